@@ -1,0 +1,1 @@
+#include "dates/date_parser.h"

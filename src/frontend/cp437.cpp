@@ -1,0 +1,1 @@
+#include "frontend/cp437.h"

@@ -1,0 +1,1 @@
+#include "frontend/key_decoder.h"

@@ -1,0 +1,50 @@
+// A key as the program sees it: an ordinary character (a code-page-437 code),
+// a special key (a PC scan code, delivered as code 0 then the scan code), or a
+// key that yields neither (an unknown escape sequence, a character that code
+// page 437 lacks, an invalid UTF-8 byte).
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+namespace velquora {
+
+struct Key {
+  enum class Kind : std::uint8_t { kChar, kSpecial, kNone };
+  Kind kind = Kind::kNone;
+  std::uint8_t code = 0;  // kChar: the character's code; kSpecial: the scan code
+
+  static constexpr Key Char(std::uint8_t c) { return {Kind::kChar, c}; }
+  static constexpr Key Special(std::uint8_t scan) { return {Kind::kSpecial, scan}; }
+  static constexpr Key None() { return {Kind::kNone, 0}; }
+  bool operator==(const Key&) const = default;
+};
+
+// Character codes of the keys the line editor treats specially.
+namespace chars {
+inline constexpr std::uint8_t kCtrlB = 2, kCtrlC = 3, kCtrlE = 5, kCtrlF = 6, kCtrlG = 7;
+inline constexpr std::uint8_t kBackspace = 8, kTab = 9, kCtrlJ = 10, kCtrlK = 11, kCtrlL = 12;
+inline constexpr std::uint8_t kEnter = 13, kCtrlN = 14, kCtrlR = 18, kCtrlT = 20, kCtrlU = 21;
+inline constexpr std::uint8_t kEsc = 27, kCtrlBackslash = 28, kCtrlRightBracket = 29;
+inline constexpr std::uint8_t kCtrlCaret = 30, kCtrlUnderscore = 31;
+}  // namespace chars
+
+// PC keyboard scan codes of special keys.
+namespace scan {
+inline constexpr std::uint8_t kCtrlAt = 3, kAltBackspace = 14, kShiftTab = 15;
+inline constexpr std::uint8_t kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
+inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
+inline constexpr std::uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+inline constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117;
+inline constexpr std::uint8_t kCtrlPgDn = 118, kCtrlHome = 119, kCtrlPgUp = 132;
+}  // namespace scan
+
+inline void PrintTo(const Key& key, std::ostream* out) {
+  switch (key.kind) {
+    case Key::Kind::kChar: *out << "Char(" << int{key.code} << ")"; break;
+    case Key::Kind::kSpecial: *out << "Special(0," << int{key.code} << ")"; break;
+    case Key::Kind::kNone: *out << "None"; break;
+  }
+}
+
+}  // namespace velquora

@@ -1,0 +1,1 @@
+#include "frontend/line_editor.h"

@@ -1,0 +1,1 @@
+#include "frontend/number_text.h"

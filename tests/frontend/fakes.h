@@ -1,0 +1,120 @@
+// Test stand-ins for the platform: a display that remembers what it was
+// shown, a printer that records bytes and fails on request, and keyboard
+// input played from a script on a virtual clock.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "frontend/ports.h"
+#include "frontend/screen.h"
+
+namespace velquora::testing {
+
+class FakeDisplay : public Display {
+ public:
+  void Present(const Screen& screen, CursorStyle cursor) override {
+    ++presents;
+    shown_text = screen.ToText();
+    shown_cursor = cursor;
+  }
+  void Bell() override { ++bells; }
+
+  int presents = 0;
+  int bells = 0;
+  std::string shown_text;
+  CursorStyle shown_cursor = CursorStyle::kHidden;
+};
+
+class FakePrinter : public PrinterPort {
+ public:
+  PrinterStatus Send(std::string_view bytes) override {
+    ++sends;
+    for (char byte : bytes) {
+      if (fail_after && bytes_sent.size() >= *fail_after) return failure;
+      bytes_sent.push_back(byte);
+    }
+    open = true;
+    return PrinterStatus::kOk;
+  }
+  std::string Close() override {
+    ++closes;
+    open = false;
+    return close_note;
+  }
+
+  std::string bytes_sent;
+  int sends = 0;
+  int closes = 0;
+  bool open = false;
+  // When set, every byte after this many fails with `failure`.
+  std::optional<std::size_t> fail_after;
+  PrinterStatus failure = PrinterStatus::kUnavailable;
+  std::string close_note;
+};
+
+// Thrown when the program waits for input that the script does not hold:
+// a test that expects more keys than it scripted fails instead of hanging.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the input script ran out") {}
+};
+
+// Keyboard input from a script: each chunk of bytes arrives `delay` after the
+// previous one on a virtual clock; a chunk may raise the break flag instead.
+class ScriptedInput : public InputPort {
+ public:
+  struct Chunk {
+    std::string bytes;
+    Millis delay{0};
+    bool raise_break = false;
+  };
+
+  void Type(std::string bytes, Millis delay = Millis{0}) {
+    script.push_back({std::move(bytes), delay, false});
+  }
+  void Break(Millis delay = Millis{0}) { script.push_back({"", delay, true}); }
+
+  Millis Wait(std::optional<Millis> deadline, std::string& bytes) override {
+    ++waits;
+    if (break_flag) return now;
+    if (script.empty()) {
+      if (!deadline) throw ScriptExhausted();
+      if (*deadline > now) now = *deadline;
+      return now;
+    }
+    Millis arrival = now + script.front().delay;
+    if (deadline && *deadline < arrival) {
+      if (*deadline > now) now = *deadline;
+      return now;
+    }
+    now = arrival;
+    Chunk chunk = script.front();
+    script.pop_front();
+    if (chunk.raise_break) {
+      break_flag = true;
+    } else {
+      bytes += chunk.bytes;
+    }
+    return now;
+  }
+  Millis Now() override { return now; }
+  bool BreakRequested() override { return break_flag; }
+  void ClearBreak() override { break_flag = false; }
+  void DiscardTypeAhead() override {
+    ++discards;
+    while (!script.empty() && script.front().delay == Millis{0} && !script.front().raise_break) {
+      script.pop_front();
+    }
+  }
+
+  std::deque<Chunk> script;
+  Millis now{0};
+  bool break_flag = false;
+  int waits = 0;
+  int discards = 0;
+};
+
+}  // namespace velquora::testing
