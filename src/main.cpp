@@ -1,1 +1,69 @@
-int main() { return 0; }
+// velquora: biorhythm compatibility of two people, on a terminal.
+//
+// main wires the platform (the real terminal and printer) to the console
+// layer and runs the driver. The program ends by a ProgramExit thrown from
+// the console; catching it here lets the terminal guard restore every mode
+// before the process exits.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "common/driver_state.h"
+#include "frontend/console.h"
+#include "frontend/driver.h"
+#include "frontend/keyboard.h"
+#include "frontend/program_exit.h"
+#include "platform/command_line.h"
+#include "platform/printer.h"
+#include "platform/terminal.h"
+
+namespace {
+
+velquora::ProgramExit RunProgram(velquora::Terminal& terminal, velquora::PrinterPort& printer) {
+  try {
+    velquora::Console console(terminal, printer);
+    velquora::Keyboard keyboard(console, terminal);
+    console.AttachCloseWait(&keyboard);
+    velquora::DriverState state;
+    velquora::Driver(state, console, keyboard).Run();
+  } catch (const velquora::ProgramExit& exit) {
+    return exit;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = 0;
+  if (velquora::HandleCommandLine(argc, argv, &status) == velquora::CommandAction::kExit) {
+    return status;
+  }
+  std::string error;
+  std::unique_ptr<velquora::Terminal> terminal = velquora::Terminal::Open(error);
+  if (!terminal) {
+    std::fprintf(stderr, "velquora: %s\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<velquora::PrinterPort> printer =
+      velquora::MakePrinter(std::getenv("VELQUORA_PRINTER"));
+
+  velquora::ProgramExit exit;
+  try {
+    exit = RunProgram(*terminal, *printer);
+  } catch (const std::exception& failure) {
+    printer->Close();
+    terminal.reset();
+    std::fprintf(stderr, "velquora: internal error: %s\n", failure.what());
+    return 70;
+  }
+  terminal.reset();
+  if (!exit.note.empty()) std::fprintf(stderr, "%s\n", exit.note.c_str());
+  if (exit.signal != 0) {
+    std::signal(exit.signal, SIG_DFL);
+    std::raise(exit.signal);
+  }
+  return exit.status;
+}

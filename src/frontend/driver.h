@@ -2,6 +2,7 @@
 // screen and printer, and the continue question.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,24 @@ class Driver {
   [[noreturn]] void Run();
 
  private:
+  void SetUpTitle();
+  void ShowTitle();
+  void WaitForKey();
+  void BlankKeyRow();
+  void RunDialog();
+  void AskNames();
+  // Asks for one birth date until it is accepted and countable; returns its
+  // cleaned form.
+  std::string AskDate(std::string_view prompt);
+  void Compute();
+  void WriteReport();
+
+  // A line of items on one target, the last item ending it.
+  void Line(Target target, std::initializer_list<std::string_view> items);
+  void EmptyLine(Target target);
+  // A label, a number item and "%" ending the line.
+  void NumberLine(Target target, std::string_view label, float value);
+
   DriverState& state_;
   Console& console_;
   Keyboard& keyboard_;
