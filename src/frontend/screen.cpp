@@ -1,1 +1,84 @@
 #include "frontend/screen.h"
+
+#include <algorithm>
+
+#include "frontend/cp437.h"
+
+namespace velquora {
+namespace {
+
+constexpr std::uint8_t kBlank = 32;
+
+}  // namespace
+
+Screen::Screen() {
+  for (auto& row : cells_)
+    row.fill(kBlank);
+}
+
+std::uint8_t Screen::At(int row, int col) const {
+  return cells_[row - 1][col - 1];
+}
+
+void Screen::MoveCursor(int row, int col) {
+  // Callers validate; the clamp only keeps the cells in bounds whatever happens.
+  cursor_row_ = std::clamp(row, 1, kScreenRows);
+  cursor_col_ = std::clamp(col, 1, kPastEndCol);
+}
+
+void Screen::PutChar(std::uint8_t code) {
+  // The move to the next row waits for the next character, so that a row
+  // filled to column 80 and then ended advances one row, not two.
+  if (cursor_col_ == kPastEndCol) LineEnd();
+  cells_[cursor_row_ - 1][cursor_col_ - 1] = code;
+  ++cursor_col_;
+}
+
+void Screen::LineEnd() {
+  cursor_col_ = 1;
+  if (cursor_row_ < kWindowRows) {
+    ++cursor_row_;
+    return;
+  }
+  // Row 24 is the bottom of the window; row 25 lies below it, so a line end
+  // there also scrolls the window and lands on its bottom row.
+  ScrollWindow();
+  cursor_row_ = kWindowRows;
+}
+
+void Screen::ClearWindow() {
+  for (int row = 0; row < kWindowRows; ++row)
+    cells_[row].fill(kBlank);
+  cursor_row_ = 1;
+  cursor_col_ = 1;
+  ++clear_count_;
+}
+
+void Screen::ScrollWindow() {
+  std::move(cells_.begin() + 1, cells_.begin() + kWindowRows, cells_.begin());
+  cells_[kWindowRows - 1].fill(kBlank);
+  ++scroll_count_;
+}
+
+std::string Screen::RowText(int row) const {
+  const auto& cells = cells_[row - 1];
+  // Code 0 is drawn as a blank, so it is trimmed like one.
+  auto end = cells.end();
+  while (end != cells.begin() && (*(end - 1) == kBlank || *(end - 1) == 0))
+    --end;
+  std::string text;
+  for (auto it = cells.begin(); it != end; ++it)
+    AppendUtf8(text, Cp437ToUnicode(*it));
+  return text;
+}
+
+std::string Screen::ToText() const {
+  std::string text;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    text += RowText(row);
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace velquora
