@@ -1,1 +1,234 @@
 #include "frontend/keyboard.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace velquora {
+namespace {
+
+bool IsLeadingBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+
+// The echo of the line being edited. It remembers where the line starts (as
+// a row counted across scrolls, so the start stays right when the echo
+// scrolls the window) and what it has drawn, so that each edit redraws only
+// from the first changed character on.
+class Echo {
+ public:
+  explicit Echo(Console& console)
+      : console_(console),
+        start_row_(Absolute(console.screen().CursorRow())),
+        start_col_(console.screen().CursorCol()) {}
+
+  void Show(const std::string& line) {
+    std::size_t first = 0;
+    while (first < line.size() && first < shown_.size() && line[first] == shown_[first])
+      ++first;
+    std::string text = line.substr(first);
+    if (shown_.size() > line.size()) text.append(shown_.size() - line.size(), ' ');
+    if (!text.empty()) {
+      PlaceBefore(first);
+      console_.WriteRaw(text);
+    }
+    drawn_ = std::max(drawn_, first + text.size());
+    shown_ = line;
+  }
+
+  // The cursor at the cell of `index`. The cell after one in column 80 is
+  // shown as the past-the-end column of that row until something has been
+  // drawn there, as after ordinary output.
+  void PlaceCursor(std::size_t index) {
+    if (StartsRow(index) && index >= drawn_) {
+      PlaceBefore(index);
+    } else {
+      console_.PlaceCursor(Row(index), Col(index));
+    }
+  }
+
+ private:
+  std::size_t Cell(std::size_t index) const {
+    return static_cast<std::size_t>(start_col_ - 1) + index;
+  }
+  bool StartsRow(std::size_t index) const { return index > 0 && Cell(index) % kScreenCols == 0; }
+  int Row(std::size_t index) const {
+    return static_cast<int>(start_row_ + Cell(index) / kScreenCols -
+                            console_.screen().ScrollCount());
+  }
+  int Col(std::size_t index) const { return static_cast<int>(Cell(index) % kScreenCols) + 1; }
+
+  // Puts the cursor where writing reaches the cell of `index`: for the first
+  // cell of a row, past the end of the row before, so that the screen's own
+  // line end (and scroll, on the last row) brings the text onto its row.
+  void PlaceBefore(std::size_t index) {
+    if (StartsRow(index)) {
+      console_.PlaceCursor(Row(index - 1), kPastEndCol);
+    } else {
+      console_.PlaceCursor(Row(index), Col(index));
+    }
+  }
+
+  std::uint64_t Absolute(int row) const {
+    return static_cast<std::uint64_t>(row) + console_.screen().ScrollCount();
+  }
+
+  Console& console_;
+  std::uint64_t start_row_;
+  int start_col_;
+  std::string shown_;
+  std::size_t drawn_ = 0;  // cells drawn so far, blanked leftovers included
+};
+
+// After the opening quote: the text up to the closing quote or the end.
+std::optional<std::string> TakeQuotedItem(std::string_view rest) {
+  std::size_t close = rest.find('"');
+  if (close == std::string_view::npos) return std::string(rest);
+  std::size_t after = close + 1;
+  while (after < rest.size() && IsLeadingBlank(rest[after]))
+    ++after;
+  if (after != rest.size()) return std::nullopt;
+  return std::string(rest.substr(0, close));
+}
+
+std::string KeyText(const Key& key) {
+  switch (key.kind) {
+    case Key::Kind::kChar:
+      return std::string(1, static_cast<char>(key.code));
+    case Key::Kind::kSpecial:
+      return std::string{'\0', static_cast<char>(key.code)};
+    case Key::Kind::kNone:
+      return "";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::optional<std::string> TakeInputItem(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && IsLeadingBlank(line[start]))
+    ++start;
+  std::string_view rest = line.substr(start);
+  if (!rest.empty() && rest.front() == '"') return TakeQuotedItem(rest.substr(1));
+  std::size_t comma = rest.find(',');
+  if (comma != std::string_view::npos) return std::nullopt;
+  std::size_t end = rest.find_last_not_of(' ');
+  return std::string(rest.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+Keyboard::Keyboard(Console& console, InputPort& input) : console_(console), input_(input) {
+  console_.AttachCloseWait(this);
+}
+
+std::string Keyboard::PromptedInput(std::string_view prompt) {
+  for (;;) {
+    console_.WriteRaw(prompt);
+    console_.WriteRaw("? ");
+    std::string line = ReadLine();
+    console_.WriteText(Target::kScreen, "", true);
+    if (std::optional<std::string> item = TakeInputItem(line)) return *item;
+    console_.WriteText(Target::kScreen, "", true);
+    console_.WriteRaw("Redo from start");
+    console_.WriteText(Target::kScreen, "", true);
+  }
+}
+
+std::string Keyboard::PromptedLineInput(std::string_view prompt) {
+  console_.WriteRaw(prompt);
+  std::string line = ReadLine();
+  console_.WriteText(Target::kScreen, "", true);
+  return line;
+}
+
+std::string Keyboard::ReadLine() {
+  // Typing starts on a fresh row when the last output filled its row.
+  if (console_.screen().CursorCol() == kPastEndCol) console_.WriteText(Target::kScreen, "", true);
+  Echo echo(console_);
+  LineEditor editor;
+  for (;;) {
+    echo.PlaceCursor(editor.position());
+    console_.SetEditCursor(editor.insert_mode() ? CursorStyle::kBlock : CursorStyle::kUnderline);
+    switch (editor.Apply(NextEditKey())) {
+      case EditOutcome::kContinue:
+        break;
+      case EditOutcome::kBell:
+        console_.Bell();
+        break;
+      case EditOutcome::kAccept:
+        console_.SetEditCursor(std::nullopt);
+        return editor.line();
+      case EditOutcome::kBreak:
+        echo.PlaceCursor(editor.line().size());
+        BreakSequence();
+    }
+    echo.Show(editor.line());
+  }
+}
+
+Key Keyboard::NextEditKey() {
+  for (;;) {
+    BreakCheck();
+    decoder_.Expire(input_.Now());
+    if (std::optional<Key> key = decoder_.Next()) return *key;
+    console_.Flush();
+    WaitAndFeed(decoder_.Deadline());
+  }
+}
+
+void Keyboard::WaitAndFeed(std::optional<Millis> deadline) {
+  std::string bytes;
+  Millis now = input_.Wait(deadline, bytes);
+  if (!bytes.empty()) decoder_.Feed(bytes, now);
+  decoder_.Expire(now);
+}
+
+std::string Keyboard::PollKey() {
+  // A deadline of now only gathers what has already arrived.
+  WaitAndFeed(input_.Now());
+  std::optional<Key> key = decoder_.Next();
+  return key ? KeyText(*key) : "";
+}
+
+void Keyboard::AwaitKey() {
+  console_.Flush();
+  while (!decoder_.HasKey() && !input_.BreakRequested())
+    WaitAndFeed(decoder_.Deadline());
+}
+
+void Keyboard::BreakCheck() {
+  if (input_.BreakRequested()) BreakSequence();
+}
+
+void Keyboard::BreakSequence() {
+  input_.DiscardTypeAhead();
+  decoder_.Clear();
+  input_.ClearBreak();
+  console_.SetEditCursor(std::nullopt);
+  console_.WriteRaw("*Break*");
+  console_.ClosingSteps();
+}
+
+void Keyboard::PauseDiscardAndWaitKey() {
+  console_.Flush();
+  PauseDiscardingInput(kClosePause);
+  input_.DiscardTypeAhead();
+  decoder_.Clear();
+  // Any key ends the wait, and so does the break key.
+  while (!decoder_.HasKey() && !input_.BreakRequested())
+    WaitAndFeed(decoder_.Deadline());
+  decoder_.Clear();
+  input_.ClearBreak();
+}
+
+// Keys and breaks that arrive during the pause are thrown away.
+void Keyboard::PauseDiscardingInput(Millis duration) {
+  Millis deadline = input_.Now() + duration;
+  for (Millis now = input_.Now(); now < deadline;) {
+    std::string ignored;
+    now = input_.Wait(deadline, ignored);
+    input_.ClearBreak();
+  }
+}
+
+}  // namespace velquora

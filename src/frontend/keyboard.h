@@ -8,12 +8,24 @@
 
 #include "frontend/console.h"
 #include "frontend/key_decoder.h"
+#include "frontend/line_editor.h"
 #include "frontend/ports.h"
 
 namespace velquora {
 
+// The one item of an answer line: leading blanks skipped, then either a
+// quoted text (up to the closing quote or the end of the line) or the text
+// up to a comma with trailing blanks removed. nullopt when more follows the
+// item (a comma, or anything after a closing quote): the answer is refused.
+std::optional<std::string> TakeInputItem(std::string_view line);
+
 class Keyboard : public CloseWait {
  public:
+  // How long the closing key wait ignores keys, so that a key already on its
+  // way when the program broke off does not end it unseen.
+  static constexpr Millis kClosePause{300};
+
+  // Attaches itself to the console as its closing key wait.
   Keyboard(Console& console, InputPort& input);
 
   // The prompt, "? ", one line read; returns its one item. More than one
@@ -36,6 +48,14 @@ class Keyboard : public CloseWait {
   void PauseDiscardAndWaitKey() override;
 
  private:
+  // The next key for the line editor, waiting without limit; breaks are
+  // checked all the while.
+  Key NextEditKey();
+  // One wait for input; whatever arrived goes to the decoder.
+  void WaitAndFeed(std::optional<Millis> deadline);
+  void PauseDiscardingInput(Millis duration);
+  [[noreturn]] void BreakSequence();
+
   Console& console_;
   InputPort& input_;
   KeyDecoder decoder_;

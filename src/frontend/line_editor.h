@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "frontend/keys.h"
@@ -14,6 +15,7 @@ enum class EditOutcome { kContinue, kAccept, kBreak, kBell };
 class LineEditor {
  public:
   static constexpr std::size_t kMaxLength = 255;
+  static constexpr std::size_t kTabStop = 8;
 
   LineEditor() = default;
   LineEditor(std::string line, std::size_t position, bool insert_mode)
@@ -26,6 +28,25 @@ class LineEditor {
   bool insert_mode() const { return insert_mode_; }
 
  private:
+  EditOutcome ApplyChar(std::uint8_t code);
+  EditOutcome ApplySpecial(std::uint8_t scan);
+
+  EditOutcome TypeChars(std::size_t count, char c);
+  EditOutcome Accept();
+  EditOutcome DeleteBeforeCursor();
+  EditOutcome DeleteAtCursor();
+  EditOutcome MoveLeft();
+  EditOutcome MoveRight();
+  EditOutcome MoveHome();
+  EditOutcome MoveEnd();
+  EditOutcome MoveWordLeft();
+  EditOutcome MoveWordRight();
+  EditOutcome EraseToEnd();
+  EditOutcome EraseLine();
+  EditOutcome ToggleInsert();
+  EditOutcome TabToNextStop();
+  EditOutcome DoNothing(bool insert_off);
+
   std::string line_;  // code-page-437 codes
   std::size_t position_ = 0;
   bool insert_mode_ = false;
