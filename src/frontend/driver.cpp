@@ -27,7 +27,9 @@ constexpr std::array<MakerLine, 5> kMakerLines = {{
     {20, "Dates go as mm/dd/yy; Ctrl+C at a prompt stops the program"},
 }};
 
-bool IsYes(const std::string& answer) { return answer == "y"; }
+bool IsYes(const std::string& answer) {
+  return answer == "y";
+}
 
 // "Y" is the one case change the program makes, for the yes/no answers
 // that turn the printer on and ask for another pass.
@@ -62,9 +64,11 @@ void Driver::Run() {
 void Driver::SetUpTitle() {
   keyboard_.BreakCheck();
   console_.ClearScreen();
-  for (std::string& entry : state_.TitleLines) entry.clear();
+  for (std::string& entry : state_.TitleLines)
+    entry.clear();
   state_.TitleLines[5] = "VELQUORA";
-  for (const MakerLine& maker : kMakerLines) state_.TitleLines[maker.entry] = maker.text;
+  for (const MakerLine& maker : kMakerLines)
+    state_.TitleLines[maker.entry] = maker.text;
   state_.TitleLines[15] = "Version 1.1, Released May, 1993";
   for (int k = 1; k <= kTitleEntries; ++k) {
     keyboard_.BreakCheck();
@@ -213,12 +217,14 @@ void Driver::WriteReport() {
   EmptyLine(Target::kScreen);
   NumberLine(Target::kScreen, "Biorhythm indicated intellectual compatibility is . ",
              state_.IntellectualPercent);
-  for (int k = 0; k < 3; ++k) EmptyLine(Target::kScreen);
+  for (int k = 0; k < 3; ++k)
+    EmptyLine(Target::kScreen);
   NumberLine(Target::kScreen, " * * * Average Compatibility is * * *", state_.AveragePercent);
   if (printing) NumberLine(Target::kPrinter, "    Average:  ", state_.AveragePercent);
   EmptyLine(Target::kScreen);
   if (printing) {
-    for (int k = 0; k < 4; ++k) EmptyLine(Target::kPrinter);
+    for (int k = 0; k < 4; ++k)
+      EmptyLine(Target::kPrinter);
   }
 }
 
@@ -230,7 +236,9 @@ void Driver::Line(Target target, std::initializer_list<std::string_view> items) 
   }
 }
 
-void Driver::EmptyLine(Target target) { Line(target, {""}); }
+void Driver::EmptyLine(Target target) {
+  Line(target, {""});
+}
 
 void Driver::NumberLine(Target target, std::string_view label, float value) {
   keyboard_.BreakCheck();

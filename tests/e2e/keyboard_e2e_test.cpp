@@ -1,0 +1,101 @@
+// The keyboard side of the real binary: editing keys as a terminal sends
+// them, the lone Esc, the break key in its forms, and type-ahead.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "e2e/e2e_support.h"
+#include "e2e/tmux_session.h"
+
+namespace velquora::e2e {
+namespace {
+
+void ExpectBreakAndCleanExit(TmuxSession& tty, int break_row) {
+  // "*Break*" has no line end before it, and the closing steps' one line end
+  // puts the key prompt on the very next row.
+  ASSERT_TRUE(tty.WaitForRow(break_row + 1, "Hit any key to return to system"));
+  tty.Type("q");
+  EXPECT_EQ(tty.WaitForExit(), 0);
+  EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+  EXPECT_TRUE(tty.Cursor().visible);
+}
+
+TEST(KeyboardE2eTest, EditingKeysChangeTheLineAsTyped) {
+  TmuxSession tty(VELQUORA_BINARY);
+  PassTitle(tty);
+  tty.Type("Hllo Wrld");
+  tty.Keys({"Home", "Right", "IC"});  // insert mode
+  tty.Type("e");
+  tty.Keys({"End", "Left", "Left", "Left"});
+  tty.Type("o");  // the cursor keys ended insert mode: this overwrites the r
+  tty.Keys({"End", "BSpace", "BSpace"});
+  tty.Type("ld!");
+  ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Hello Wold!"));
+  tty.Keys({"C-a"});  // an ordinary character, shown as the PC's symbol
+  ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Hello Wold!\u263A"));
+  tty.Keys({"Home", "C-e"});
+  ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1"));
+  tty.TypeLine("Ann");
+  ASSERT_TRUE(tty.WaitForRow(8, "Name Number 2"));
+}
+
+TEST(KeyboardE2eTest, LoneEscErasesTheLine) {
+  TmuxSession tty(VELQUORA_BINARY);
+  PassTitle(tty);
+  tty.Type("some name");
+  ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 some name"));
+  tty.Keys({"Escape"});  // alone: decided after 50 ms without further bytes
+  ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1"));
+  tty.Type("Ann");
+  ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann"));
+}
+
+TEST(KeyboardE2eTest, CtrlCAtAPromptBreaksAfterTheTypedText) {
+  TmuxSession tty(VELQUORA_BINARY);
+  PassTitle(tty);
+  tty.Type("Ann Lee");
+  tty.Keys({"Home", "C-c"});
+  ASSERT_TRUE(tty.WaitForText("*Break*"));
+  EXPECT_EQ(tty.Row(6), "Name Number 1 Ann Lee*Break*");
+  ExpectBreakAndCleanExit(tty, 6);
+}
+
+TEST(KeyboardE2eTest, SigintAtTheTitleBreaks) {
+  TmuxSession tty(VELQUORA_BINARY);
+  ASSERT_TRUE(tty.WaitForText("Hit any key to continue"));
+  const int pid = tty.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  ASSERT_TRUE(tty.WaitForText("*Break*"));
+  EXPECT_EQ(tty.Row(23), "                         Hit any key to continue . . . *Break*");
+  ExpectBreakAndCleanExit(tty, 23);
+}
+
+TEST(KeyboardE2eTest, SigintAtAPromptBreaks) {
+  TmuxSession tty(VELQUORA_BINARY);
+  PassTitle(tty);
+  tty.Type("Ann");
+  ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann"));
+  ASSERT_EQ(kill(tty.ProgramPid(), SIGINT), 0);
+  ASSERT_TRUE(tty.WaitForText("*Break*"));
+  EXPECT_EQ(tty.Row(6), "Name Number 1 Ann*Break*");
+  ExpectBreakAndCleanExit(tty, 6);
+}
+
+TEST(KeyboardE2eTest, AWholeDialogPastedAtOnceIsTakenInOrder) {
+  TmuxSession tty(VELQUORA_BINARY);
+  ASSERT_TRUE(tty.WaitForText("Hit any key to continue"));
+  // The title's key, then every answer, in one burst; terminals send a
+  // pasted line end as CR.
+  tty.Type("x");
+  tty.Type("Ann\rBob\r9/15/43\r12/31/1999\rn\ry\r");
+  ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
+  EXPECT_EQ(tty.Row(3), " . . . for Ann and Bob. . .");
+  EXPECT_EQ(tty.Row(13), " * * * Average Compatibility is * * * 71 %");
+}
+
+}  // namespace
+}  // namespace velquora::e2e

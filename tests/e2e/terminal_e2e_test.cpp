@@ -1,0 +1,95 @@
+// The terminal side of the real binary: the fatal report, scrolling at the
+// bottom of the window, the cursor, and the terminal restored on the way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+#include <string>
+
+#include "e2e/e2e_support.h"
+#include "e2e/tmux_session.h"
+
+namespace velquora::e2e {
+namespace {
+
+TEST(TerminalE2eTest, PrinterFailureGivesTheFatalReportAndRestoresTheTerminal) {
+  TempDir dir;
+  TmuxSession tty(VELQUORA_BINARY, {{"VELQUORA_PRINTER", dir.File("missing/printer")}});
+  PassTitle(tty);
+  tty.TypeLine("Ann");
+  tty.TypeLine("Bob");
+  AnswerPrompt(tty, "Date of birth, person number 1?", "9/15/43");
+  AnswerPrompt(tty, "Date of birth, person number 2?", "12/31/1999");
+  AnswerPrompt(tty, "Want printer on (y/n) ?", "y");
+  AnswerPrompt(tty, "Everything ok above (y/n) ?", "y");
+  ASSERT_TRUE(tty.WaitForRow(23, "Hit any key to return to system"));
+  const auto rows = tty.Rows();
+  EXPECT_EQ(rows[18], "Everything ok above (y/n) ? y");
+  EXPECT_EQ(rows[19], "");
+  EXPECT_TRUE(std::regex_match(
+      rows[20], std::regex("Device unavailable in line [0-9]+ of module [A-Z_]+ at address "
+                           "[0-9A-F]{4}:[0-9A-F]{4}")))
+      << rows[20];
+  EXPECT_EQ(rows[21], "");
+  EXPECT_FALSE(tty.Exited());
+  tty.Type("k");
+  EXPECT_EQ(tty.WaitForExit(), 0);
+  EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+  EXPECT_TRUE(tty.Cursor().visible);
+  EXPECT_EQ(tty.Row(23), "Hit any key to return to system");  // the last screen stays
+}
+
+TEST(TerminalE2eTest, LineEndOnTheBottomRowScrollsTheWindow) {
+  TmuxSession tty(VELQUORA_BINARY);
+  PassTitle(tty);
+  tty.TypeLine("Ann");
+  tty.TypeLine("Bob");
+  // Each rejected date adds three rows; four of them run past row 24.
+  for (int k = 0; k < 4; ++k)
+    AnswerPrompt(tty, "Date of birth, person number 1?", "99/99/99");
+  ASSERT_TRUE(tty.WaitFor([](const std::vector<std::string>& rows) {
+    return rows[23] == "Date of birth, person number 1?" &&
+           rows[22] == "* * * BAD DATE INPUT * * *";
+  }));
+  const auto rows = tty.Rows();
+  EXPECT_EQ(rows[22], "* * * BAD DATE INPUT * * *");
+  EXPECT_EQ(rows[21], "");
+  EXPECT_EQ(rows[20], "Date of birth, person number 1? 99/99/99");
+  EXPECT_EQ(rows[24], "");  // row 25 is never written
+  const CursorState cursor = tty.Cursor();
+  EXPECT_EQ(cursor.row, 24);
+  EXPECT_EQ(cursor.col, 33);
+  EXPECT_TRUE(cursor.visible);
+}
+
+TEST(TerminalE2eTest, CursorHiddenOutsideInputAndShownAtThePrompt) {
+  TmuxSession tty(VELQUORA_BINARY);
+  ASSERT_TRUE(tty.WaitForText("Hit any key to continue"));
+  tty.Type("x");
+  ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1"));
+  const CursorState cursor = tty.Cursor();
+  EXPECT_EQ(cursor.row, 6);
+  EXPECT_EQ(cursor.col, 15);
+  EXPECT_TRUE(cursor.visible);
+}
+
+TEST(TerminalE2eTest, SigtermRestoresTheTerminalAndDiesOfTheSignal) {
+  TmuxSession tty(VELQUORA_BINARY);
+  PassTitle(tty);
+  const int pid = tty.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(tty.WaitForExit(), 128 + SIGTERM);
+  EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+  EXPECT_TRUE(tty.Cursor().visible);
+}
+
+TEST(TerminalE2eTest, WithoutATerminalItSaysSoAndExitsWithStatusOne) {
+  const CommandResult result =
+      RunCommand({"sh", "-c", std::string(VELQUORA_BINARY) + " </dev/null 2>&1"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("velquora: needs a terminal"), std::string::npos) << result.output;
+}
+
+}  // namespace
+}  // namespace velquora::e2e

@@ -1,0 +1,266 @@
+#include "e2e/tmux_session.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace velquora::e2e {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(25);
+
+std::string Trim(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    text.pop_back();
+  return text;
+}
+
+std::string ShellQuote(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string UniqueName() {
+  static std::atomic<int> counter{0};
+  return "velquora-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+// The parent pid of a process, from /proc; 0 when it is gone.
+int ParentOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  // The command name may hold blanks: the fields after it follow the last ')'.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string state;
+  int parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+}  // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& argv) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  CommandResult result;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+    result.output.append(buffer, got);
+  close(out[0]);
+  if (spawned != 0) return result;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+  pattern += "/velquora-e2e-XXXXXX";
+  char* made = mkdtemp(pattern.data());
+  path_ = made ? made : "";
+  if (!path_.empty()) chmod(path_.c_str(), 0777);
+}
+
+TempDir::~TempDir() {
+  if (!path_.empty()) RunCommand({"rm", "-rf", path_});
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, int rows)
+    : socket_(UniqueName()), rows_(rows) {
+  // Status line off, so that the pane is the whole 80x25; the pane stays
+  // after the program ends, so its last screen can still be read.
+  std::ofstream(dir_.File("tmux.conf")) << "set -g status off\n"
+                                        << "set -g remain-on-exit on\n"
+                                        << "set -g history-limit 0\n";
+  std::string command = "env -i PATH=/usr/bin:/bin HOME=" + dir_.path() + " TERM=tmux-256color";
+  for (const auto& [name, value] : env)
+    command += " " + name + "=" + ShellQuote(value);
+  const std::string wrapper = "stty -g >" + dir_.File("stty.before") + "; " + program +
+                              "; echo $? >" + dir_.File("status") + "; stty -g >" +
+                              dir_.File("stty.after");
+  command += " sh -c " + ShellQuote(wrapper);
+  Tmux({"-f", dir_.File("tmux.conf"), "new-session", "-d", "-x", std::to_string(cols), "-y",
+        std::to_string(rows), command});
+}
+
+TmuxSession::~TmuxSession() {
+  Tmux({"kill-server"});
+}
+
+std::vector<std::string> TmuxSession::Tmux(std::vector<std::string> args) {
+  std::vector<std::string> argv = {"tmux", "-L", socket_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  CommandResult result = RunCommand(argv);
+  std::vector<std::string> lines;
+  std::istringstream in(result.output);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::string TmuxSession::Display(const std::string& format) {
+  std::vector<std::string> lines = Tmux({"display-message", "-p", format});
+  return lines.empty() ? "" : lines.front();
+}
+
+std::vector<std::string> TmuxSession::Rows() {
+  std::vector<std::string> rows = Tmux({"capture-pane", "-p"});
+  rows.resize(rows_);
+  for (std::string& row : rows) {
+    while (!row.empty() && row.back() == ' ')
+      row.pop_back();
+  }
+  return rows;
+}
+
+std::string TmuxSession::Screen() {
+  std::string text;
+  for (const std::string& row : Rows())
+    text += row + "\n";
+  return text;
+}
+
+std::string TmuxSession::Row(int row) {
+  return Rows().at(row - 1);
+}
+
+CursorState TmuxSession::Cursor() {
+  std::istringstream in(Display("#{cursor_x} #{cursor_y} #{cursor_flag}"));
+  CursorState cursor;
+  int visible = 0;
+  in >> cursor.col >> cursor.row >> visible;
+  cursor.col += 1;
+  cursor.row += 1;
+  cursor.visible = visible != 0;
+  return cursor;
+}
+
+bool TmuxSession::WaitFor(const std::function<bool(const std::vector<std::string>&)>& done,
+                          std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::vector<std::string> rows;
+  for (;;) {
+    rows = Rows();
+    if (done(rows)) return true;
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  std::string last;
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    last += std::to_string(k + 1) + "|" + rows[k] + "\n";
+  ADD_FAILURE() << "timed out; the last screen:\n" << last;
+  return false;
+}
+
+bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitFor(
+      [&](const std::vector<std::string>& rows) {
+        for (const std::string& row : rows) {
+          if (row.find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      timeout);
+}
+
+bool TmuxSession::WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitFor([&](const std::vector<std::string>& rows) { return rows.at(row - 1) == text; },
+                 timeout);
+}
+
+void TmuxSession::Type(std::string_view literal) {
+  Tmux({"send-keys", "-l", std::string(literal)});
+}
+
+void TmuxSession::Keys(const std::vector<std::string>& names) {
+  std::vector<std::string> args = {"send-keys"};
+  args.insert(args.end(), names.begin(), names.end());
+  Tmux(args);
+}
+
+void TmuxSession::Resize(int cols, int rows) {
+  Tmux({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+  rows_ = rows;
+}
+
+int TmuxSession::ProgramPid() {
+  const int shell = std::atoi(Display("#{pane_pid}").c_str());
+  if (shell <= 0) return 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  int found = 0;
+  while (dirent* entry = readdir(proc)) {
+    const int pid = std::atoi(entry->d_name);
+    if (pid > 0 && ParentOf(pid) == shell) found = pid;
+  }
+  closedir(proc);
+  return found;
+}
+
+bool TmuxSession::Exited() {
+  return !ReadFile(dir_.File("stty.after")).empty();
+}
+
+int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!Exited()) {
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return std::atoi(ReadFile(dir_.File("status")).c_str());
+}
+
+std::string TmuxSession::SttyBefore() {
+  return Trim(ReadFile(dir_.File("stty.before")));
+}
+std::string TmuxSession::SttyAfter() {
+  return Trim(ReadFile(dir_.File("stty.after")));
+}
+
+bool TmuxSession::BellSeen() {
+  return Display("#{window_bell_flag}") == "1";
+}
+
+}  // namespace velquora::e2e

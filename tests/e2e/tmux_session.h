@@ -1,0 +1,100 @@
+// End-to-end harness: the real binary in a private, detached tmux server of
+// 80x25. Tests poll the screen until what they expect appears (with a
+// deadline, printing the last screen when it does not), never on bare sleeps.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velquora::e2e {
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs argv without a shell and returns its exit status and standard output.
+CommandResult RunCommand(const std::vector<std::string>& argv);
+
+// A fresh temporary folder, removed with its contents at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+
+struct CursorState {
+  int row = 0;  // 1-based
+  int col = 0;  // 1-based
+  bool visible = false;
+};
+
+class TmuxSession {
+ public:
+  using Env = std::map<std::string, std::string>;
+
+  // Starts `program` with `args` under `sh`, in a fixed environment plus
+  // `env`. The wrapper records `stty -g` before and after and the exit status.
+  TmuxSession(const std::string& program, const Env& env = {}, int cols = 80, int rows = 25);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // The pane as `capture-pane -p` prints it: one line per row.
+  std::string Screen();
+  std::vector<std::string> Rows();  // exactly `rows` entries, trailing blanks trimmed
+  std::string Row(int row);         // 1-based
+  CursorState Cursor();
+
+  // Polls the screen until `done` holds; false (and the last screen added to
+  // the test's failure output) when the deadline passes.
+  bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool WaitForText(std::string_view text,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool WaitForRow(int row, std::string_view text,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  void Type(std::string_view literal);  // send-keys -l
+  void Keys(const std::vector<std::string>& names);
+  void Enter() { Keys({"Enter"}); }
+  void TypeLine(std::string_view literal) {
+    Type(literal);
+    Enter();
+  }
+  void Resize(int cols, int rows);
+
+  // The program's process (the child of the wrapper shell), or 0 once gone.
+  int ProgramPid();
+  // Waits for the program to end; its exit status, or -1 on timeout.
+  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool Exited();
+  std::string SttyBefore();
+  std::string SttyAfter();
+  bool BellSeen();
+
+  std::string tmux_socket() const { return socket_; }
+
+ private:
+  std::vector<std::string> Tmux(std::vector<std::string> args);
+  std::string Display(const std::string& format);
+
+  TempDir dir_;
+  std::string socket_;
+  int rows_;
+};
+
+}  // namespace velquora::e2e
