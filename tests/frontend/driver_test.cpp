@@ -1,0 +1,93 @@
+// The driver on the screen model, with scripted keys and a recorded printer.
+#include "frontend/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/console.h"
+#include "frontend/fakes.h"
+#include "frontend/keyboard.h"
+#include "frontend/program_exit.h"
+
+namespace velquora {
+namespace {
+
+using testing::FakeDisplay;
+using testing::FakePrinter;
+using testing::ScriptedInput;
+
+TEST(CenterLineTest, BlanksAreOneColumnShortOfCentring) {
+  struct Case {
+    std::size_t length;
+    std::size_t blanks;
+  };
+  const Case cases[] = {{0, 39}, {1, 38}, {8, 35}, {31, 23}, {75, 1},
+                        {76, 1}, {77, 0}, {78, 0}, {80, 0},  {200, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string line(c.length, 'x');
+    EXPECT_EQ(CenterLine(line), std::string(c.blanks, ' ') + line);
+  }
+}
+
+class DriverTest : public ::testing::Test {
+ protected:
+  DriverTest() : console_(display_, printer_), keyboard_(console_, input_) {
+    console_.AttachCloseWait(&keyboard_);
+  }
+
+  // Runs the program until it ends; its exit status.
+  int Run() {
+    try {
+      Driver(state_, console_, keyboard_).Run();
+    } catch (const ProgramExit& exit) {
+      return exit.status;
+    }
+  }
+
+  FakeDisplay display_;
+  FakePrinter printer_;
+  ScriptedInput input_;
+  Console console_;
+  Keyboard keyboard_;
+  DriverState state_;
+};
+
+TEST_F(DriverTest, PassWithThePrinterOnSendsTheWholeReport) {
+  input_.Type("x");
+  input_.Type("Ann\rBob\r 9 / 15 / 43\r12-31-1999\rY\r\r");
+  input_.Type("n\r");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(state_.BirthDate1, "9/15/43");
+  EXPECT_EQ(state_.DayCount1, 69763);
+  EXPECT_EQ(state_.DayCount2, 90324);
+  EXPECT_EQ(state_.PrinterChoice, "y");
+  EXPECT_EQ(printer_.bytes_sent,
+            "Velquora of Ann and Bob:\r\n"
+            "Dates of birth are 9/15/43 and 12-31-1999.\r\n"
+            "\r\n"
+            "Physical:      91 %\r\n"
+            "Emotional:     35 %\r\n"
+            "Intellectual:  87 %\r\n"
+            "\r\n"
+            "    Average:   71 %\r\n"
+            "\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(printer_.closes, 1);
+  EXPECT_EQ(console_.screen().RowText(13), " * * * Average Compatibility is * * * 71 %");
+}
+
+TEST_F(DriverTest, ConfirmationNoAsksEverythingAgain) {
+  input_.Type("x");
+  input_.Type("A\rB\r1/1/1753\r1/1/1753\rn\rN\r");
+  input_.Type("C\rD\r1/1/1753\r1/2/1753\rn\ry\r");
+  input_.Type("q\r");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(state_.PersonName1, "C");
+  EXPECT_EQ(state_.AveragePercent, 92.0f);
+  EXPECT_EQ(printer_.bytes_sent, "");
+  EXPECT_EQ(console_.screen().RowText(3), " . . . for C and D. . .");
+}
+
+}  // namespace
+}  // namespace velquora
