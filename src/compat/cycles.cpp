@@ -1,1 +1,66 @@
 #include "compat/cycles.h"
+
+#include <array>
+#include <cmath>
+
+#include "common/real.h"
+
+namespace velquora {
+namespace {
+
+struct Cycle {
+  double length;
+  double half;
+};
+
+// Physical, emotional, intellectual: always handled in this order.
+constexpr std::array<Cycle, 3> kCycles = {{{23, 11.5}, {28, 14}, {33, 16.5}}};
+
+// A whole number from 1 to the length: the length itself (not 0) when the gap
+// is a whole number of cycles, the gap 0 included, as floor((0 - 1) / L) = -1.
+float CycleRemainder(float gap, double length) {
+  const float whole_cycles = StoreSingle(Floor((static_cast<double>(gap) - 1) / length));
+  return StoreSingle(static_cast<double>(gap) - static_cast<double>(whole_cycles) * length);
+}
+
+// 100 in the same phase, falling in equal steps to the lowest value half a
+// cycle apart. Each intermediate is stored as a single, which the cut to whole
+// percent relies on being done exactly this way.
+float CyclePercent(float remainder, double half) {
+  const double r = remainder;
+  float x = 0;
+  if (r < half) {
+    x = StoreSingle(r / half - 1);
+    x = StoreSingle(std::fabs(static_cast<double>(x)));
+  } else if (r > half) {
+    x = StoreSingle((r - half) / half);
+  }
+  x = StoreSingle(Floor(1000 * static_cast<double>(x)));
+  x = StoreSingle(static_cast<double>(x) / 10);
+  return StoreSingle(Floor(x));
+}
+
+// Cut, never rounded, to two decimals.
+float AverageOf(float physical, float emotional, float intellectual) {
+  float a = StoreSingle(static_cast<double>(physical) + emotional + intellectual);
+  a = StoreSingle(static_cast<double>(a) / 3);
+  a = StoreSingle(Floor(100 * static_cast<double>(a)));
+  return StoreSingle(static_cast<double>(a) / 100);
+}
+
+}  // namespace
+
+void CompareCycles(DriverState& state) {
+  const float gap = StoreSingle(std::fabs(static_cast<double>(state.DayCount1) - state.DayCount2));
+  std::array<float, kCycles.size()> percent{};
+  for (std::size_t pass = 0; pass < kCycles.size(); ++pass) {
+    const float remainder = CycleRemainder(gap, kCycles[pass].length);
+    percent[pass] = CyclePercent(remainder, kCycles[pass].half);
+  }
+  state.PhysicalPercent = percent[0];
+  state.EmotionalPercent = percent[1];
+  state.IntellectualPercent = percent[2];
+  state.AveragePercent = AverageOf(percent[0], percent[1], percent[2]);
+}
+
+}  // namespace velquora

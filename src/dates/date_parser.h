@@ -15,6 +15,12 @@ inline constexpr std::string_view kSplitterName = "parser-a";
 // The text without its blanks and tabs; every other character keeps its place.
 std::string RemoveBlanks(std::string_view text);
 
+// Value of a field text: an optional "-" and the digits after it, read as a
+// decimal number up to the first other character and rounded once to the
+// nearest single; 0 when the text does not start that way. A value beyond the
+// single range gives an infinity of its sign.
+float FieldValue(std::string_view text);
+
 // Date checker: cleans DateText of blanks and tabs, then tests it. Accepted
 // exactly when DateError is "" afterwards.
 void CheckDate(DriverState& state);

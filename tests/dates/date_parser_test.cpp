@@ -1,0 +1,177 @@
+#include "dates/date_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+namespace velquora {
+namespace {
+
+// A record full of leftovers, so that every field a date operation must write
+// is seen to be written.
+DriverState StateWithLeftovers(std::string date_text) {
+  DriverState state;
+  state.DateText = std::move(date_text);
+  state.DateError = "leftover";
+  state.DateMonth = state.DateDay = state.DateYear = 77;
+  state.MonthText = state.DayText = state.YearText = "leftover";
+  return state;
+}
+
+struct DateCase {
+  const char* typed;
+  bool accepted;
+  float month = 0, day = 0, year = 0;
+  const char* month_text = "Err.";
+  const char* day_text = "Err.";
+  const char* year_text = "Err.";
+  const char* cleaned = nullptr;  // DateText after the check; the typed text if null
+};
+
+const DateCase kDateCases[] = {
+    {"9/15/43", true, 9, 15, 43, "9", "15", "43"},
+    {"09-15-1943", true, 9, 15, 1943, "09", "15", "1943"},
+    {" 9 / 15 / 43 ", true, 9, 15, 43, "9", "15", "43", "9/15/43"},
+    {"9\t/\t15 /\t43", true, 9, 15, 43, "9", "15", "43", "9/15/43"},
+    {"9-15/43", true, 9, 15, 43, "9", "15", "43"},
+    {"1/1/1", true, 1, 1, 1, "1", "1", "1"},
+    {"9/15", false},
+    {"9/15/", true, 9, 15, 0, "9", "15", ""},
+    {"11/11", true, 11, 11, 0, "11", "11", ""},
+    {"12345", false},
+    {"13/1/50", false},
+    {"0/1/50", false},
+    {"1/32/50", false},
+    {"1/31/50", true, 1, 31, 50, "1", "31", "50"},
+    {"12/1/50", true, 12, 1, 50, "12", "1", "50"},
+    {"2/30/50", true, 2, 30, 50, "2", "30", "50"},
+    {"4/31/50", true, 4, 31, 50, "4", "31", "50"},
+    {"2/29/51", true, 2, 29, 51, "2", "29", "51"},
+    {"1/1/0", true, 1, 1, 0, "1", "1", "0"},
+    {"1/1/-5", false},
+    {"1/1/-0", false},  // passes the year test as zero, fails the digit test
+    {"9/15/43/1", false},
+    {"9/15/43-", false},
+    {"/9/15", false},
+    {"9//15", false},
+    {"", false},
+    {" \t \t ", false, 0, 0, 0, "Err.", "Err.", "Err.", ""},
+    {"abc", false},
+    {"abcde", false},
+    {"9.15.43", false},
+    {"9/15/4a3", false},
+    {"0009/0015/0043", true, 9, 15, 43, "0009", "0015", "0043"},
+    {"1 2/3 1/1 999", true, 12, 31, 1999, "12", "31", "1999", "12/31/1999"},
+    {"1/1/1\t", true, 1, 1, 1, "1", "1", "1", "1/1/1"},
+};
+
+TEST(CheckDate, AcceptsOrRejectsEachTypedText) {
+  for (const DateCase& c : kDateCases) {
+    SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+    DriverState state = StateWithLeftovers(c.typed);
+    CheckDate(state);
+    EXPECT_EQ(state.DateError, c.accepted ? "" : kBadDateMessage);
+    EXPECT_EQ(state.DateText, c.cleaned ? c.cleaned : c.typed);
+    EXPECT_EQ(state.DateMonth, c.month);
+    EXPECT_EQ(state.DateDay, c.day);
+    EXPECT_EQ(state.DateYear, c.year);
+    EXPECT_EQ(state.MonthText, c.month_text);
+    EXPECT_EQ(state.DayText, c.day_text);
+    EXPECT_EQ(state.YearText, c.year_text);
+  }
+}
+
+TEST(SplitDate, AgreesWithTheCheckerOnEveryAcceptedDateAndKeepsDateError) {
+  for (const DateCase& c : kDateCases) {
+    if (!c.accepted) continue;
+    SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+    DriverState checked = StateWithLeftovers(c.typed);
+    CheckDate(checked);
+    DriverState split = StateWithLeftovers(checked.DateText);
+    split.DateError = "earlier failure";
+    SplitDate(split);
+    EXPECT_EQ(split.DateError, "earlier failure");
+    EXPECT_EQ(split.DateText, checked.DateText);
+    EXPECT_EQ(split.DateMonth, checked.DateMonth);
+    EXPECT_EQ(split.DateDay, checked.DateDay);
+    EXPECT_EQ(split.DateYear, checked.DateYear);
+    EXPECT_EQ(split.MonthText, checked.MonthText);
+    EXPECT_EQ(split.DayText, checked.DayText);
+    EXPECT_EQ(split.YearText, checked.YearText);
+  }
+}
+
+TEST(SplitDate, FailsWithItsOwnNameAndTheRejectionValues) {
+  // The splitter cleans nothing and has no length or character test, so a
+  // blank in front of the month empties its value.
+  for (const char* text : {"13/1/50", " 9/15/43", "9/15/43/1", "9.15.43", "", "1/1/-5"}) {
+    SCOPED_TRACE(text);
+    DriverState state = StateWithLeftovers(text);
+    SplitDate(state);
+    EXPECT_EQ(state.DateError, kSplitterName);
+    EXPECT_EQ(state.DateText, text);
+    EXPECT_EQ(state.DateMonth, 0);
+    EXPECT_EQ(state.DateDay, 0);
+    EXPECT_EQ(state.DateYear, 0);
+    EXPECT_EQ(state.MonthText, "Err.");
+    EXPECT_EQ(state.DayText, "Err.");
+    EXPECT_EQ(state.YearText, "Err.");
+  }
+}
+
+TEST(SplitDate, AcceptsShortTextsTheCheckerWouldRefuseByLength) {
+  DriverState state = StateWithLeftovers("1/2");
+  SplitDate(state);
+  EXPECT_EQ(state.DateError, "leftover");
+  EXPECT_EQ(state.DateMonth, 1);
+  EXPECT_EQ(state.DateDay, 2);
+  EXPECT_EQ(state.DateYear, 0);
+  EXPECT_EQ(state.YearText, "");
+}
+
+TEST(RemoveBlanks, RemovesOnlyBlanksAndTabs) {
+  EXPECT_EQ(RemoveBlanks(" a\tb  c\t"), "abc");
+  EXPECT_EQ(RemoveBlanks("\n\r\v\f x"), "\n\r\v\fx");
+  EXPECT_EQ(RemoveBlanks(std::string("a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(RemoveBlanks(""), "");
+}
+
+TEST(FieldValue, ReadsTheLeadingNumberAsTheNearestSingle) {
+  struct Case {
+    const char* text;
+    float expected;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"-", 0},
+      {"+5", 0},
+      {" 5", 0},
+      {"--5", 0},
+      {"007", 7},
+      {"-5", -5},
+      {"43/1", 43},
+      {"12a", 12},
+      {"1e5", 1},
+      {"1.9", 1},
+      {"16777217", 16777216},  // halfway: ties to even
+      {"16777219", 16777220},
+      // 2^60 + 2^36 + 1 lies just above halfway between two singles; through a
+      // double it would first become the halfway point and then round down.
+      {"1152921573326323713", 1152921642045800448.0f},
+      {"340282356779733661637539395458142568447", FLT_MAX},
+      {"340282356779733661637539395458142568448", INFINITY},
+      {"9999999999999999999999999999999999999999", INFINITY},
+      {"-9999999999999999999999999999999999999999", -INFINITY},
+      {"0000000000000000000000000000000000000000000001", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FieldValue(c.text), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace velquora

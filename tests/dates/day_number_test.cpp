@@ -1,0 +1,119 @@
+#include "dates/day_number.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace velquora {
+namespace {
+
+// The test's own civil calendar, independent of the code under test.
+bool IsLeap(std::int64_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(std::int64_t year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+}
+
+DriverState Counted(float month, float day, float year) {
+  DriverState state;
+  state.DateMonth = month;
+  state.DateDay = day;
+  state.DateYear = year;
+  state.DateError = "before";
+  CountDayNumber(state);
+  return state;
+}
+
+TEST(CountDayNumber, GivesTheKnownCounts) {
+  struct Case {
+    float month, day, year;
+    float expected;
+  };
+  const Case cases[] = {
+      {1, 1, 1753, 111},     {1, 2, 1753, 112},    {12, 31, 1753, 475},  {1, 1, 1754, 476},
+      {7, 4, 1776, 8696},    {9, 15, 43, 69763},   {9, 15, 1943, 69763}, {1, 1, 0, 53801},
+      {9, 15, 0, 54058},     {2, 28, 1900, 53859}, {3, 1, 1900, 53860},  {2, 29, 1900, 53860},
+      {12, 31, 1900, 54165}, {1, 1, 1901, 54166},  {1, 1, 99, 89960},    {12, 31, 1999, 90324},
+      {2, 29, 2000, 90384},  {3, 1, 2000, 90385},  {2, 30, 1943, 69566}, {3, 2, 1943, 69566},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.month)) + "/" + std::to_string(int(c.day)) + "/" +
+                 std::to_string(int(c.year)));
+    const DriverState state = Counted(c.month, c.day, c.year);
+    EXPECT_EQ(state.DayNumber, c.expected);
+    EXPECT_EQ(state.DateError, "before");  // a successful count leaves it alone
+    EXPECT_EQ(state.DateYear, c.year);     // the typed year is never changed
+    EXPECT_EQ(state.YearRangeText, "");
+  }
+}
+
+TEST(CountDayNumber, FailsOutsideTheCountedYears) {
+  struct Case {
+    float year;
+    std::string_view explanation;
+  };
+  const Case cases[] = {
+      {1752, kTooEarlyText}, {100, kTooEarlyText},        {-INFINITY, kTooEarlyText},
+      {47687, kTooLateText}, {99999999.0f, kTooLateText}, {INFINITY, kTooLateText},
+      {NAN, kTooLateText},   {3.4e38f, kTooLateText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    DriverState state = Counted(12, 31, c.year);
+    EXPECT_EQ(state.DateError, kCalendarName);
+    EXPECT_EQ(state.DayNumber, 0);
+    EXPECT_EQ(state.YearRangeText, c.explanation);
+  }
+}
+
+TEST(CountDayNumber, CountsEveryDayFrom1753To9999OneAfterAnother) {
+  DriverState state;
+  float previous = 110;  // so that 1 January 1753 must come out as 111
+  for (int year = 1753; year <= 9999; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= DaysInMonth(year, month); ++day) {
+        state.DateMonth = month;
+        state.DateDay = day;
+        state.DateYear = year;
+        CountDayNumber(state);
+        const float count = state.DayNumber;
+        if (count != previous + 1) {
+          FAIL() << month << "/" << day << "/" << year << " gives " << count << " after "
+                 << previous;
+        }
+        if (year >= 1900 && year <= 1999) {
+          state.DateYear = year - 1900;  // the same day written with two digits
+          CountDayNumber(state);
+          ASSERT_EQ(state.DayNumber, count) << month << "/" << day << "/" << year - 1900;
+        }
+        previous = count;
+      }
+    }
+  }
+  EXPECT_EQ(state.DateError, "");
+}
+
+TEST(CountDayNumber, StaysExactUpToTheLatestYear) {
+  // Around each year's leap day, for every year the calendar counts, against
+  // the test's own count; the last count of all must still fit below 2^24.
+  std::int64_t days = 0;  // days from 1 January 1753 to 1 January of `year`
+  for (std::int64_t year = 1753; year <= 47686; ++year) {
+    const float y = static_cast<float>(year);
+    ASSERT_EQ(Counted(1, 1, y).DayNumber, 111 + days) << year;
+    const std::int64_t march1 = days + 31 + DaysInMonth(year, 2);
+    ASSERT_EQ(Counted(2, 28, y).DayNumber, 111 + days + 58) << year;
+    ASSERT_EQ(Counted(3, 1, y).DayNumber, 111 + march1) << year;
+    days += IsLeap(year) ? 366 : 365;
+  }
+  const float last = Counted(12, 31, 47686).DayNumber;
+  EXPECT_EQ(last, 111 + days - 1);
+  EXPECT_LT(last, 16777216.0f);
+}
+
+}  // namespace
+}  // namespace velquora
