@@ -18,6 +18,11 @@ namespace velquora {
 
 enum class Target { kScreen, kPrinter };
 
+// " in line N of module M at address XXXX:XXXX" for a program location: the
+// caller's line, the upper-case stem of its file name, and an address derived
+// from both, the same in every run.
+std::string ErrorLocation(const std::source_location& where);
+
 // The key wait of the closing steps (a short pause, keys typed meanwhile
 // discarded, then one key). The keyboard implements it; the console only
 // calls it, so that the console need not know the keyboard.
@@ -65,9 +70,14 @@ class Console {
   const Screen& screen() const { return screen_; }
 
  private:
-  void SendToPrinter(std::string_view text, Where where);
-  void PrinterLineEnd(Where where);
-  void PlaceItem(Target target, std::size_t length, Where where);
+  void WriteItem(Target target, std::string_view text, bool ends_line, Where where);
+  void PlaceOnScreen(std::size_t length);
+  // The bytes of one printer item, its wraps and line ends included; keeps
+  // the printer column up to date.
+  std::string PrinterBytes(std::string_view text, bool ends_line);
+  void SendToPrinter(std::string_view bytes, Where where);
+  // Closes the channel once if anything was ever sent; the close's note.
+  std::string ClosePrinter();
 
   Display& display_;
   PrinterPort& printer_;
