@@ -1,1 +1,218 @@
-#include "frontend/ports.h"
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <system_error>
+
+#include "frontend/program_exit.h"
+
+namespace velquora {
+
+// Raw mode: every key reaches the program as bytes (Ctrl+C, Ctrl+Z, Ctrl+S,
+// Ctrl+Q, Ctrl+V, Ctrl+\ are keys), nothing is echoed, reads return a byte
+// at a time. OPOST is cleared too: the bytes the renderer computes are then
+// exactly what the terminal receives, whatever output translations (ONLCR,
+// OCRNL, tab expansion) the user has set; the renderer writes CR LF itself.
+void Terminal::ModeGuard::EnterRaw() {
+  termios raw = saved_;
+  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | BRKINT);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  raw.c_cflag = (raw.c_cflag & ~CSIZE) | CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // Never TCSAFLUSH: it would throw away keys typed ahead.
+  while (tcsetattr(fd_, TCSANOW, &raw) != 0 && errno == EINTR) {
+  }
+}
+
+Terminal::ModeGuard::ModeGuard(int fd, const termios& saved) : fd_(fd), saved_(saved) {
+  EnterRaw();
+}
+
+Terminal::ModeGuard::~ModeGuard() {
+  while (tcsetattr(fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
+  }
+}
+
+std::unique_ptr<Terminal> Terminal::Open(std::string& error) {
+  return OpenOn(STDIN_FILENO, STDOUT_FILENO, error);
+}
+
+std::unique_ptr<Terminal> Terminal::OpenOn(int in_fd, int out_fd, std::string& error) {
+  termios saved{};
+  if (!isatty(in_fd) || !isatty(out_fd) || tcgetattr(in_fd, &saved) != 0) {
+    error = "needs a terminal";
+    return nullptr;
+  }
+  try {
+    return std::unique_ptr<Terminal>(new Terminal(in_fd, out_fd, saved));
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    return nullptr;
+  }
+}
+
+Terminal::Terminal(int in_fd, int out_fd, const termios& saved)
+    : in_fd_(in_fd), out_fd_(out_fd), signals_(out_fd, in_fd, saved), modes_(in_fd, saved) {
+  ReadSize();
+}
+
+Terminal::~Terminal() {
+  renderer_.AppendRestore(pending_);
+  WriteAll(pending_);
+  pending_.clear();
+  // modes_ then restores the settings, signals_ the dispositions.
+}
+
+void Terminal::ReadSize() {
+  winsize size{};
+  // A terminal that cannot tell (or says 0) is taken to be big enough.
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    rows_ = kScreenRows;
+    cols_ = kScreenCols;
+    return;
+  }
+  rows_ = size.ws_row;
+  cols_ = size.ws_col;
+}
+
+bool Terminal::LargeEnough() const {
+  return rows_ >= kMinTerminalRows && cols_ >= kMinTerminalCols;
+}
+
+void Terminal::Present(const Screen& screen, CursorStyle cursor) {
+  last_screen_ = screen;
+  last_cursor_ = cursor;
+  Draw();
+  Flush();
+}
+
+// Renders the last screen into the pending output, or, while the terminal is
+// too small, the notice once; the program's state is untouched either way.
+void Terminal::Draw() {
+  if (LargeEnough()) {
+    if (last_screen_) renderer_.Render(*last_screen_, last_cursor_, rows_, pending_);
+    notice_shown_ = false;
+  } else if (!notice_shown_) {
+    renderer_.RenderNotice(rows_, cols_, pending_);
+    notice_shown_ = true;
+  }
+  std::string restore;
+  renderer_.AppendRestore(restore);
+  signals_.SetRestoreBytes(restore);
+}
+
+void Terminal::Bell() {
+  pending_ += '\a';
+}
+
+void Terminal::Flush() {
+  if (pending_.empty()) return;
+  const bool sent = WriteAll(pending_);
+  pending_.clear();
+  if (!sent) Gone();
+}
+
+// One write loop per frame: partial writes continue, EINTR retries, and a
+// full output queue (EAGAIN, should the descriptor be non-blocking) waits.
+bool Terminal::WriteAll(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t n = write(out_fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{.fd = out_fd_, .events = POLLOUT, .revents = 0};
+      if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
+      if (out.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+    } else if (!(n < 0 && errno == EINTR)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Millis Terminal::Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Millis(static_cast<Millis::rep>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000);
+}
+
+void Terminal::DiscardTypeAhead() {
+  tcflush(in_fd_, TCIFLUSH);
+}
+
+[[noreturn]] void Terminal::Gone() {
+  // A hang-up whether or not SIGHUP ever arrives; main dies of it.
+  throw ProgramExit{.status = 1, .signal = SIGHUP, .note = ""};
+}
+
+namespace {
+
+// Milliseconds poll may sleep to stop at the deadline (-1: no limit).
+int TimeoutFor(std::optional<Millis> deadline, Millis now) {
+  if (!deadline) return -1;
+  const auto left = (*deadline - now).count();
+  if (left <= 0) return 0;
+  return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+}  // namespace
+
+Millis Terminal::Wait(std::optional<Millis> deadline, std::string& bytes) {
+  Flush();
+  for (;;) {
+    if (signals_.BreakRequested()) return Now();
+    pollfd fds[2] = {{.fd = in_fd_, .events = POLLIN, .revents = 0},
+                     {.fd = signals_.wake_fd(), .events = POLLIN, .revents = 0}};
+    const int ready = poll(fds, 2, TimeoutFor(deadline, Now()));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "poll");
+    }
+    if (fds[1].revents != 0) {
+      HandleSignals();
+      continue;
+    }
+    // Hang-up or error on the terminal: never poll it again (it would spin).
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) Gone();
+    if ((fds[0].revents & POLLIN) && ReadAvailable(bytes)) return Now();
+    if (ready == 0) {
+      const Millis now = Now();
+      if (!deadline || now >= *deadline) return now;
+    }
+  }
+}
+
+// One read of what poll said is there; false when nothing came after all.
+bool Terminal::ReadAvailable(std::string& bytes) {
+  char buffer[4096];
+  const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+  if (n > 0) {
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+  Gone();  // end of file or EIO: the terminal went away
+}
+
+// SIGCONT: the shell has put its own settings back, so raw mode comes first;
+// then, as after SIGWINCH, the size is checked and the screen drawn whole.
+void Terminal::HandleSignals() {
+  const SignalEvents events = signals_.TakeEvents();
+  if (!events.resized && !events.continued) return;
+  if (events.continued) modes_.EnterRaw();
+  ReadSize();
+  renderer_.Invalidate();
+  notice_shown_ = false;
+  Draw();
+  Flush();
+}
+
+}  // namespace velquora

@@ -1,0 +1,247 @@
+#include "platform/render.h"
+
+#include <algorithm>
+
+#include "frontend/cp437.h"
+
+namespace velquora {
+namespace {
+
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr std::string_view kWindowRegion = "\x1b[1;24r";
+constexpr std::string_view kResetRegion = "\x1b[r";
+constexpr std::string_view kHome = "\x1b[H";
+constexpr std::string_view kEraseDisplay = "\x1b[2J";
+constexpr std::string_view kEraseBelow = "\x1b[J";
+constexpr std::string_view kEraseAbove = "\x1b[1J";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kDefaultShape = "\x1b[0 q";
+
+constexpr std::uint8_t kBlank = ' ';
+// A move costing more than this is never replaced by re-sending cells.
+constexpr int kMaxFill = 12;
+
+// Code 0 shows as a blank, so the shadow never needs to tell them apart.
+std::uint8_t Fold(std::uint8_t code) {
+  return code == 0 ? kBlank : code;
+}
+
+void AppendGlyph(std::uint8_t code, std::string& out) {
+  if (code < 0x80 && code >= 0x20 && code != 0x7f) {
+    out.push_back(static_cast<char>(code));
+  } else {
+    AppendUtf8(out, Cp437ToUnicode(code));
+  }
+}
+
+void AppendCursorTo(int row, int col, std::string& out) {
+  out += "\x1b[";
+  if (row != 1 || col != 1) out += std::to_string(row);
+  if (col != 1) out += ';' + std::to_string(col);
+  out += 'H';
+}
+
+// The DECSCUSR parameter of a shown cursor.
+int ShapeOf(CursorStyle cursor) {
+  switch (cursor) {
+    case CursorStyle::kUnderline:
+      return 3;
+    case CursorStyle::kBlock:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::string Renderer::NoticeText(int rows, int cols) {
+  return "velquora needs a terminal of at least " + std::to_string(kMinTerminalCols) + "x" +
+         std::to_string(kMinTerminalRows) + "; this one is " + std::to_string(cols) + "x" +
+         std::to_string(rows);
+}
+
+void Renderer::Render(const Screen& screen, CursorStyle cursor, int terminal_rows,
+                      std::string& out) {
+  if (!valid_ || terminal_rows != terminal_rows_) {
+    Repaint(screen, terminal_rows, out);
+  } else {
+    ReplayWindowOps(screen, out);
+  }
+  DrawChanges(screen, out);
+  PlaceCursor(screen, cursor, out);
+}
+
+void Renderer::RenderNotice(int rows, int cols, std::string& out) {
+  const std::string text = NoticeText(rows, cols);
+  out += kResetAttributes;
+  out += kResetRegion;
+  out += kHome;
+  out += kEraseDisplay;
+  out += text;
+  valid_ = false;
+  shown_ = Shown::kNotice;
+  terminal_rows_ = rows;
+  const int width = std::max(cols, 1);
+  notice_rows_ = static_cast<int>((text.size() + width - 1) / width);
+}
+
+void Renderer::AppendRestore(std::string& out) const {
+  if (shown_ == Shown::kNothing) return;  // nothing was changed on the terminal
+  // Resetting the region homes the cursor, so it goes first.
+  out += kResetRegion;
+  out += kResetAttributes;
+  out += kDefaultShape;
+  out += kShowCursor;
+  const int below = (shown_ == Shown::kNotice ? notice_rows_ : LastUsedRow()) + 1;
+  const int rows = std::max(terminal_rows_, 1);
+  AppendCursorTo(std::min(below, rows), 1, out);
+  // The row below is past the terminal's bottom: make room by scrolling it all.
+  for (int row = rows; row < below; ++row)
+    out += "\r\n";
+}
+
+// The terminal's state is unknown (first frame, a resize, a return from the
+// shell): start from an erased display and draw every cell.
+void Renderer::Repaint(const Screen& screen, int terminal_rows, std::string& out) {
+  // Erasing fills with the current background (BCE), so attributes first.
+  out += kResetAttributes;
+  out += kWindowRegion;
+  out += kHome;
+  out += kEraseDisplay;
+  for (auto& row : shadow_)
+    row.fill(kBlank);
+  valid_ = true;
+  shown_ = Shown::kScreen;
+  terminal_rows_ = terminal_rows;
+  at_ = {1, 1};
+  scrolls_seen_ = screen.ScrollCount();
+  clears_seen_ = screen.ClearCount();
+  visible_ = -1;
+  shape_ = -1;
+}
+
+// Scrolls and clears of the text window since the last frame are replayed
+// with the terminal's own operations, so that only the rows they brought in
+// are drawn.
+void Renderer::ReplayWindowOps(const Screen& screen, std::string& out) {
+  const std::uint64_t clears = screen.ClearCount() - clears_seen_;
+  const std::uint64_t scrolls = screen.ScrollCount() - scrolls_seen_;
+  clears_seen_ = screen.ClearCount();
+  scrolls_seen_ = screen.ScrollCount();
+  if (clears > 0 || scrolls >= static_cast<std::uint64_t>(kWindowRows)) {
+    EraseWindow(out);
+  } else if (scrolls > 0) {
+    // A line feed on the region's bottom row scrolls rows 1-24 only.
+    if (at_.row == kWindowRows) {
+      out += '\r';
+    } else {
+      AppendCursorTo(kWindowRows, 1, out);
+    }
+    out.append(scrolls, '\n');
+    at_ = {kWindowRows, 1};
+    ShiftWindow(static_cast<int>(scrolls));
+  }
+}
+
+void Renderer::EraseWindow(std::string& out) {
+  if (DrawnRows() > kWindowRows &&
+      std::any_of(shadow_[kWindowRows].begin(), shadow_[kWindowRows].end(),
+                  [](std::uint8_t code) { return code != kBlank; })) {
+    // Row 25 shows something: erase from the top to the end of row 24 only.
+    AppendCursorTo(kWindowRows, kScreenCols, out);
+    out += kEraseAbove;
+    at_ = {kWindowRows, kScreenCols};
+  } else {
+    out += kHome;
+    out += kEraseBelow;
+    at_ = {1, 1};
+  }
+  for (int row = 0; row < kWindowRows; ++row)
+    shadow_[row].fill(kBlank);
+}
+
+void Renderer::ShiftWindow(int rows) {
+  for (int row = 0; row < kWindowRows; ++row) {
+    if (row + rows < kWindowRows) {
+      shadow_[row] = shadow_[row + rows];
+    } else {
+      shadow_[row].fill(kBlank);
+    }
+  }
+}
+
+void Renderer::DrawChanges(const Screen& screen, std::string& out) {
+  const int rows = DrawnRows();
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const std::uint8_t code = Fold(screen.At(row, col));
+      if (code == shadow_[row - 1][col - 1]) continue;
+      MoveTo(row, col, out);
+      DrawCell(row, col, code, out);
+    }
+  }
+}
+
+void Renderer::DrawCell(int row, int col, std::uint8_t code, std::string& out) {
+  AppendGlyph(code, out);
+  shadow_[row - 1][col - 1] = code;
+  // After column 80 the terminal holds its cursor there with a wrap pending.
+  at_ = {row, col + 1};
+}
+
+// Moves the terminal's cursor by the cheapest of: an absolute move, or
+// re-sending the cells in between (all of them already equal to the shadow,
+// as cells are drawn left to right), after a CR (and LF) when that helps.
+void Renderer::MoveTo(int row, int col, std::string& out) {
+  if (at_.row == row && at_.col == col) return;
+  std::string best;
+  AppendCursorTo(row, col, best);
+  const auto try_fill = [&](std::string prefix, int from) {
+    if (col - from > kMaxFill) return;
+    for (int c = from; c < col; ++c)
+      AppendGlyph(shadow_[row - 1][c - 1], prefix);
+    if (prefix.size() < best.size()) best = std::move(prefix);
+  };
+  if (at_.row == row && at_.col < col) try_fill("", at_.col);
+  if (at_.row == row) try_fill("\r", 1);
+  // A line feed below the region's bottom would scroll: only above row 24.
+  if (at_.row > 0 && at_.row + 1 == row && at_.row < kWindowRows) try_fill("\r\n", 1);
+  out += best;
+  at_ = {row, col};
+}
+
+void Renderer::PlaceCursor(const Screen& screen, CursorStyle cursor, std::string& out) {
+  if (cursor == CursorStyle::kHidden) {
+    if (visible_ != 0) out += kHideCursor;
+    visible_ = 0;
+    return;
+  }
+  const int row = std::min(screen.CursorRow(), DrawnRows());
+  // The past-the-end cursor shows on column 80, where the terminal already
+  // keeps its own cursor after writing that column.
+  const int col = std::min(screen.CursorCol(), kScreenCols);
+  if (!(at_.row == row && at_.col == kPastEndCol && col == kScreenCols)) MoveTo(row, col, out);
+  const int shape = ShapeOf(cursor);
+  if (shape_ != shape) out += "\x1b[" + std::to_string(shape) + " q";
+  shape_ = shape;
+  if (visible_ != 1) out += kShowCursor;
+  visible_ = 1;
+}
+
+int Renderer::DrawnRows() const {
+  return terminal_rows_ > kWindowRows ? kScreenRows : kWindowRows;
+}
+
+int Renderer::LastUsedRow() const {
+  for (int row = DrawnRows(); row >= 1; --row) {
+    const auto& cells = shadow_[row - 1];
+    if (std::any_of(cells.begin(), cells.end(), [](std::uint8_t code) { return code != kBlank; })) {
+      return row;
+    }
+  }
+  return 0;
+}
+
+}  // namespace velquora

@@ -1,0 +1,86 @@
+// The real terminal: raw mode for the program's lifetime, the screen drawn
+// through the renderer, keyboard bytes through one poll-based wait, and the
+// signals that concern a terminal program. Destroying it puts everything back.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frontend/ports.h"
+#include "frontend/screen.h"
+#include "platform/render.h"
+#include "platform/signals.h"
+
+namespace velquora {
+
+class Terminal final : public Display, public InputPort {
+ public:
+  // nullptr and `error` set ("needs a terminal") when stdin or stdout is not
+  // a terminal.
+  static std::unique_ptr<Terminal> Open(std::string& error);
+  // The same on the given descriptors (a pseudo-terminal in tests).
+  static std::unique_ptr<Terminal> OpenOn(int in_fd, int out_fd, std::string& error);
+  // Restores everything it changed: the last screen stays, the cursor goes
+  // below it, the settings are those found at start.
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void Present(const Screen& screen, CursorStyle cursor) override;
+  void Bell() override;
+
+  Millis Wait(std::optional<Millis> deadline, std::string& bytes) override;
+  Millis Now() override;
+  bool BreakRequested() override { return signals_.BreakRequested(); }
+  void ClearBreak() override { signals_.ClearBreak(); }
+  void DiscardTypeAhead() override;
+
+  // The size last seen, in character cells.
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+
+ private:
+  // Owns the change of settings: raw mode on construction and after a
+  // return from the shell, the settings found back on destruction.
+  class ModeGuard {
+   public:
+    ModeGuard(int fd, const termios& saved);
+    ~ModeGuard();
+    ModeGuard(const ModeGuard&) = delete;
+    ModeGuard& operator=(const ModeGuard&) = delete;
+    void EnterRaw();
+
+   private:
+    int fd_;
+    termios saved_;
+  };
+
+  Terminal(int in_fd, int out_fd, const termios& saved);
+
+  void ReadSize();
+  bool LargeEnough() const;
+  void Draw();
+  void Flush();
+  bool WriteAll(std::string_view bytes) noexcept;
+  void HandleSignals();
+  bool ReadAvailable(std::string& bytes);
+  [[noreturn]] void Gone();
+
+  int in_fd_;
+  int out_fd_;
+  SignalHandlers signals_;
+  ModeGuard modes_;
+  Renderer renderer_;
+  std::optional<Screen> last_screen_;  // what to repaint after a resize
+  CursorStyle last_cursor_ = CursorStyle::kHidden;
+  bool notice_shown_ = false;
+  int rows_ = kMinTerminalRows;
+  int cols_ = kMinTerminalCols;
+  std::string pending_;  // the frame (and bells) not sent yet
+};
+
+}  // namespace velquora
