@@ -9,7 +9,8 @@
 namespace velquora {
 
 inline constexpr std::string_view kCalendarName = "daynum-r";
-inline constexpr std::string_view kTooEarlyText = "The year 1753 is the earliest this system works.";
+inline constexpr std::string_view kTooEarlyText =
+    "The year 1753 is the earliest this system works.";
 inline constexpr std::string_view kTooLateText = "The year 47686 is the latest this system works.";
 
 // Reads DateMonth, DateDay and DateYear; writes DayNumber. When the working

@@ -1,0 +1,220 @@
+// Date texts no one should type: every byte value at every place, very long
+// texts, fields beyond the single range and years beyond the counted range.
+// None may crash or hang, and each must be accepted exactly when the rules
+// accept it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/real.h"
+#include "compat/cycles.h"
+#include "dates/date_parser.h"
+#include "dates/day_number.h"
+
+namespace velquora {
+namespace {
+
+// The rules restated as a pattern, independently of the code under test:
+// after blanks and tabs go, at least five characters, a month and a day of
+// digits each ended by one separator (the day may end the text), then a year
+// of digits only.
+struct Expected {
+  bool accepted = false;
+  std::string month, day, year;
+};
+
+std::string WithoutLeadingZeros(const std::string& digits) {
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? "" : digits.substr(first);
+}
+
+bool WholeInRange(const std::string& digits, int low, int high) {
+  const std::string significant = WithoutLeadingZeros(digits);
+  if (significant.size() > 2) return false;
+  const int value = significant.empty() ? 0 : std::stoi(significant);
+  return value >= low && value <= high;
+}
+
+Expected ExpectedFor(const std::string& typed) {
+  static const std::regex kDate("([0-9]+)[/-]([0-9]+)(?:[/-]([0-9]*))?");
+  std::string cleaned;
+  for (char c : typed) {
+    if (c != ' ' && c != '\t') cleaned += c;
+  }
+  std::smatch m;
+  Expected e;
+  if (cleaned.size() < 5 || !std::regex_match(cleaned, m, kDate)) return e;
+  e.month = m[1];
+  e.day = m[2];
+  e.year = m[3];
+  e.accepted = WholeInRange(e.month, 1, 12) && WholeInRange(e.day, 1, 31);
+  return e;
+}
+
+// The value a year of digits must have, where the test can tell it for sure:
+// exactly (up to 15 significant digits, which a double holds exactly and
+// rounds once to a single), or infinity (40 or more significant digits).
+void ExpectYearValue(const std::string& year, float value) {
+  const std::string significant = WithoutLeadingZeros(year);
+  if (significant.size() <= 15) {
+    EXPECT_EQ(value, StoreSingle(significant.empty() ? 0.0 : std::stod(significant)));
+  } else if (significant.size() >= 40) {
+    EXPECT_EQ(value, INFINITY);
+  }
+}
+
+// Checks the text, and when it is accepted splits, counts and compares it the
+// way the program does, with every result in its range.
+void CheckAgainstTheRules(const std::string& typed) {
+  const Expected expected = ExpectedFor(typed);
+  DriverState state;
+  state.DateText = typed;
+  CheckDate(state);
+  ASSERT_EQ(state.DateError.empty(), expected.accepted);
+  if (!expected.accepted) {
+    EXPECT_EQ(state.DateMonth, 0);
+    EXPECT_EQ(state.YearText, "Err.");
+    return;
+  }
+  EXPECT_EQ(state.MonthText, expected.month);
+  EXPECT_EQ(state.DayText, expected.day);
+  EXPECT_EQ(state.YearText, expected.year);
+  ExpectYearValue(expected.year, state.DateYear);
+
+  SplitDate(state);
+  ASSERT_EQ(state.DateError, "");
+  CountDayNumber(state);
+  const bool counted = state.DateError.empty();
+  EXPECT_EQ(counted, state.DayNumber != 0);
+  if (counted) {
+    EXPECT_GE(state.DayNumber, 111);
+    EXPECT_LT(state.DayNumber, 16777216.0f);
+  }
+  state.DayCount1 = state.DayNumber;
+  state.DayCount2 = 111;
+  CompareCycles(state);
+  EXPECT_TRUE(state.PhysicalPercent >= 4 && state.PhysicalPercent <= 100);
+  EXPECT_TRUE(state.EmotionalPercent >= 0 && state.EmotionalPercent <= 100);
+  EXPECT_TRUE(state.IntellectualPercent >= 3 && state.IntellectualPercent <= 100);
+  EXPECT_TRUE(state.AveragePercent >= StoreSingle(2.33) && state.AveragePercent <= 100);
+}
+
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    shown += (c >= 32 && c < 127) ? std::string(1, static_cast<char>(c))
+                                  : "\\x" + std::to_string(c) + ";";
+  }
+  return shown;
+}
+
+TEST(HostileDates, EveryByteAtEveryPlaceOfAShortDate) {
+  int accepted = 0;
+  for (const std::string base : {"9/15/43", "1/1/1", "12-31-1999"}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const char c = static_cast<char>(byte);
+      for (std::size_t at = 0; at <= base.size(); ++at) {
+        std::string inserted = base;
+        inserted.insert(at, 1, c);
+        SCOPED_TRACE(Printable(inserted));
+        CheckAgainstTheRules(inserted);
+        if (at == base.size()) continue;
+        std::string replaced = base;
+        replaced[at] = c;
+        SCOPED_TRACE(Printable(replaced));
+        CheckAgainstTheRules(replaced);
+        accepted += ExpectedFor(replaced).accepted;
+      }
+    }
+  }
+  EXPECT_GT(accepted, 0);  // the oracle is not simply refusing everything
+}
+
+TEST(HostileDates, LongTextsOfDigitsAndOfSeparators) {
+  const std::vector<std::string> texts = {
+      std::string(255, '9'),
+      std::string(255, '0'),
+      std::string(255, '/'),
+      std::string(255, '-'),
+      std::string(255, ' '),
+      std::string(255, '\t'),
+      "1/1/" + std::string(251, '9'),
+      "1/1/" + std::string(251, '0'),
+      "1/" + std::string(252, '0') + "1",
+      std::string(253, '0') + "1/1",
+      "1/1/1" + std::string(250, '/'),
+      "1" + std::string(253, '/') + "1",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(Printable(text));
+    CheckAgainstTheRules(text);
+  }
+  std::string alternating;
+  while (alternating.size() < 255)
+    alternating += "1/";
+  CheckAgainstTheRules(alternating.substr(0, 255));
+}
+
+TEST(HostileDates, FieldsBeyondTheSingleRange) {
+  const std::string nines(40, '9');
+  const std::string one = std::string(39, '0') + "1";
+  struct Case {
+    std::string typed;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {nines + "/1/50", false}, {"1/" + nines + "/50", false},       {"1/1/" + nines, true},
+      {"1/1/-" + nines, false}, {one + "/" + one + "/" + one, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CheckAgainstTheRules(c.typed);
+    DriverState state;
+    state.DateText = c.typed;
+    CheckDate(state);
+    EXPECT_EQ(state.DateError.empty(), c.accepted);
+  }
+  // An infinite year passes the checker (it is not below 0) but the calendar
+  // refuses it like any year it cannot count.
+  DriverState state;
+  state.DateText = "1/1/" + nines;
+  CheckDate(state);
+  EXPECT_EQ(state.DateYear, INFINITY);
+  CountDayNumber(state);
+  EXPECT_EQ(state.DateError, kCalendarName);
+  EXPECT_EQ(state.DayNumber, 0);
+  EXPECT_EQ(state.YearRangeText, kTooLateText);
+}
+
+TEST(HostileDates, YearsAtAndBeyondTheLatestCountedYear) {
+  struct Case {
+    const char* typed;
+    bool counted;
+  };
+  const Case cases[] = {
+      {"12/31/47686", true},
+      {"1/1/47687", false},
+      {"12/31/99999999", false},
+      {"1/1/16777217", false},
+      {"1/1/"
+       "999999999999999999999",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CheckAgainstTheRules(c.typed);
+    DriverState state;
+    state.DateText = c.typed;
+    CheckDate(state);
+    ASSERT_EQ(state.DateError, "");
+    CountDayNumber(state);
+    EXPECT_EQ(state.DateError.empty(), c.counted);
+    EXPECT_EQ(state.YearRangeText, c.counted ? "" : kTooLateText);
+  }
+}
+
+}  // namespace
+}  // namespace velquora
