@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/ports.h"
 #include "frontend/screen.h"
@@ -20,6 +21,7 @@ class FakeDisplay : public Display {
     ++presents;
     shown_text = screen.ToText();
     shown_cursor = cursor;
+    cursor_history.push_back(cursor);
   }
   void Bell() override { ++bells; }
 
@@ -27,6 +29,7 @@ class FakeDisplay : public Display {
   int bells = 0;
   std::string shown_text;
   CursorStyle shown_cursor = CursorStyle::kHidden;
+  std::vector<CursorStyle> cursor_history;  // the cursor of every Present
 };
 
 class FakePrinter : public PrinterPort {

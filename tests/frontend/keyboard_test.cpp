@@ -1,0 +1,277 @@
+// The keyboard on the screen model, with scripted keys on a virtual clock.
+#include "frontend/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontend/console.h"
+#include "frontend/fakes.h"
+#include "frontend/program_exit.h"
+
+namespace velquora {
+namespace {
+
+using testing::FakeDisplay;
+using testing::FakePrinter;
+using testing::ScriptedInput;
+
+constexpr const char* kLeft = "\x1b[D";
+constexpr const char* kHome = "\x1b[H";
+constexpr const char* kIns = "\x1b[2~";
+
+TEST(TakeInputItemTest, OneItemOrRefused) {
+  struct Case {
+    const char* line;
+    std::optional<std::string> item;  // nullopt: "Redo from start"
+  };
+  const Case cases[] = {
+      {"  y  ", "y"},
+      {"", ""},
+      {"   ", ""},
+      {"\t\n y", "y"},
+      {"9 / 15 / 43", "9 / 15 / 43"},
+      {"\"Smith, John\"", "Smith, John"},
+      {"  \"  padded  \"   ", "  padded  "},
+      {"\"no closing quote, still", "no closing quote, still"},
+      {"\"\"", ""},
+      {"a\"b\"", "a\"b\""},
+      {"y,n", std::nullopt},
+      {",", std::nullopt},
+      {"y ,", std::nullopt},
+      {"\"a\"b", std::nullopt},
+      {"\"a\",", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(TakeInputItem(c.line), c.item);
+  }
+}
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  KeyboardTest() : console_(display_, printer_), keyboard_(console_, input_) {}
+
+  // Runs `body`, which must end the program; its exit status.
+  std::optional<int> RunToExit(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const ProgramExit& exit) {
+      return exit.status;
+    }
+    return std::nullopt;
+  }
+
+  std::string Row(int row) const { return console_.screen().RowText(row); }
+  std::pair<int, int> Cursor() const {
+    return {console_.screen().CursorRow(), console_.screen().CursorCol()};
+  }
+
+  FakeDisplay display_;
+  FakePrinter printer_;
+  ScriptedInput input_;
+  Console console_;
+  Keyboard keyboard_;
+};
+
+TEST_F(KeyboardTest, RefusedAnswerShowsRedoFromStartAndAsksAgain) {
+  input_.Type("y,n\r");
+  input_.Type("y\r");
+  EXPECT_EQ(keyboard_.PromptedInput("Want more (y/n) "), "y");
+  EXPECT_EQ(Row(1), "Want more (y/n) ? y,n");
+  EXPECT_EQ(Row(2), "");
+  EXPECT_EQ(Row(3), "Redo from start");
+  EXPECT_EQ(Row(4), "Want more (y/n) ? y");
+  EXPECT_EQ(Cursor(), std::make_pair(5, 1));
+}
+
+TEST_F(KeyboardTest, PromptedInputTakesTheItem) {
+  input_.Type(" \"Smith, J\" \r");
+  EXPECT_EQ(keyboard_.PromptedInput("Date of birth, person number 1"), "Smith, J");
+  EXPECT_EQ(Row(1), "Date of birth, person number 1?  \"Smith, J\"");
+  EXPECT_EQ(Cursor(), std::make_pair(2, 1));
+}
+
+TEST_F(KeyboardTest, PromptedLineInputKeepsTheLineAsTyped) {
+  input_.Type("  Ann, \"B\"  \r");
+  EXPECT_EQ(keyboard_.PromptedLineInput("Name Number 1 "), "  Ann, \"B\"  ");
+  EXPECT_EQ(Row(1), "Name Number 1   Ann, \"B\"");
+  EXPECT_EQ(Cursor(), std::make_pair(2, 1));
+}
+
+TEST_F(KeyboardTest, TypeAheadAnswersSuccessivePrompts) {
+  input_.Type("xAnn\rBob\r 9/15/43 \rY\r");
+  EXPECT_EQ(keyboard_.PollKey(), "x");
+  EXPECT_EQ(keyboard_.PromptedLineInput("Name 1 "), "Ann");
+  EXPECT_EQ(keyboard_.PromptedLineInput("Name 2 "), "Bob");
+  EXPECT_EQ(keyboard_.PromptedInput("Date"), "9/15/43");
+  EXPECT_EQ(keyboard_.PromptedInput("Printer"), "Y");
+  EXPECT_EQ(Row(1), "Name 1 Ann");
+  EXPECT_EQ(Row(2), "Name 2 Bob");
+  EXPECT_EQ(Row(3), "Date?  9/15/43");
+  EXPECT_EQ(Row(4), "Printer? Y");
+}
+
+TEST_F(KeyboardTest, EchoRunsPastColumn80AndScrollsOnRow24) {
+  console_.SetCursor(24, 1, 0);
+  console_.WriteRaw(std::string(70, 'p'));
+  // Home after the scroll must still find the start of the line on row 23.
+  input_.Type(std::string("abcdefghijklmnopqrst") + kHome + "X\r");
+  EXPECT_EQ(keyboard_.ReadLine(), "Xbcdefghijklmnopqrst");
+  EXPECT_EQ(console_.screen().ScrollCount(), 1u);
+  EXPECT_EQ(Row(23), std::string(70, 'p') + "Xbcdefghij");
+  EXPECT_EQ(Row(24), "klmnopqrst");
+  EXPECT_EQ(Cursor(), std::make_pair(23, 72));  // stays at the edit position
+}
+
+TEST_F(KeyboardTest, EditsRedrawTheRestOfTheLine) {
+  console_.WriteRaw("> ");
+  input_.Type(std::string("abcdef") + kLeft + kLeft + kLeft + kIns + "XY");
+  input_.Type(std::string(kHome) + "\x1b[3~\x1b[3~\x1b[3~\r");
+  EXPECT_EQ(keyboard_.ReadLine(), "XYdef");
+  EXPECT_EQ(Row(1), "> XYdef");  // the three leftover cells are blank again
+  EXPECT_EQ(Cursor(), std::make_pair(1, 3));
+}
+
+TEST_F(KeyboardTest, CursorAfterAFullRow) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::pair<int, int> cursor;
+  };
+  const std::string full_row(80, 'a');
+  const Case cases[] = {
+      {"past the end of the full row", full_row + "\r", {1, 81}},
+      {"after a character beyond was deleted", full_row + "b\b\r", {2, 1}},
+      {"Left back into the row", full_row + kLeft + "\r", {1, 80}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console_.ClearScreen();
+    input_.Type(c.keys);
+    EXPECT_EQ(keyboard_.ReadLine(), full_row);
+    EXPECT_EQ(Row(1), full_row);
+    EXPECT_EQ(Row(2), "");
+    EXPECT_EQ(Cursor(), c.cursor);
+  }
+}
+
+TEST_F(KeyboardTest, ReadFromPastTheEndStartsOnTheNextRow) {
+  console_.WriteRaw(std::string(80, 'p'));
+  input_.Type("ab\r");
+  EXPECT_EQ(keyboard_.ReadLine(), "ab");
+  EXPECT_EQ(Row(1), std::string(80, 'p'));
+  EXPECT_EQ(Row(2), "ab");
+}
+
+TEST_F(KeyboardTest, EditCursorShapeFollowsInsertMode) {
+  input_.Type("a");
+  input_.Type(kIns);
+  input_.Type("b");
+  input_.Type("\r");
+  EXPECT_EQ(keyboard_.ReadLine(), "ab");
+  const std::vector<CursorStyle> want = {CursorStyle::kUnderline, CursorStyle::kUnderline,
+                                         CursorStyle::kBlock, CursorStyle::kBlock};
+  EXPECT_EQ(display_.cursor_history, want);
+  console_.Flush();
+  EXPECT_EQ(display_.shown_cursor, CursorStyle::kHidden);  // back to the visibility flag
+}
+
+TEST_F(KeyboardTest, RefusedKeysRingTheBell) {
+  // Up and Ctrl+T ring; F1 is ignored silently; the 256th character rings.
+  input_.Type(std::string("a\x1b[A\x14\x1bOP") + std::string(255, 'b') + "\r");
+  EXPECT_EQ(keyboard_.ReadLine(), "a" + std::string(254, 'b'));
+  EXPECT_EQ(display_.bells, 3);
+}
+
+TEST_F(KeyboardTest, CtrlCBreaksAtTheEndOfTheTypedText) {
+  console_.WriteRaw("Name ");
+  input_.Type(std::string("abc") + kLeft + kLeft + "\x03more\r");
+  input_.Type("k", Millis{500});
+  EXPECT_EQ(RunToExit([&] { keyboard_.ReadLine(); }), 0);
+  EXPECT_EQ(Row(1), "Name abc*Break*");
+  EXPECT_EQ(Row(2), "Hit any key to return to system");
+  EXPECT_TRUE(input_.script.empty());
+  EXPECT_FALSE(input_.break_flag);
+}
+
+TEST_F(KeyboardTest, BreakKeyWhileReadLineWaits) {
+  console_.WriteRaw("Name ");
+  input_.Type(std::string("ab") + kLeft);
+  input_.Break(Millis{10});
+  input_.Type("k", Millis{500});
+  EXPECT_EQ(RunToExit([&] { keyboard_.ReadLine(); }), 0);
+  // Written at the cursor, which stays at the edit position.
+  EXPECT_EQ(Row(1), "Name a*Break*");
+  EXPECT_EQ(Row(2), "Hit any key to return to system");
+}
+
+TEST_F(KeyboardTest, BreakKeyWhileTheKeyPollLoopWaits) {
+  input_.Break(Millis{1000});
+  input_.Type("k", Millis{500});
+  std::optional<int> status = RunToExit([&] {
+    for (int pass = 0; pass < 100 && keyboard_.PollKey().empty(); ++pass) {
+      keyboard_.BreakCheck();
+      keyboard_.AwaitKey();
+    }
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Row(1), "*Break*");
+  EXPECT_EQ(Row(2), "Hit any key to return to system");
+  EXPECT_LT(input_.waits, 10);  // blocked in Wait, no busy polling
+}
+
+TEST_F(KeyboardTest, PollKeyNeverWaits) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> polls;
+  };
+  const Case cases[] = {
+      {"nothing waiting", "", {""}},
+      {"a letter", "a", {"a", ""}},
+      {"Right arrow", "\x1b[C", {std::string("\0\x4d", 2), ""}},
+      {"Ctrl+C is an ordinary key", "\x03", {"\x03"}},
+      {"one key per poll", "ab", {"a", "b", ""}},
+      {"unknown sequence is taken whole", "\x1b[200~z", {"", "z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input_.Type(c.bytes);
+    const Millis start = input_.now;
+    for (const std::string& want : c.polls)
+      EXPECT_EQ(keyboard_.PollKey(), want);
+    EXPECT_EQ(input_.now, start);
+  }
+}
+
+TEST_F(KeyboardTest, LoneEscIsDecidedByTime) {
+  input_.Type("\x1b");
+  EXPECT_EQ(keyboard_.PollKey(), "");
+  keyboard_.AwaitKey();
+  EXPECT_GE(input_.now, KeyDecoder::kEscTimeout);
+  EXPECT_EQ(keyboard_.PollKey(), "\x1b");
+}
+
+TEST_F(KeyboardTest, ClosingKeyWaitDiscardsEarlyKeysAndHidesTheKey) {
+  input_.Type("x");                 // typed ahead
+  input_.Type("y", Millis{100});    // during the pause
+  input_.Type("z", Millis{400});    // the key that ends the wait
+  input_.Type("after", Millis{0});  // type-ahead after it stays queued
+  const std::string before = console_.screen().ToText();
+  keyboard_.PauseDiscardAndWaitKey();
+  EXPECT_GE(input_.now, Keyboard::kClosePause);
+  EXPECT_EQ(input_.script.size(), 1u);
+  EXPECT_EQ(console_.screen().ToText(), before);
+
+  input_.Break(Millis{400});  // a break ends the wait as well
+  keyboard_.PauseDiscardAndWaitKey();
+  EXPECT_TRUE(input_.script.empty());
+  EXPECT_FALSE(input_.break_flag);
+}
+
+}  // namespace
+}  // namespace velquora
