@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# One comparison, end to end, run by the binary that `cmake --install` puts
+# in place rather than the one in the build tree: proves that the installed
+# program needs nothing from the build tree.
+# Usage: installed_e2e.sh BUILD_DIR [E2E_PROGRAM_TEST]
+#   E2E_PROGRAM_TEST: the tmux harness's e2e_program_test binary.
+source "$(dirname "$0")/lib.sh"
+build=$1 harness=${2:-}
+need_tool tmux
+
+install_into "${build}" "${work}/root" || { fail "cmake --install failed"; finish; }
+installed=${work}/root/usr/bin/velquora
+
+# TODO: the tmux harness takes its binary from a compile definition only.
+# Once it reads VELQUORA_BINARY from the environment when that is set, turn
+# this on; until then it would silently run the build tree's binary.
+harness_takes_binary_from_environment=false
+if [[ ${harness_takes_binary_from_environment} != true || ! -x ${harness} ]]; then
+  echo "SKIP: the end-to-end harness cannot run ${installed} yet"
+  exit 77
+fi
+VELQUORA_BINARY=${installed} "${harness}" \
+  --gtest_filter='ProgramTest.DialogRowsAndWorkedExampleReport' || fail "comparison in tmux failed"
+
+finish
