@@ -47,13 +47,12 @@ set(CPACK_PACKAGE_NAME velquora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${VELQUORA_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "biorhythm compatibility of two people")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "velquora asks for the names and birth dates of two people on an 80x25\n"
     "terminal screen, counts the days between the two dates and reports how\n"
     "well the two match in the physical (23-day), emotional (28-day) and\n"
     "intellectual (33-day) biorhythm cycles, with the average of the three.\n"
     "The report can be echoed to a line printer, a file or a print spooler.")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
