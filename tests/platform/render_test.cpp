@@ -1,0 +1,475 @@
+#include "platform/render.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frontend/cp437.h"
+#include "frontend/screen.h"
+
+namespace velquora {
+namespace {
+
+// A small VT terminal of 80 columns that understands exactly the sequences a
+// renderer may send, with the xterm behaviours that matter: the wrap pending
+// after column 80, the scrolling region, DECSTBM homing the cursor. Anything
+// else fails the test, so a stray byte cannot pass unnoticed.
+class VtModel {
+ public:
+  explicit VtModel(int rows) : rows_(rows), cells_(rows) {
+    for (auto& row : cells_)
+      row.fill(U' ');
+    bottom_ = rows;
+  }
+
+  void Feed(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();)
+      i = Step(bytes, i);
+  }
+
+  std::string RowText(int row) const {
+    std::u32string cells(cells_[row - 1].begin(), cells_[row - 1].end());
+    while (!cells.empty() && cells.back() == U' ')
+      cells.pop_back();
+    std::string text;
+    for (char32_t c : cells)
+      AppendUtf8(text, c);
+    return text;
+  }
+
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool visible() const { return visible_; }
+  int shape() const { return shape_; }
+  int bells() const { return bells_; }
+
+ private:
+  std::size_t Step(const std::string& bytes, std::size_t i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == 0x1b) return Escape(bytes, i);
+    if (byte == '\r') {
+      col_ = 1;
+      wrap_ = false;
+    } else if (byte == '\n') {
+      LineFeed();
+    } else if (byte == '\a') {
+      ++bells_;
+    } else if (byte < 0x20 || byte == 0x7f) {
+      ADD_FAILURE() << "unexpected control byte " << int(byte) << " at " << i;
+    } else {
+      return Print(bytes, i);
+    }
+    return i + 1;
+  }
+
+  std::size_t Print(const std::string& bytes, std::size_t i) {
+    auto lead = static_cast<unsigned char>(bytes[i]);
+    int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    char32_t code = length == 1 ? lead : lead & (0x3f >> (length - 1));
+    for (int k = 1; k < length; ++k)
+      code = (code << 6) | (bytes.at(i + k) & 0x3f);
+    if (wrap_) {
+      col_ = 1;
+      LineFeed();
+    }
+    cells_[row_ - 1][col_ - 1] = code;
+    if (col_ == kScreenCols) {
+      wrap_ = true;
+    } else {
+      ++col_;
+    }
+    return i + length;
+  }
+
+  void LineFeed() {
+    wrap_ = false;
+    if (row_ == bottom_) {
+      for (int r = top_; r < bottom_; ++r)
+        cells_[r - 1] = cells_[r];
+      cells_[bottom_ - 1].fill(U' ');
+    } else if (row_ < rows_) {
+      ++row_;
+    }
+  }
+
+  std::size_t Escape(const std::string& bytes, std::size_t i) {
+    EXPECT_EQ(bytes.at(i + 1), '[') << "only CSI sequences expected";
+    std::size_t end = i + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e))
+      ++end;
+    const std::string params = bytes.substr(i + 2, end - i - 2);
+    Csi(params, bytes.at(end));
+    return end + 1;
+  }
+
+  static std::vector<int> Numbers(const std::string& params) {
+    std::vector<int> numbers{0};
+    for (char c : params) {
+      if (c == ';') {
+        numbers.push_back(0);
+      } else if (c >= '0' && c <= '9') {
+        numbers.back() = numbers.back() * 10 + (c - '0');
+      }
+    }
+    return numbers;
+  }
+
+  void Csi(const std::string& params, char final) {
+    const std::vector<int> n = Numbers(params);
+    wrap_ = final == 'm' || final == 'q' || final == 'h' || final == 'l' ? wrap_ : false;
+    switch (final) {
+      case 'H':
+        row_ = std::clamp(n[0] == 0 ? 1 : n[0], 1, rows_);
+        col_ = std::clamp(n.size() > 1 && n[1] != 0 ? n[1] : 1, 1, kScreenCols);
+        break;
+      case 'J':
+        Erase(n[0]);
+        break;
+      case 'r':
+        top_ = n[0] == 0 ? 1 : n[0];
+        bottom_ = n.size() > 1 && n[1] != 0 ? n[1] : rows_;
+        row_ = col_ = 1;
+        break;
+      case 'm':
+        EXPECT_EQ(params, "0");
+        break;
+      case 'h':
+      case 'l':
+        EXPECT_EQ(params, "?25");
+        visible_ = final == 'h';
+        break;
+      case 'q':
+        EXPECT_EQ(params.back(), ' ');
+        shape_ = n[0];
+        break;
+      default:
+        ADD_FAILURE() << "unexpected CSI " << params << final;
+    }
+  }
+
+  void Erase(int mode) {
+    for (int r = 1; r <= rows_; ++r) {
+      for (int c = 1; c <= kScreenCols; ++c) {
+        const bool before = r < row_ || (r == row_ && c <= col_);
+        const bool after = r > row_ || (r == row_ && c >= col_);
+        if (mode == 2 || (mode == 1 && before) || (mode == 0 && after)) cells_[r - 1][c - 1] = U' ';
+      }
+    }
+  }
+
+  int rows_;
+  std::vector<std::array<char32_t, kScreenCols>> cells_;
+  int row_ = 1, col_ = 1;
+  bool wrap_ = false;
+  int top_ = 1, bottom_ = 0;
+  bool visible_ = true;
+  int shape_ = 0;
+  int bells_ = 0;
+};
+
+// Renders into a VtModel and checks that the terminal shows the model.
+class RenderTest : public ::testing::Test {
+ protected:
+  std::string Frame(CursorStyle cursor = CursorStyle::kUnderline) {
+    std::string out;
+    renderer_.Render(screen_, cursor, rows_, out);
+    vt_.Feed(out);
+    ExpectShown(cursor);
+    return out;
+  }
+
+  void ExpectShown(CursorStyle cursor) {
+    const int drawn = rows_ > kWindowRows ? kScreenRows : kWindowRows;
+    for (int row = 1; row <= drawn; ++row) {
+      ASSERT_EQ(vt_.RowText(row), screen_.RowText(row)) << "row " << row;
+    }
+    ASSERT_EQ(vt_.visible(), cursor != CursorStyle::kHidden);
+    if (cursor == CursorStyle::kHidden) return;
+    EXPECT_EQ(vt_.row(), std::min(screen_.CursorRow(), drawn));
+    EXPECT_EQ(vt_.col(), std::min(screen_.CursorCol(), kScreenCols));
+  }
+
+  void Put(std::string_view text) {
+    for (char c : text)
+      screen_.PutChar(static_cast<std::uint8_t>(c));
+  }
+
+  // A screen like the title: 22 centred lines of text.
+  void FillTitle() {
+    screen_.MoveCursor(2, 1);
+    for (int line = 0; line < 22; ++line) {
+      const std::string text = "Biorhythm compatibility line " + std::to_string(line);
+      screen_.MoveCursor(screen_.CursorRow(), 1 + (80 - static_cast<int>(text.size())) / 2);
+      Put(text);
+      screen_.LineEnd();
+    }
+  }
+
+  int rows_ = 25;
+  Screen screen_;
+  Renderer renderer_;
+  VtModel vt_{25};
+};
+
+TEST_F(RenderTest, FirstFrameClearsAndDrawsEverything) {
+  FillTitle();
+  const std::string out = Frame(CursorStyle::kHidden);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[1;24r\x1b[H\x1b[2J", 0), 0u) << out;
+  RecordProperty("full_title_screen_bytes", static_cast<int>(out.size()));
+  std::printf("bytes for a full title-sized screen: %zu\n", out.size());
+}
+
+TEST_F(RenderTest, UnchangedScreenCostsNothing) {
+  FillTitle();
+  Frame();
+  EXPECT_EQ(Frame(), "");
+  EXPECT_EQ(Frame(), "");
+}
+
+TEST_F(RenderTest, CharacterTypedAtTheCursorCostsOneByte) {
+  screen_.MoveCursor(10, 1);
+  Put("Name Number 1 ");
+  Frame();
+  int total = 0;
+  for (char c : std::string("Elisabeth")) {
+    screen_.PutChar(static_cast<std::uint8_t>(c));
+    const std::string out = Frame();
+    EXPECT_EQ(out, std::string(1, c));
+    total += static_cast<int>(out.size());
+  }
+  // Typing to the end of the row and on past it into the next.
+  std::string long_text(80, 'x');
+  for (char c : long_text) {
+    screen_.PutChar(static_cast<std::uint8_t>(c));
+    total += static_cast<int>(Frame().size());
+  }
+  const double average = total / (9.0 + 80.0);
+  RecordProperty("bytes_per_typed_char_x1000", static_cast<int>(average * 1000));
+  std::printf("bytes per character written at the cursor: %.3f\n", average);
+  EXPECT_LE(average, 2.0);
+}
+
+TEST_F(RenderTest, LineEndAtTheBottomScrollsWithALineFeed) {
+  for (int row = 1; row <= 24; ++row) {
+    screen_.MoveCursor(row, 1);
+    Put("row " + std::to_string(row));
+  }
+  screen_.MoveCursor(25, 1);
+  Put("status");
+  screen_.MoveCursor(24, 7);
+  Frame();
+  screen_.LineEnd();
+  EXPECT_EQ(Frame(), "\r\n");
+  Put("new");
+  EXPECT_EQ(Frame(), "new");
+  // From elsewhere on the screen: a move to row 24 first, several scrolls at once.
+  screen_.MoveCursor(3, 5);
+  Frame();
+  screen_.MoveCursor(24, 1);
+  for (int i = 0; i < 3; ++i)
+    screen_.LineEnd();
+  EXPECT_EQ(Frame(), "\x1b[24H\n\n\n");
+}
+
+TEST_F(RenderTest, ClearErasesInPlaceKeepingRow25) {
+  FillTitle();
+  screen_.MoveCursor(25, 1);
+  Put("legend");
+  Frame();
+  screen_.ClearWindow();
+  Put("Name Number 1 ");
+  const std::string out = Frame();
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << out;
+  EXPECT_LT(out.size(), 40u) << out;
+
+  // With row 25 blank, the whole rest of the display may go.
+  Screen plain;
+  screen_ = plain;
+  renderer_.Invalidate();
+  FillTitle();
+  Frame();
+  screen_.ClearWindow();
+  EXPECT_EQ(Frame(), "\x1b[H\x1b[J");
+}
+
+TEST_F(RenderTest, ScrollingAWholeWindowOrMoreErases) {
+  FillTitle();
+  Frame();
+  screen_.MoveCursor(24, 1);
+  for (int i = 0; i < 30; ++i)
+    screen_.LineEnd();
+  Put("end");
+  EXPECT_EQ(Frame(), "\x1b[H\x1b[J\x1b[24Hend");
+}
+
+TEST_F(RenderTest, CursorVisibilityAndShapeSentOnlyWhenTheyChange) {
+  screen_.MoveCursor(5, 10);
+  Frame(CursorStyle::kHidden);
+  struct Case {
+    CursorStyle cursor;
+    std::string bytes;
+    int shape;  // the DECSCUSR shape the terminal then has
+  };
+  const Case cases[] = {
+      {CursorStyle::kHidden, "", 0},
+      {CursorStyle::kUnderline, "\x1b[5;10H\x1b[3 q\x1b[?25h", 3},
+      {CursorStyle::kUnderline, "", 3},
+      {CursorStyle::kBlock, "\x1b[1 q", 1},
+      {CursorStyle::kHidden, "\x1b[?25l", 1},
+      {CursorStyle::kBlock, "\x1b[?25h", 1},
+      {CursorStyle::kShown, "\x1b[0 q", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(Frame(c.cursor), c.bytes);
+    EXPECT_EQ(vt_.shape(), c.shape);
+  }
+}
+
+TEST_F(RenderTest, GlyphsAreCodePage437InUtf8) {
+  struct Case {
+    std::uint8_t code;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {'A', "A"},      {1, "\u263a"},   {7, "\u2022"},    {13, "\u266a"},   {27, "\u2190"},
+      {127, "\u2302"}, {130, "\u00e9"}, {0xe1, "\u00df"}, {0xdb, "\u2588"}, {0xff, "\u00a0"},
+  };
+  screen_.MoveCursor(3, 2);
+  Frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.code));
+    screen_.MoveCursor(3, 1);
+    screen_.PutChar(c.code);
+    EXPECT_EQ(Frame(), "\r" + c.bytes);
+  }
+  // Code 0 shows as a blank: over a blank it changes nothing.
+  screen_.MoveCursor(3, 1);
+  screen_.PutChar(0);
+  EXPECT_EQ(Frame(), "\r ");
+  screen_.MoveCursor(3, 1);
+  screen_.PutChar(0);
+  EXPECT_EQ(Frame(), "");
+}
+
+TEST_F(RenderTest, PastTheEndCursorShowsOnColumn80AndWrapsOnlyWithTheModel) {
+  screen_.MoveCursor(23, 1);
+  Put(std::string(79, '-'));
+  Frame();
+  screen_.PutChar('|');
+  ASSERT_EQ(screen_.CursorCol(), kPastEndCol);
+  EXPECT_EQ(Frame(), "|");  // the terminal keeps its cursor on column 80
+  EXPECT_EQ(vt_.col(), 80);
+  // Overwriting column 80 at once needs a real move: the terminal's pending
+  // wrap would put the character on the next row.
+  screen_.MoveCursor(23, 80);
+  screen_.PutChar('!');
+  EXPECT_EQ(Frame(), "\x1b[23;80H!");
+  screen_.PutChar('n');  // the model moves to row 24 only now
+  Frame();
+  // Row 24, column 80 then past the end: no scroll may happen on the terminal.
+  screen_.MoveCursor(24, 80);
+  screen_.PutChar('#');
+  Frame();
+  Frame(CursorStyle::kHidden);
+  screen_.MoveCursor(1, 1);
+  Put("top");
+  Frame();
+}
+
+TEST_F(RenderTest, Row25IsDrawnOnlyWhenTheTerminalHasIt) {
+  rows_ = 24;
+  vt_ = VtModel(24);
+  screen_.MoveCursor(25, 1);
+  Put("legend");
+  screen_.MoveCursor(1, 1);
+  Put("top");
+  EXPECT_EQ(Frame().find("legend"), std::string::npos);
+  rows_ = 26;
+  vt_ = VtModel(26);
+  EXPECT_NE(Frame().find("legend"), std::string::npos);
+}
+
+// Random edits against the terminal model: whatever the mix of writes, line
+// ends, scrolls, clears and moves, the terminal ends up showing the model.
+TEST_F(RenderTest, RandomEditsAlwaysLeaveTheTerminalShowingTheModel) {
+  std::mt19937 random(20240611);
+  const CursorStyle styles[] = {CursorStyle::kHidden, CursorStyle::kShown, CursorStyle::kUnderline,
+                                CursorStyle::kBlock};
+  for (int frame = 0; frame < 2000; ++frame) {
+    SCOPED_TRACE(frame);
+    const int edits = static_cast<int>(random() % 40);
+    for (int e = 0; e < edits; ++e) {
+      const unsigned kind = random() % 100;
+      if (kind < 70) {
+        screen_.PutChar(static_cast<std::uint8_t>(random() % 256));
+      } else if (kind < 88) {
+        screen_.LineEnd();
+      } else if (kind < 98) {
+        // Half the moves go to the edges, where wrapping and scrolling bite.
+        constexpr int kEdgeRows[] = {1, 23, 24, 25};
+        constexpr int kEdgeCols[] = {1, 2, 79, 80, 81};
+        const bool edge = random() % 2 == 0;
+        screen_.MoveCursor(edge ? kEdgeRows[random() % 4] : 1 + static_cast<int>(random() % 25),
+                           edge ? kEdgeCols[random() % 5] : 1 + static_cast<int>(random() % 81));
+      } else {
+        screen_.ClearWindow();
+      }
+    }
+    Frame(styles[random() % 4]);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(RenderTest, RestoreLeavesTheCursorBelowTheLastUsedRow) {
+  struct Case {
+    int terminal_rows;
+    int last_row;  // 0: nothing written
+    std::string cursor_bytes;
+  };
+  const Case cases[] = {
+      {25, 0, "\x1b[H"},        {25, 10, "\x1b[11H"},     {25, 24, "\x1b[25H"},
+      {25, 25, "\x1b[25H\r\n"}, {24, 24, "\x1b[24H\r\n"}, {30, 25, "\x1b[26H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cursor_bytes);
+    Screen screen;
+    if (c.last_row > 0) {
+      screen.MoveCursor(c.last_row, 3);
+      screen.PutChar('x');
+    }
+    Renderer renderer;
+    std::string out;
+    renderer.Render(screen, CursorStyle::kBlock, c.terminal_rows, out);
+    out.clear();
+    renderer.AppendRestore(out);
+    EXPECT_EQ(out, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h" + c.cursor_bytes);
+  }
+  // Nothing shown yet: nothing to restore.
+  std::string out;
+  Renderer().AppendRestore(out);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(RenderTest, NoticeReplacesTheScreenUntilTheNextFullRepaint) {
+  FillTitle();
+  Frame();
+  std::string out;
+  renderer_.RenderNotice(20, 60, out);
+  EXPECT_EQ(
+      out,
+      "\x1b[0m\x1b[r\x1b[H\x1b[2Jvelquora needs a terminal of at least 80x24; this one is 60x20");
+  std::string restore;
+  renderer_.AppendRestore(restore);
+  EXPECT_EQ(restore, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[3H");  // 61 characters wrap on 60 columns
+  vt_ = VtModel(25);
+  const std::string repaint = Frame();
+  EXPECT_EQ(repaint.rfind("\x1b[0m\x1b[1;24r\x1b[H\x1b[2J", 0), 0u);
+}
+
+}  // namespace
+}  // namespace velquora
