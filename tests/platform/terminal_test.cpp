@@ -1,0 +1,279 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "frontend/program_exit.h"
+#include "frontend/screen.h"
+
+namespace velquora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+void ExpectSameSettings(const termios& before, const termios& after) {
+  EXPECT_EQ(before.c_iflag, after.c_iflag);
+  EXPECT_EQ(before.c_oflag, after.c_oflag);
+  EXPECT_EQ(before.c_cflag, after.c_cflag);
+  EXPECT_EQ(before.c_lflag, after.c_lflag);
+  EXPECT_EQ(std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc), 0);
+  EXPECT_EQ(cfgetispeed(&before), cfgetispeed(&after));
+  EXPECT_EQ(cfgetospeed(&before), cfgetospeed(&after));
+}
+
+// A pseudo-terminal whose slave side the Terminal under test uses; the test
+// plays the terminal emulator on the master side.
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{.ws_row = 25, .ws_col = 80, .ws_xpixel = 0, .ws_ypixel = 0};
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+  }
+  void TearDown() override {
+    terminal_.reset();
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+
+  void Open() {
+    std::string error;
+    terminal_ = Terminal::OpenOn(slave_, slave_, error);
+    ASSERT_NE(terminal_, nullptr) << error;
+  }
+
+  void Resize(int rows, int cols) {
+    winsize size{.ws_row = static_cast<unsigned short>(rows),
+                 .ws_col = static_cast<unsigned short>(cols),
+                 .ws_xpixel = 0,
+                 .ws_ypixel = 0};
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  }
+
+  // What the program wrote, read until `needle` appears or two seconds pass.
+  std::string ReadUntil(std::string_view needle) {
+    const auto deadline = Clock::now() + 2s;
+    while (output_.find(needle) == std::string::npos && Clock::now() < deadline) {
+      pollfd in{.fd = master_, .events = POLLIN, .revents = 0};
+      if (poll(&in, 1, 20) <= 0 || !(in.revents & POLLIN)) continue;
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return output_;
+  }
+
+  void Type(std::string_view keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  Millis In(Millis delay) { return terminal_->Now() + delay; }
+
+  static Screen ScreenWith(std::string_view text, int row) {
+    Screen screen;
+    screen.MoveCursor(row, 1);
+    for (char c : text)
+      screen.PutChar(static_cast<std::uint8_t>(c));
+    return screen;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+  std::unique_ptr<Terminal> terminal_;
+  std::string output_;
+};
+
+TEST_F(TerminalTest, NeedsATerminalOnBothSides) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string error;
+  EXPECT_EQ(Terminal::OpenOn(fds[0], slave_, error), nullptr);
+  EXPECT_EQ(error, "needs a terminal");
+  error.clear();
+  EXPECT_EQ(Terminal::OpenOn(slave_, fds[1], error), nullptr);
+  EXPECT_EQ(error, "needs a terminal");
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST_F(TerminalTest, RawModeWhileOpenAndSettingsRestoredExactly) {
+  Open();
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | BRKINT), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+
+  terminal_->Present(ScreenWith("hello", 3), CursorStyle::kUnderline);
+  EXPECT_NE(ReadUntil("hello").find("\x1b[H\x1b[2J"), std::string::npos);
+  terminal_.reset();
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  ExpectSameSettings(before_, after);
+  // The screen stays; the cursor is shown, default-shaped, below row 3.
+  EXPECT_NE(ReadUntil("\x1b[4H").find("\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[4H"), std::string::npos);
+}
+
+TEST_F(TerminalTest, WaitReturnsTypedBytesOrStopsAtTheDeadline) {
+  Open();
+  std::string bytes;
+  Type("ab\r\x1b[A");
+  terminal_->Wait(In(2000ms), bytes);
+  // Everything typed arrives, in order, whatever the read boundaries.
+  for (int i = 0; i < 10 && bytes.size() < 6; ++i)
+    terminal_->Wait(In(200ms), bytes);
+  EXPECT_EQ(bytes, "ab\r\x1b[A");
+
+  bytes.clear();
+  const Millis deadline = In(60ms);
+  const Millis returned = terminal_->Wait(deadline, bytes);
+  EXPECT_EQ(bytes, "");
+  EXPECT_GE(returned, deadline);
+  EXPECT_LT(returned, deadline + 500ms);
+
+  const Millis before = terminal_->Now();
+  EXPECT_LT(terminal_->Wait(before - 5ms, bytes) - before, 100ms);  // a past deadline never blocks
+}
+
+TEST_F(TerminalTest, BreakWakesTheWaitAtOnce) {
+  Open();
+  EXPECT_FALSE(terminal_->BreakRequested());
+  std::thread breaker([] {
+    std::this_thread::sleep_for(50ms);
+    kill(getpid(), SIGINT);
+  });
+  std::string bytes;
+  const Millis start = terminal_->Now();
+  const Millis returned = terminal_->Wait(start + 5000ms, bytes);
+  breaker.join();
+  EXPECT_TRUE(terminal_->BreakRequested());
+  EXPECT_LT(returned - start, 2000ms);
+  terminal_->ClearBreak();
+  EXPECT_FALSE(terminal_->BreakRequested());
+}
+
+TEST_F(TerminalTest, HangUpEndsTheWaitWithProgramExit) {
+  Open();
+  close(master_);
+  master_ = -1;
+  std::string bytes;
+  const Millis start = terminal_->Now();
+  try {
+    terminal_->Wait(start + 3000ms, bytes);
+    ADD_FAILURE() << "Wait returned on a terminal that is gone";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_EQ(exit.signal, SIGHUP);
+  }
+  EXPECT_LT(terminal_->Now() - start, 1000ms);
+}
+
+TEST_F(TerminalTest, BellIsSentBeforeTheNextWait) {
+  Open();
+  terminal_->Bell();
+  std::string bytes;
+  terminal_->Wait(In(0ms), bytes);
+  EXPECT_EQ(ReadUntil("\a"), "\a");
+}
+
+TEST_F(TerminalTest, DiscardTypeAheadDropsPendingKeysOnly) {
+  Open();
+  Type("xyz");
+  int pending = 0;
+  for (auto deadline = Clock::now() + 2s; pending < 3 && Clock::now() < deadline;) {
+    ioctl(slave_, FIONREAD, &pending);
+  }
+  ASSERT_EQ(pending, 3);
+  terminal_->DiscardTypeAhead();
+  Type("k");
+  std::string bytes;
+  terminal_->Wait(In(2000ms), bytes);
+  EXPECT_EQ(bytes, "k");
+}
+
+TEST_F(TerminalTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
+  Resize(20, 60);
+  Open();
+  const Screen screen = ScreenWith("Name Number 1 ", 1);
+  terminal_->Present(screen, CursorStyle::kUnderline);
+  const std::string notice = "velquora needs a terminal of at least 80x24; this one is 60x20";
+  EXPECT_NE(ReadUntil(notice).find(notice), std::string::npos);
+  EXPECT_EQ(output_.find("Name Number"), std::string::npos);
+
+  output_.clear();
+  Resize(25, 80);
+  kill(getpid(), SIGWINCH);  // the pseudo-terminal is not ours to signal
+  std::string bytes;
+  terminal_->Wait(In(100ms), bytes);
+  const std::string repaint = ReadUntil("Name Number 1");
+  EXPECT_EQ(repaint.rfind("\x1b[0m\x1b[1;24r\x1b[H\x1b[2J", 0), 0u) << repaint;
+}
+
+TEST_F(TerminalTest, ContinueReentersRawModeAndRepaints) {
+  Open();
+  terminal_->Present(ScreenWith("report", 5), CursorStyle::kHidden);
+  ReadUntil("report");
+  output_.clear();
+  ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);  // what a shell does on a stop
+  kill(getpid(), SIGCONT);
+  std::string bytes;
+  terminal_->Wait(In(100ms), bytes);
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(ReadUntil("report").find("\x1b[2J"), std::string::npos);
+}
+
+// In a child, so that the signal's default action can really end a process.
+TEST_F(TerminalTest, TerminateSignalRestoresTheTerminalAndDiesOfIt) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string error;
+    auto terminal = Terminal::OpenOn(slave_, slave_, error);
+    if (!terminal) _exit(2);
+    terminal->Present(ScreenWith("last words", 7), CursorStyle::kBlock);
+    [[maybe_unused]] ssize_t ignored = write(ready[1], "r", 1);
+    std::string bytes;
+    for (int i = 0; i < 100; ++i)
+      terminal->Wait(terminal->Now() + Millis(100), bytes);
+    _exit(3);  // not killed within ten seconds
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  ReadUntil("last words");
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  ExpectSameSettings(before_, after);
+  EXPECT_NE(ReadUntil("\x1b[8H").find("\x18\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[8H"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace velquora
