@@ -90,6 +90,8 @@ bool Terminal::LargeEnough() const {
 void Terminal::Present(const Screen& screen, CursorStyle cursor) {
   last_screen_ = screen;
   last_cursor_ = cursor;
+  // A resize noticed while the program computed: draw for the new size now.
+  ApplySignals();
   Draw();
   Flush();
 }
@@ -177,7 +179,10 @@ Millis Terminal::Wait(std::optional<Millis> deadline, std::string& bytes) {
       throw std::system_error(errno, std::generic_category(), "poll");
     }
     if (fds[1].revents != 0) {
-      HandleSignals();
+      if (ApplySignals()) {
+        Draw();
+        Flush();
+      }
       continue;
     }
     // Hang-up or error on the terminal: never poll it again (it would spin).
@@ -203,16 +208,16 @@ bool Terminal::ReadAvailable(std::string& bytes) {
 }
 
 // SIGCONT: the shell has put its own settings back, so raw mode comes first;
-// then, as after SIGWINCH, the size is checked and the screen drawn whole.
-void Terminal::HandleSignals() {
+// then, as after SIGWINCH, the size is checked and the next frame drawn whole.
+// Returns whether there was anything to do.
+bool Terminal::ApplySignals() {
   const SignalEvents events = signals_.TakeEvents();
-  if (!events.resized && !events.continued) return;
+  if (!events.resized && !events.continued) return false;
   if (events.continued) modes_.EnterRaw();
   ReadSize();
   renderer_.Invalidate();
   notice_shown_ = false;
-  Draw();
-  Flush();
+  return true;
 }
 
 }  // namespace velquora

@@ -66,7 +66,7 @@ class Terminal final : public Display, public InputPort {
   void Draw();
   void Flush();
   bool WriteAll(std::string_view bytes) noexcept;
-  void HandleSignals();
+  bool ApplySignals();
   bool ReadAvailable(std::string& bytes);
   [[noreturn]] void Gone();
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,38 +242,88 @@ TEST_F(TerminalTest, ContinueReentersRawModeAndRepaints) {
   EXPECT_NE(ReadUntil("report").find("\x1b[2J"), std::string::npos);
 }
 
-// In a child, so that the signal's default action can really end a process.
-TEST_F(TerminalTest, TerminateSignalRestoresTheTerminalAndDiesOfIt) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+// A child process that shows a screen and then waits for keys, so that a
+// signal's default action can really end (or stop) a process.
+class ChildTest : public TerminalTest {
+ protected:
+  void StartChild() {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    child_ = fork();
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) RunChild(ready[1]);
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    ReadUntil("last words");
+  }
+
+  [[noreturn]] void RunChild(int ready) {
+    const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     std::string error;
     auto terminal = Terminal::OpenOn(slave_, slave_, error);
     if (!terminal) _exit(2);
     terminal->Present(ScreenWith("last words", 7), CursorStyle::kBlock);
-    [[maybe_unused]] ssize_t ignored = write(ready[1], "r", 1);
+    [[maybe_unused]] ssize_t ignored = write(ready, "r", 1);
     std::string bytes;
     for (int i = 0; i < 100; ++i)
       terminal->Wait(terminal->Now() + Millis(100), bytes);
-    _exit(3);  // not killed within ten seconds
+    _exit(3);  // not ended within ten seconds
   }
-  close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  close(ready[0]);
-  ReadUntil("last words");
-  kill(child, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  termios after{};
-  ASSERT_EQ(tcgetattr(slave_, &after), 0);
-  ExpectSameSettings(before_, after);
-  EXPECT_NE(ReadUntil("\x1b[8H").find("\x18\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[8H"),
-            std::string::npos);
+
+  // The child's status once it changed, or fails the test after five seconds.
+  int WaitChild(int options) {
+    int status = 0;
+    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;) {
+      if (waitpid(child_, &status, WNOHANG | options) == child_) return status;
+      std::this_thread::sleep_for(5ms);
+    }
+    kill(child_, SIGKILL);
+    waitpid(child_, &status, 0);
+    ADD_FAILURE() << "the child did not react";
+    return status;
+  }
+
+  void ExpectRestored() {
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    ExpectSameSettings(before_, after);
+    // CAN ends any sequence a cut-short frame left open; the cursor goes below row 7.
+    const std::string restore = "\x18\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[8H";
+    EXPECT_NE(ReadUntil(restore).find(restore), std::string::npos);
+  }
+
+  pid_t child_ = -1;
+};
+
+TEST_F(ChildTest, FatalSignalsRestoreTheTerminalAndEndTheProcessByThatSignal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(strsignal(sig));
+    output_.clear();
+    StartChild();
+    kill(child_, sig);
+    const int status = WaitChild(0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
+    ExpectRestored();
+  }
+}
+
+TEST_F(ChildTest, StopRestoresTheTerminalAndContinueTakesItBack) {
+  StartChild();
+  kill(child_, SIGTSTP);
+  ASSERT_TRUE(WIFSTOPPED(WaitChild(WUNTRACED)));
+  ExpectRestored();
+  output_.clear();
+  kill(child_, SIGCONT);
+  EXPECT_NE(ReadUntil("last words").find("\x1b[2J"), std::string::npos);
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u);
+  kill(child_, SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(WaitChild(0)));
 }
 
 }  // namespace
