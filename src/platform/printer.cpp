@@ -178,16 +178,23 @@ PrinterStatus ChannelPrinter::Fail(PrinterStatus status) {
 
 void ChannelPrinter::CloseFd() {
   if (fd_ < 0) return;
-  if (pid_ > 0) {
-    // Bytes still in the pipe after its reader left were never printed.
-    int revents = sys_->Poll(fd_, Millis{0});
-    long unread = sys_->UnreadBytes(fd_);
-    if (revents > 0 && (revents & POLLERR) && unread > 0) unread_ += unread;
+  if (pid_ > 0 && probe_ < 0) {
+    int probe = sys_->ReopenForReading(fd_);
+    if (probe >= 0) probe_ = probe;
   }
   int closed = sys_->Close(fd_);
   fd_ = -1;
   if (closed < 0 && closed != -EINTR && close_error_.empty())
     close_error_ = std::string("velquora: closing the printer failed: ") + std::strerror(-closed);
+}
+
+// Bytes still in the pipe once the command has ended were never printed.
+long ChannelPrinter::TakeUnread() {
+  if (probe_ < 0) return 0;
+  long unread = sys_->UnreadBytes(probe_);
+  sys_->Close(probe_);
+  probe_ = -1;
+  return std::max(unread, 0L);
 }
 
 std::string ChannelPrinter::Close() {
@@ -211,7 +218,7 @@ std::string ChannelPrinter::FinishCommand() {
     how = "did not finish and was stopped";
   else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     how = ExitText(status);
-  long unread = std::exchange(unread_, 0);
+  long unread = TakeUnread();
   if (unread > 0) {
     std::string left = "left " + std::to_string(unread) + " bytes unread";
     how = how.empty() ? left : how + " and " + left;

@@ -57,7 +57,10 @@ class PrinterSys {
   // Returns the revents for POLLOUT (0 when the timeout passed).
   virtual int Poll(int fd, Millis timeout) = 0;
   virtual int LpStatus(int fd) = 0;
-  // Bytes written to a pipe that its reader has not taken.
+  // A second read end of the pipe behind `fd`, so that what the command
+  // leaves unread can still be counted after it has ended.
+  virtual int ReopenForReading(int fd) = 0;
+  // Bytes in a pipe that no reader has taken.
   virtual long UnreadBytes(int fd) = 0;
   virtual int Close(int fd) = 0;
   virtual int WaitChild(pid_t pid, bool block, ChildExit& exit) = 0;
@@ -95,15 +98,16 @@ class ChannelPrinter : public PrinterPort {
   PrinterStatus Fail(PrinterStatus status);
   void CloseFd();
   std::string FinishCommand();
+  long TakeUnread();
   bool ReapChild(Millis limit, int& status);
 
   PrinterTarget target_;
   std::unique_ptr<PrinterSys> sys_;
   PrinterTimeouts timeouts_;
   int fd_ = -1;
+  int probe_ = -1;  // the command pipe's extra read end, kept until it is reaped
   pid_t pid_ = -1;
   PrinterStatus failure_ = PrinterStatus::kOk;
-  long unread_ = 0;          // bytes a departed command never read
   std::string close_error_;  // what closing the channel itself reported
 };
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "platform/printer.h"
@@ -85,6 +86,13 @@ class RealPrinterSys : public PrinterSys {
   int LpStatus(int fd) override {
     int status = 0;
     return ioctl(fd, LPGETSTATUS, &status) < 0 ? Failed() : status & 0xff;
+  }
+
+  // Opening a pipe's /proc entry gives a new end of the same pipe.
+  int ReopenForReading(int fd) override {
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    int probe = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return probe < 0 ? Failed() : probe;
   }
 
   long UnreadBytes(int fd) override {
