@@ -34,4 +34,16 @@ inline void PassTitle(TmuxSession& tty) {
   ASSERT_TRUE(tty.WaitForText("Name Number 1"));
 }
 
+// The closing key wait first pauses and throws away keys typed meanwhile, so
+// a key sent at once may be discarded: press one every 100 ms until the
+// program ends. Returns its exit status, or -1 when it does not end.
+inline int PressKeysUntilExit(TmuxSession& tty) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    tty.Type("k");
+    const int status = tty.WaitForExit(std::chrono::milliseconds(100));
+    if (status != -1) return status;
+  }
+  return -1;
+}
+
 }  // namespace velquora::e2e

@@ -17,14 +17,13 @@ void ExpectBreakAndCleanExit(TmuxSession& tty, int break_row) {
   // "*Break*" has no line end before it, and the closing steps' one line end
   // puts the key prompt on the very next row.
   ASSERT_TRUE(tty.WaitForRow(break_row + 1, "Hit any key to return to system"));
-  tty.Type("q");
-  EXPECT_EQ(tty.WaitForExit(), 0);
+  EXPECT_EQ(PressKeysUntilExit(tty), 0);
   EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
   EXPECT_TRUE(tty.Cursor().visible);
 }
 
 TEST(KeyboardE2eTest, EditingKeysChangeTheLineAsTyped) {
-  TmuxSession tty(VELQUORA_BINARY);
+  TmuxSession tty(ProgramUnderTest());
   PassTitle(tty);
   tty.Type("Hllo Wrld");
   tty.Keys({"Home", "Right", "IC"});  // insert mode
@@ -43,7 +42,7 @@ TEST(KeyboardE2eTest, EditingKeysChangeTheLineAsTyped) {
 }
 
 TEST(KeyboardE2eTest, LoneEscErasesTheLine) {
-  TmuxSession tty(VELQUORA_BINARY);
+  TmuxSession tty(ProgramUnderTest());
   PassTitle(tty);
   tty.Type("some name");
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 some name"));
@@ -54,7 +53,7 @@ TEST(KeyboardE2eTest, LoneEscErasesTheLine) {
 }
 
 TEST(KeyboardE2eTest, CtrlCAtAPromptBreaksAfterTheTypedText) {
-  TmuxSession tty(VELQUORA_BINARY);
+  TmuxSession tty(ProgramUnderTest());
   PassTitle(tty);
   tty.Type("Ann Lee");
   tty.Keys({"Home", "C-c"});
@@ -64,7 +63,7 @@ TEST(KeyboardE2eTest, CtrlCAtAPromptBreaksAfterTheTypedText) {
 }
 
 TEST(KeyboardE2eTest, SigintAtTheTitleBreaks) {
-  TmuxSession tty(VELQUORA_BINARY);
+  TmuxSession tty(ProgramUnderTest());
   ASSERT_TRUE(tty.WaitForText("Hit any key to continue"));
   const int pid = tty.ProgramPid();
   ASSERT_GT(pid, 0);
@@ -75,7 +74,7 @@ TEST(KeyboardE2eTest, SigintAtTheTitleBreaks) {
 }
 
 TEST(KeyboardE2eTest, SigintAtAPromptBreaks) {
-  TmuxSession tty(VELQUORA_BINARY);
+  TmuxSession tty(ProgramUnderTest());
   PassTitle(tty);
   tty.Type("Ann");
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann"));
@@ -86,7 +85,7 @@ TEST(KeyboardE2eTest, SigintAtAPromptBreaks) {
 }
 
 TEST(KeyboardE2eTest, AWholeDialogPastedAtOnceIsTakenInOrder) {
-  TmuxSession tty(VELQUORA_BINARY);
+  TmuxSession tty(ProgramUnderTest());
   ASSERT_TRUE(tty.WaitForText("Hit any key to continue"));
   // The title's key, then every answer, in one burst; terminals send a
   // pasted line end as CR.

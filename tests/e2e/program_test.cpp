@@ -57,7 +57,7 @@ class ProgramTest : public ::testing::Test {
  protected:
   void Start(TmuxSession::Env env = {}) {
     env.emplace("VELQUORA_PRINTER", printer_file());
-    session_ = std::make_unique<TmuxSession>(VELQUORA_BINARY, env);
+    session_ = std::make_unique<TmuxSession>(ProgramUnderTest(), env);
   }
   std::string printer_file() const { return dir_.File("printer.out"); }
   TmuxSession& tty() { return *session_; }
@@ -211,7 +211,9 @@ TEST_F(ProgramTest, ReportsMatchAnIndependentCalendar) {
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
     SCOPED_TRACE(c.date1 + " and " + c.date2);
-    if (k > 0) ASSERT_TRUE(tty().WaitForText("Name Number 1"));
+    if (k > 0) {
+      ASSERT_TRUE(tty().WaitForText("Name Number 1"));
+    }
     Dialog("P", "Q", c.date1, c.date2, "n", "y");
     ASSERT_TRUE(WaitForReport());
     const Expected expected =

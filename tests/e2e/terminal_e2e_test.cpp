@@ -14,7 +14,7 @@ namespace {
 
 TEST(TerminalE2eTest, PrinterFailureGivesTheFatalReportAndRestoresTheTerminal) {
   TempDir dir;
-  TmuxSession tty(VELQUORA_BINARY, {{"VELQUORA_PRINTER", dir.File("missing/printer")}});
+  TmuxSession tty(ProgramUnderTest(), {{"VELQUORA_PRINTER", dir.File("missing/printer")}});
   PassTitle(tty);
   tty.TypeLine("Ann");
   tty.TypeLine("Bob");
@@ -32,15 +32,14 @@ TEST(TerminalE2eTest, PrinterFailureGivesTheFatalReportAndRestoresTheTerminal) {
       << rows[20];
   EXPECT_EQ(rows[21], "");
   EXPECT_FALSE(tty.Exited());
-  tty.Type("k");
-  EXPECT_EQ(tty.WaitForExit(), 0);
+  EXPECT_EQ(PressKeysUntilExit(tty), 0);
   EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
   EXPECT_TRUE(tty.Cursor().visible);
   EXPECT_EQ(tty.Row(23), "Hit any key to return to system");  // the last screen stays
 }
 
 TEST(TerminalE2eTest, LineEndOnTheBottomRowScrollsTheWindow) {
-  TmuxSession tty(VELQUORA_BINARY);
+  TmuxSession tty(ProgramUnderTest());
   PassTitle(tty);
   tty.TypeLine("Ann");
   tty.TypeLine("Bob");
@@ -63,7 +62,7 @@ TEST(TerminalE2eTest, LineEndOnTheBottomRowScrollsTheWindow) {
 }
 
 TEST(TerminalE2eTest, CursorHiddenOutsideInputAndShownAtThePrompt) {
-  TmuxSession tty(VELQUORA_BINARY);
+  TmuxSession tty(ProgramUnderTest());
   ASSERT_TRUE(tty.WaitForText("Hit any key to continue"));
   tty.Type("x");
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1"));
@@ -74,7 +73,7 @@ TEST(TerminalE2eTest, CursorHiddenOutsideInputAndShownAtThePrompt) {
 }
 
 TEST(TerminalE2eTest, SigtermRestoresTheTerminalAndDiesOfTheSignal) {
-  TmuxSession tty(VELQUORA_BINARY);
+  TmuxSession tty(ProgramUnderTest());
   PassTitle(tty);
   const int pid = tty.ProgramPid();
   ASSERT_GT(pid, 0);
@@ -85,8 +84,7 @@ TEST(TerminalE2eTest, SigtermRestoresTheTerminalAndDiesOfTheSignal) {
 }
 
 TEST(TerminalE2eTest, WithoutATerminalItSaysSoAndExitsWithStatusOne) {
-  const CommandResult result =
-      RunCommand({"sh", "-c", std::string(VELQUORA_BINARY) + " </dev/null 2>&1"});
+  const CommandResult result = RunCommand({"sh", "-c", ProgramUnderTest() + " </dev/null 2>&1"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("velquora: needs a terminal"), std::string::npos) << result.output;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -60,31 +61,34 @@ int ParentOf(int pid) {
 }  // namespace
 
 CommandResult RunCommand(const std::vector<std::string>& argv) {
-  int out[2];
-  if (pipe(out) != 0) return {};
+  // Output goes to an unlinked file, not a pipe: a tmux server started by
+  // the command keeps its inherited descriptors open, and a pipe would never
+  // see its end.
+  FILE* output = std::tmpfile();
+  if (!output) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_adddup2(&actions, fileno(output), 1);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::vector<char*> args;
   for (const std::string& arg : argv)
     args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
   CommandResult result;
+  if (spawned == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::rewind(output);
   char buffer[4096];
-  ssize_t got = 0;
-  while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, output)) > 0)
     result.output.append(buffer, got);
-  close(out[0]);
-  if (spawned != 0) return result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::fclose(output);
   return result;
 }
 
@@ -109,17 +113,18 @@ std::string ReadFile(const std::string& path) {
 
 TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, int rows)
     : socket_(UniqueName()), rows_(rows) {
-  // Status line off, so that the pane is the whole 80x25; the pane stays
-  // after the program ends, so its last screen can still be read.
+  // Status line off, so that the pane is the whole 80x25.
   std::ofstream(dir_.File("tmux.conf")) << "set -g status off\n"
-                                        << "set -g remain-on-exit on\n"
                                         << "set -g history-limit 0\n";
   std::string command = "env -i PATH=/usr/bin:/bin HOME=" + dir_.path() + " TERM=tmux-256color";
   for (const auto& [name, value] : env)
     command += " " + name + "=" + ShellQuote(value);
   const std::string wrapper = "stty -g >" + dir_.File("stty.before") + "; " + program +
                               "; echo $? >" + dir_.File("status") + "; stty -g >" +
-                              dir_.File("stty.after");
+                              dir_.File("stty.after") +
+                              // The pane stays as the program left it (a dead
+                              // pane would get tmux's own message and cursor).
+                              "; exec sleep 3600";
   command += " sh -c " + ShellQuote(wrapper);
   Tmux({"-f", dir_.File("tmux.conf"), "new-session", "-d", "-x", std::to_string(cols), "-y",
         std::to_string(rows), command});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +12,15 @@
 #include <vector>
 
 namespace velquora::e2e {
+
+#ifdef VELQUORA_BINARY
+// The binary under test: the one just built, unless VELQUORA_BINARY in the
+// environment names another (an installed copy, say).
+inline std::string ProgramUnderTest() {
+  const char* chosen = std::getenv("VELQUORA_BINARY");
+  return chosen && *chosen ? chosen : VELQUORA_BINARY;
+}
+#endif
 
 struct CommandResult {
   int status = -1;
