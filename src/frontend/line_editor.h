@@ -2,6 +2,7 @@
 // behind one dispatch. It never draws; the keyboard echoes what changed.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +20,9 @@ class LineEditor {
 
   LineEditor() = default;
   LineEditor(std::string line, std::size_t position, bool insert_mode)
-      : line_(std::move(line)), position_(position), insert_mode_(insert_mode) {}
+      : line_(std::move(line)),
+        position_(std::min(position, line_.size())),
+        insert_mode_(insert_mode) {}
 
   EditOutcome Apply(Key key);
 
