@@ -11,12 +11,9 @@ need_tool tmux
 install_into "${build}" "${work}/root" || { fail "cmake --install failed"; finish; }
 installed=${work}/root/usr/bin/velquora
 
-# TODO: the tmux harness takes its binary from a compile definition only.
-# Once it reads VELQUORA_BINARY from the environment when that is set, turn
-# this on; until then it would silently run the build tree's binary.
-harness_takes_binary_from_environment=false
-if [[ ${harness_takes_binary_from_environment} != true || ! -x ${harness} ]]; then
-  echo "SKIP: the end-to-end harness cannot run ${installed} yet"
+# The harness runs the binary named by VELQUORA_BINARY in its environment.
+if [[ ! -x ${harness} ]]; then
+  echo "SKIP: no end-to-end harness was built"
   exit 77
 fi
 VELQUORA_BINARY=${installed} "${harness}" \
