@@ -46,6 +46,13 @@ TEST(NumberText, Examples) {
       {-FLT_MAX, "-3.402823E+38"},
       {FLT_MIN, " 1.175494E-38"},
       {std::bit_cast<float>(std::uint32_t{1}), " 1.401298E-45"},  // smallest subnormal
+      // Ties round half up, not to even.
+      {12345665.0f, " 1.234567E+07"},
+      {16777205.0f, " 1.677721E+07"},
+      // An 8th digit 4 followed by a run of nines still rounds down: only the
+      // 8th digit decides (7.4242534999968802e-29, 1.0569934999998620e-32).
+      {std::bit_cast<float>(std::uint32_t{0x10BC3A29}), " 7.424253E-29"},
+      {std::bit_cast<float>(std::uint32_t{0x0A5B876A}), " 1.056993E-32"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
