@@ -119,6 +119,7 @@ TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, i
   std::string command = "env -i PATH=/usr/bin:/bin HOME=" + dir_.path() + " TERM=tmux-256color";
   for (const auto& [name, value] : env)
     command += " " + name + "=" + ShellQuote(value);
+  command += SanitizerSettings();
   const std::string wrapper = "stty -g >" + dir_.File("stty.before") + "; " + program +
                               "; echo $? >" + dir_.File("status") + "; stty -g >" +
                               dir_.File("stty.after") +
@@ -132,6 +133,33 @@ TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, i
 
 TmuxSession::~TmuxSession() {
   Tmux({"kill-server"});
+  ReportSanitizerFindings();
+}
+
+// Under a sanitizer build the program's reports would go to the terminal,
+// where no test reads them: send them to files of the session's own, and
+// fail the test when one appears (a leak included).
+std::string TmuxSession::SanitizerSettings() const {
+  std::string settings;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* options = std::getenv(name);
+    if (!options) continue;
+    settings += std::string(" ") + name + "=" +
+                ShellQuote(std::string(options) + ":log_path=" + dir_.File("sanitizer"));
+  }
+  return settings;
+}
+
+void TmuxSession::ReportSanitizerFindings() const {
+  DIR* folder = opendir(dir_.path().c_str());
+  if (!folder) return;
+  while (dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.rfind("sanitizer", 0) == 0) {
+      ADD_FAILURE() << "sanitizer report from the program:\n" << ReadFile(dir_.File(name));
+    }
+  }
+  closedir(folder);
 }
 
 std::vector<std::string> TmuxSession::Tmux(std::vector<std::string> args) {

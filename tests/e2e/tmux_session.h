@@ -100,6 +100,8 @@ class TmuxSession {
 
  private:
   std::vector<std::string> Tmux(std::vector<std::string> args);
+  std::string SanitizerSettings() const;
+  void ReportSanitizerFindings() const;
   std::string Display(const std::string& format);
 
   TempDir dir_;
