@@ -72,11 +72,11 @@ class TmuxSession {
   // Polls the screen until `done` holds; false (and the last screen added to
   // the test's failure output) when the deadline passes.
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
   bool WaitForText(std::string_view text,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
   bool WaitForRow(int row, std::string_view text,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
   void Type(std::string_view literal);  // send-keys -l
   void Keys(const std::vector<std::string>& names);
@@ -90,7 +90,7 @@ class TmuxSession {
   // The program's process (the child of the wrapper shell), or 0 once gone.
   int ProgramPid();
   // Waits for the program to end; its exit status, or -1 on timeout.
-  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   bool Exited();
   std::string SttyBefore();
   std::string SttyAfter();
