@@ -10,8 +10,7 @@
 //   CSI ?25l ; CSI ?25h     hide / show the cursor (DECTCEM)
 //   CSI 0 SP q              cursor in the terminal's default shape
 //   CSI 1 SP q ; CSI 3 SP q blinking block / blinking underline (DECSCUSR)
-//   CR, LF, BEL             column 1 / next row, scrolling at the region's bottom / the bell
-//   CAN                     cancels an escape sequence a signal may have cut short
+//   CR, LF                  column 1 / next row, scrolling at the region's bottom
 #pragma once
 
 #include <array>

@@ -5,8 +5,9 @@
 // wake the wait, which then re-checks the size or re-enters raw mode. SIGTERM,
 // SIGHUP and the crash signals restore the terminal from precomputed bytes
 // with async-signal-safe calls only, then die of the same signal. SIGPIPE is
-// ignored. SIGTSTP restores the terminal and stops. Only one instance may exist at a time: signal
-// state is process-wide.
+// ignored. SIGTSTP restores the terminal and stops. The restore bytes go
+// after a CAN, which cancels an escape sequence a signal may have cut short.
+// Only one instance may exist at a time: signal state is process-wide.
 #pragma once
 
 #include <signal.h>
