@@ -1,0 +1,240 @@
+// Typed birth dates all the way to the four compatibility results.
+//
+// The input is one or two date texts divided by a line feed. Each goes
+// through the date checker; an accepted one through the splitter and the
+// calendar. The two day counts then go through the cycle calculator. Every
+// result is compared with a reference computed here another way: the
+// acceptance rule as a predicate, the day count from a civil-date formula,
+// the percentages from integer remainders.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "common/driver_state.h"
+#include "compat/cycles.h"
+#include "dates/date_parser.h"
+#include "dates/day_number.h"
+#include "fuzz_check.h"
+
+namespace velquora::fuzz {
+namespace {
+
+constexpr double kLatestCountedYear = 47686;
+constexpr std::int64_t kExactLimit = std::int64_t{1} << 24;
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '-';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::string WithoutBlanks(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '\t') out += c;
+  }
+  return out;
+}
+
+// A field of digits as a whole number; -1 when it is empty or too large to
+// be a month or a day.
+int SmallValue(std::string_view digits) {
+  std::size_t first = digits.find_first_not_of('0');
+  if (digits.empty()) return -1;
+  if (first == std::string_view::npos) return 0;
+  digits.remove_prefix(first);
+  if (digits.size() > 2) return -1;
+  return std::atoi(std::string(digits).c_str());
+}
+
+// The acceptance rule, stated on the cleaned text as a whole: digits and at
+// most two separators, a month 1-12 and a day 1-31 before them.
+bool ShouldAccept(std::string_view cleaned) {
+  if (cleaned.size() < 5) return false;
+  int separators = 0;
+  for (char c : cleaned) {
+    if (!IsDigit(c) && !IsSeparator(c)) return false;
+    separators += IsSeparator(c);
+  }
+  if (separators < 1 || separators > 2) return false;
+  const std::size_t first = cleaned.find_first_of("/-");
+  const std::size_t second = cleaned.find_first_of("/-", first + 1);
+  const int month = SmallValue(cleaned.substr(0, first));
+  const int day = SmallValue(cleaned.substr(first + 1, second - first - 1));
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// Days since 1 March of year 0 in the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+  y -= m <= 2;
+  const std::int64_t era = y / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe;
+}
+
+// 1 January 1753 is day 111; a day past its month's end counts on.
+std::int64_t ExpectedDayNumber(std::int64_t year, std::int64_t month, std::int64_t day) {
+  return DaysFromCivil(year, month, 1) + (day - 1) - DaysFromCivil(1753, 1, 1) + 111;
+}
+
+std::string Describe(const DriverState& s) {
+  return "DateText=\"" + s.DateText + "\" error=\"" + s.DateError +
+         "\" M=" + std::to_string(s.DateMonth) + " D=" + std::to_string(s.DateDay) +
+         " Y=" + std::to_string(s.DateYear) + " texts=" + s.MonthText + "|" + s.DayText + "|" +
+         s.YearText + " day=" + std::to_string(s.DayNumber);
+}
+
+void CheckRejected(const DriverState& s, std::string_view error) {
+  FUZZ_CHECK(s.DateError == error, Describe(s));
+  FUZZ_CHECK(s.MonthText == "Err." && s.DayText == "Err." && s.YearText == "Err.", Describe(s));
+  FUZZ_CHECK(s.DateMonth == 0 && s.DateDay == 0 && s.DateYear == 0, Describe(s));
+}
+
+// The field texts put back together give the cleaned date, and the numbers
+// are the texts' values.
+void CheckAcceptedFields(const DriverState& s) {
+  const std::string& t = s.DateText;
+  const std::size_t m = s.MonthText.size();
+  const std::size_t d = s.DayText.size();
+  FUZZ_CHECK(t.compare(0, m, s.MonthText) == 0 && m < t.size() && IsSeparator(t[m]), Describe(s));
+  FUZZ_CHECK(t.compare(m + 1, d, s.DayText) == 0, Describe(s));
+  const bool has_year_field = m + 1 + d < t.size();
+  FUZZ_CHECK(has_year_field ? IsSeparator(t[m + 1 + d]) && t.substr(m + d + 2) == s.YearText
+                            : s.YearText.empty(),
+             Describe(s));
+  FUZZ_CHECK(s.DateMonth == static_cast<float>(SmallValue(s.MonthText)), Describe(s));
+  FUZZ_CHECK(s.DateDay == static_cast<float>(SmallValue(s.DayText)), Describe(s));
+  // strtof rounds correctly and gives an infinity beyond the single range.
+  const float year = s.YearText.empty() ? 0.0f : std::strtof(s.YearText.c_str(), nullptr);
+  FUZZ_CHECK(s.DateYear == year, Describe(s));
+}
+
+// Checks, splits and counts one typed date; returns its day count (0 when it
+// is rejected or its year cannot be counted).
+float CountTypedDate(std::string_view typed) {
+  DriverState s;
+  s.DateText = std::string(typed);
+  CheckDate(s);
+  const std::string cleaned = WithoutBlanks(typed);
+  FUZZ_CHECK(s.DateText == cleaned, Describe(s));
+  const bool accepted = s.DateError.empty();
+  FUZZ_CHECK(accepted == ShouldAccept(cleaned), Describe(s));
+  if (!accepted) {
+    CheckRejected(s, kBadDateMessage);
+    return 0;
+  }
+  CheckAcceptedFields(s);
+
+  DriverState split = s;
+  split.MonthText = split.DayText = split.YearText = "stale";
+  split.DateMonth = split.DateDay = split.DateYear = -1;
+  SplitDate(split);
+  FUZZ_CHECK(split.DateError.empty(), Describe(split));
+  FUZZ_CHECK(
+      split.MonthText == s.MonthText && split.DayText == s.DayText && split.YearText == s.YearText,
+      Describe(split));
+  FUZZ_CHECK(
+      split.DateMonth == s.DateMonth && split.DateDay == s.DateDay && split.DateYear == s.DateYear,
+      Describe(split));
+
+  CountDayNumber(split);
+  const double year = split.DateYear < 100 ? split.DateYear + 1900.0 : split.DateYear;
+  if (year < 1753 || year > kLatestCountedYear) {
+    FUZZ_CHECK(split.DateError == kCalendarName && split.DayNumber == 0, Describe(split));
+    FUZZ_CHECK(!split.YearRangeText.empty(), Describe(split));
+    return 0;
+  }
+  FUZZ_CHECK(split.DateError.empty(), Describe(split));
+  const std::int64_t expected =
+      ExpectedDayNumber(static_cast<std::int64_t>(year), static_cast<std::int64_t>(split.DateMonth),
+                        static_cast<std::int64_t>(split.DateDay));
+  FUZZ_CHECK(expected < kExactLimit, Describe(split));
+  FUZZ_CHECK(split.DayNumber == static_cast<float>(expected),
+             Describe(split) + " expected " + std::to_string(expected));
+  return split.DayNumber;
+}
+
+// The splitter on any text, accepted or not by the checker: it may refuse,
+// but then with its own name and the rejection values.
+void SplitAnything(std::string_view text) {
+  DriverState s;
+  s.DateText = std::string(text);
+  s.DateError = "before";
+  SplitDate(s);
+  if (s.DateError == "before") return;
+  CheckRejected(s, kSplitterName);
+}
+
+int ExpectedPercent(std::int64_t gap, std::int64_t length) {
+  const std::int64_t r = gap % length == 0 ? length : gap % length;
+  return static_cast<int>(100 * std::llabs(2 * r - length) / length);
+}
+
+std::string DescribeCycles(float c1, float c2, const DriverState& s) {
+  return "counts " + std::to_string(c1) + " " + std::to_string(c2) + " -> " +
+         std::to_string(s.PhysicalPercent) + " " + std::to_string(s.EmotionalPercent) + " " +
+         std::to_string(s.IntellectualPercent) + " avg " + std::to_string(s.AveragePercent);
+}
+
+void CheckCycles(float count1, float count2) {
+  DriverState s;
+  s.DayCount1 = count1;
+  s.DayCount2 = count2;
+  CompareCycles(s);
+  const std::string what = DescribeCycles(count1, count2, s);
+  const auto gap = static_cast<std::int64_t>(std::fabs(double{count1} - double{count2}));
+  const int physical = ExpectedPercent(gap, 23);
+  const int emotional = ExpectedPercent(gap, 28);
+  const int intellectual = ExpectedPercent(gap, 33);
+  FUZZ_CHECK(s.PhysicalPercent == static_cast<float>(physical), what);
+  FUZZ_CHECK(s.EmotionalPercent == static_cast<float>(emotional), what);
+  FUZZ_CHECK(s.IntellectualPercent == static_cast<float>(intellectual), what);
+  FUZZ_CHECK(physical >= 4 && physical <= 100, what);
+  FUZZ_CHECK(emotional >= 0 && emotional <= 100, what);
+  FUZZ_CHECK(intellectual >= 3 && intellectual <= 100, what);
+  // Cut, not rounded, to two decimals.
+  const int sum = physical + emotional + intellectual;
+  const auto average = static_cast<float>(static_cast<double>(100 * sum / 3) / 100);
+  FUZZ_CHECK(s.AveragePercent == average, what);
+  FUZZ_CHECK(s.AveragePercent >= 2.33f && s.AveragePercent <= 100, what);
+
+  DriverState swapped;
+  swapped.DayCount1 = count2;
+  swapped.DayCount2 = count1;
+  CompareCycles(swapped);
+  FUZZ_CHECK(swapped.PhysicalPercent == s.PhysicalPercent &&
+                 swapped.EmotionalPercent == s.EmotionalPercent &&
+                 swapped.IntellectualPercent == s.IntellectualPercent &&
+                 swapped.AveragePercent == s.AveragePercent,
+             what);
+}
+
+}  // namespace
+}  // namespace velquora::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace velquora::fuzz;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t divide = input.find('\n');
+  const std::string_view first = input.substr(0, divide);
+  const std::string_view second =
+      divide == std::string_view::npos ? std::string_view("9/15/43") : input.substr(divide + 1);
+  SplitAnything(first);
+  const float count1 = CountTypedDate(first);
+  const float count2 = CountTypedDate(second);
+  CheckCycles(count1, count2);
+  // Any two counts the calendar can give exactly, not only those of dates.
+  if (size >= 6) {
+    const auto low = [&](std::size_t at) {
+      return static_cast<float>(data[at] | data[at + 1] << 8 | data[at + 2] << 16);
+    };
+    CheckCycles(low(0), low(size - 3));
+  }
+  return 0;
+}
