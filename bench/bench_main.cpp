@@ -1,0 +1,399 @@
+// velquora_bench: what a user of velquora feels, measured on the real binary
+// in a pseudo-terminal of 80x25, each figure beside a baseline measured in
+// the same run: CPU while waiting, key echo latency, bytes per edit and per
+// screen, start-up time, peak memory and the lone-Esc delay. Prints a table
+// of medians over repeated runs; it never fails on a figure, only when it
+// cannot drive the programs.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "measures.h"
+#include "proc_stats.h"
+#include "pty_process.h"
+
+namespace velquora::bench {
+namespace {
+
+struct Options {
+  std::string binary = VELQUORA_BINARY;
+  std::string baseline = VELQUORA_TITLE_BASELINE;
+  int runs = 5;
+  double idle_seconds = 2.0;
+  int chars = 50;  // the line length of the edits
+  int edits = 10;  // Backspaces, insertions and Escs per run
+  Duration settle = std::chrono::milliseconds(10);
+  Duration deadline = std::chrono::seconds(10);
+};
+
+// One list of per-run figures for each row of the table.
+struct Results {
+  std::vector<double> idle_title, idle_prompt, idle_fatal, idle_cat;
+  std::vector<double> fine_title, fine_prompt, fine_fatal, fine_cat;
+  std::vector<double> echo, echo_kernel, echo_readline;
+  std::vector<double> end_bytes, end_bytes_readline, backspace, backspace_readline;
+  std::vector<double> insert, insert_readline;
+  std::vector<double> title_bytes, title_visible, pass_bytes, pass_visible;
+  std::vector<double> startup, startup_baseline, peak, peak_baseline, esc;
+};
+
+constexpr const char* kTitleKeyPrompt = "Hit any key to continue . . .";
+
+class Bench {
+ public:
+  explicit Bench(Options options);
+  ~Bench() { std::filesystem::remove_all(folder_); }
+  void Run();
+  void PrintTable() const;
+
+ private:
+  std::vector<std::string> Environment() const;
+  Launch Program(const std::string& printer) const;
+  void Idle(PtyProcess& process, std::vector<double>& ticks, std::vector<double>& fine) const;
+  void RunKernel();
+  void RunReadline();
+  std::string RunProgram();
+  void EditAtNamePrompt(PtyProcess& process);
+  void AnswerDialog(PtyProcess& process, std::string_view printer, double* visible);
+  void RunBaseline(const std::string& title_bytes);
+  void RunFatal();
+
+  Options options_;
+  std::string folder_;
+  Results results_;
+};
+
+Bench::Bench(Options options) : options_(std::move(options)) {
+  char folder[] = "/tmp/velquora-bench-XXXXXX";
+  if (mkdtemp(folder) == nullptr) throw BenchFailure("cannot make a temporary folder");
+  folder_ = folder;
+}
+
+// A fixed environment, so that no setting of the caller's changes a figure;
+// the sanitizers' settings pass through for a sanitizer build.
+std::vector<std::string> Bench::Environment() const {
+  std::vector<std::string> env = {"TERM=xterm",      "LANG=C.UTF-8", "PATH=/usr/bin:/bin",
+                                  "HOME=" + folder_, "PS1=$ ",       "HISTFILE=/dev/null"};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
+  return env;
+}
+
+Launch Bench::Program(const std::string& printer) const {
+  Launch launch{.argv = {options_.binary}, .env = Environment(), .raw = false};
+  launch.env.push_back("VELQUORA_PRINTER=" + printer);
+  return launch;
+}
+
+void Bench::Idle(PtyProcess& process, std::vector<double>& ticks, std::vector<double>& fine) const {
+  const IdleFigure figure = MeasureIdle(process, Duration(options_.idle_seconds));
+  ticks.push_back(figure.tick_ms_per_s);
+  if (figure.nanos_ms_per_s >= 0) fine.push_back(figure.nanos_ms_per_s);
+}
+
+// The kernel's own echo: cat in canonical mode, the floor for echo latency,
+// and a process blocked in read, the floor for CPU while waiting.
+void Bench::RunKernel() {
+  PtyProcess cat(Launch{.argv = {"cat"}, .env = Environment(), .raw = false}, options_.deadline);
+  cat.PollUntil([&] { return SleepingIn(cat.pid(), "cat"); }, "cat to read");
+  Idle(cat, results_.idle_cat, results_.fine_cat);
+  EditLine line{.row = 1, .prompt = "", .text = ""};
+  results_.echo_kernel.push_back(
+      TypeAtEnd(cat, line, options_.chars, options_.settle).median_echo_ms);
+  cat.Send("\r\x04");  // the line, then end of file
+  cat.WaitExit();
+}
+
+void Bench::RunReadline() {
+  PtyProcess bash(
+      Launch{.argv = {"bash", "--norc", "--noprofile", "-i"}, .env = Environment(), .raw = false},
+      options_.deadline);
+  EditLine line{.row = WaitPrompt(bash, "$ "), .prompt = "$ ", .text = ""};
+  bash.ReadQuiet(options_.settle);
+  const TypingFigures typing = TypeAtEnd(bash, line, options_.chars, options_.settle);
+  results_.echo_readline.push_back(typing.median_echo_ms);
+  results_.end_bytes_readline.push_back(typing.bytes_per_char);
+  results_.backspace_readline.push_back(
+      Median(BackspacesAtEnd(bash, line, options_.edits, options_.settle)));
+  results_.insert_readline.push_back(
+      Median(InsertsAtStart(bash, line, options_.edits, "", options_.settle)));
+  bash.Send(
+      "\x01\x0b"
+      "exit\r");  // start of line, kill to its end, exit
+  bash.WaitExit();
+}
+
+void Bench::EditAtNamePrompt(PtyProcess& process) {
+  EditLine line{.row = process.screen().CursorRow(), .prompt = "Name Number 1 ", .text = ""};
+  const TypingFigures typing = TypeAtEnd(process, line, options_.chars, options_.settle);
+  results_.echo.push_back(typing.median_echo_ms);
+  results_.end_bytes.push_back(typing.bytes_per_char);
+  results_.backspace.push_back(
+      Median(BackspacesAtEnd(process, line, options_.edits, options_.settle)));
+  results_.insert.push_back(
+      Median(InsertsAtStart(process, line, options_.edits, "\x1b[2~", options_.settle)));
+  std::vector<double> escs;
+  for (int i = 0; i < std::max(1, options_.edits / 3); ++i)
+    escs.push_back(EscToErased(process, line, options_.settle));
+  results_.esc.push_back(Median(escs));
+  process.Send("\x15");  // Ctrl+U: erase the line for the name proper
+  process.ReadUntil([&] { return process.screen().RowText(line.row) == "Name Number 1"; },
+                    "the erased line");
+}
+
+// Answers one dialog pass from the name prompt on, the confirmation's Enter
+// included; `visible` gets the dialog screen's visible cells before it.
+void Bench::AnswerDialog(PtyProcess& process, std::string_view printer, double* visible) {
+  const Duration settle = options_.settle;
+  const std::pair<const char*, const char*> answers[] = {
+      {"Name Number 1 ", "Ann"},
+      {"Name Number 2 ", "Bob"},
+      {"Date of birth, person number 1? ", "9/15/43"},
+      {"Date of birth, person number 2? ", "3/1/51"},
+      {"Want printer on (y/n) ? ", printer.data()},
+      {"Everything ok above (y/n) ? ", "y"}};
+  for (const auto& [prompt, answer] : answers) {
+    TypeAnswer(process, prompt, answer, settle);
+    if (visible != nullptr) *visible = process.screen().NonBlankCells();
+    process.Send("\r");
+  }
+}
+
+// One program run: start-up, the title, the name prompt's edits, a dialog
+// pass with the report, then a second, plain pass whose bytes are counted.
+// Returns the title's bytes for the baseline to write.
+std::string Bench::RunProgram() {
+  PtyProcess program(Program(folder_ + "/printer.txt"), options_.deadline);
+  const auto title = program.ReadUntil(
+      [&] { return program.screen().RowText(23).find(kTitleKeyPrompt) != std::string::npos; },
+      "the title screen");
+  results_.startup.push_back(Millis(title - program.started()));
+  program.ReadQuiet(options_.settle);
+  const std::string title_bytes = program.transcript();
+  results_.title_bytes.push_back(static_cast<double>(title_bytes.size()));
+  results_.title_visible.push_back(program.screen().NonBlankCells());
+  Idle(program, results_.idle_title, results_.fine_title);
+
+  program.Send("x");
+  WaitPrompt(program, "Name Number 1 ");
+  program.ReadQuiet(options_.settle);
+  Idle(program, results_.idle_prompt, results_.fine_prompt);
+  EditAtNamePrompt(program);
+  AnswerDialog(program, "n", nullptr);
+
+  TypeAnswer(program, "Want more (y/n) ? ", "y", options_.settle);
+  const auto before = program.bytes_read();
+  program.Send("\r");
+  double dialog_visible = 0;
+  AnswerDialog(program, "n", &dialog_visible);
+  WaitPrompt(program, "Want more (y/n) ? ");
+  program.ReadQuiet(options_.settle);
+  results_.pass_bytes.push_back(static_cast<double>(program.bytes_read() - before));
+  results_.pass_visible.push_back(dialog_visible + program.screen().NonBlankCells());
+  if (auto peak = PeakKib(program.pid())) results_.peak.push_back(static_cast<double>(*peak));
+
+  TypeAnswer(program, "Want more (y/n) ? ", "n", options_.settle);
+  program.Send("\r");
+  program.WaitExit();
+  return title_bytes;
+}
+
+// The floor for any program's start-up: exec, one write of the same bytes.
+void Bench::RunBaseline(const std::string& title_bytes) {
+  Launch launch{.argv = {options_.baseline, title_bytes}, .env = Environment(), .raw = true};
+  PtyProcess baseline(launch, options_.deadline);
+  const auto title = baseline.ReadUntil(
+      [&] { return baseline.screen().RowText(23).find(kTitleKeyPrompt) != std::string::npos; },
+      "the baseline's title screen");
+  results_.startup_baseline.push_back(Millis(title - baseline.started()));
+  baseline.ReadQuiet(options_.settle);
+  if (auto peak = PeakKib(baseline.pid())) {
+    results_.peak_baseline.push_back(static_cast<double>(*peak));
+  }
+  baseline.Send("x");
+  baseline.WaitExit();
+}
+
+// A printer in a folder that does not exist: the fatal report's key wait.
+void Bench::RunFatal() {
+  PtyProcess program(Program(folder_ + "/missing/printer.txt"), options_.deadline);
+  program.ReadUntil(
+      [&] { return program.screen().RowText(23).find(kTitleKeyPrompt) != std::string::npos; },
+      "the title screen");
+  program.Send("x");
+  AnswerDialog(program, "y", nullptr);
+  program.ReadUntil([&] { return program.screen().Contains("Hit any key to return to system"); },
+                    "the fatal report");
+  // Keys in the short pause before the key wait are thrown away: measure
+  // the wait itself.
+  program.ReadFor(std::chrono::milliseconds(500));
+  Idle(program, results_.idle_fatal, results_.fine_fatal);
+  program.Send("x");
+  program.WaitExit();
+}
+
+void Bench::Run() {
+  for (int run = 1; run <= options_.runs; ++run) {
+    std::fprintf(stderr, "run %d of %d\n", run, options_.runs);
+    RunKernel();
+    RunReadline();
+    RunBaseline(RunProgram());
+    RunFatal();
+  }
+}
+
+// One row of the table: a figure, what it is compared with, and the goal.
+struct Row {
+  std::string measure;
+  double figure = 0;
+  std::optional<double> baseline;
+  std::string compared_with;
+  std::string goal;
+  std::optional<bool> met;
+};
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, value >= 100 ? "%.0f" : value >= 10 ? "%.1f" : "%.3f", value);
+  return text;
+}
+
+void PrintRow(const Row& row) {
+  std::string ratio = "-";
+  if (row.baseline && *row.baseline > 0) ratio = Number(row.figure / *row.baseline);
+  const std::string baseline = row.baseline ? Number(*row.baseline) : "-";
+  const char* met = !row.met ? "-" : *row.met ? "yes" : "NO";
+  std::printf("%-44s %9s %9s  %-30s %7s  %-20s %s\n", row.measure.c_str(),
+              Number(row.figure).c_str(), baseline.c_str(), row.compared_with.c_str(),
+              ratio.c_str(), row.goal.c_str(), met);
+}
+
+std::vector<Row> IdleRows(const Results& r) {
+  const auto idle = [&](const char* wait, const std::vector<double>& ticks,
+                        const std::vector<double>& fine) {
+    // Ticks are coarse (one in a wait of 2 s is 5 ms/s): the goal is met
+    // only if the scheduler's nanoseconds agree, where the kernel has them.
+    const bool met = Median(ticks) < 0.1 && (fine.empty() || Median(fine) < 0.1);
+    return Row{std::string("idle CPU, ") + wait + " (ms/s)",
+               Median(ticks),
+               Median(r.idle_cat),
+               "cat blocked in read (floor 0)",
+               "< 0.1 ms/s",
+               met};
+  };
+  return {idle("title key wait", r.idle_title, r.fine_title),
+          idle("name prompt", r.idle_prompt, r.fine_prompt),
+          idle("fatal report key wait", r.idle_fatal, r.fine_fatal)};
+}
+
+std::vector<Row> EditRows(const Results& r) {
+  const double echo = Median(r.echo);
+  const double end_bytes = Median(r.end_bytes);
+  return {
+      {"echo latency at a name prompt (ms)", echo, Median(r.echo_kernel),
+       "kernel echo, cat (floor)", "<= 1.5 x kernel", echo <= 1.5 * Median(r.echo_kernel)},
+      {"echo latency at a name prompt (ms)", echo, Median(r.echo_readline), "bash readline",
+       "<= 1.0 x readline", echo <= Median(r.echo_readline)},
+      {"bytes per character typed at line end", end_bytes, Median(r.end_bytes_readline),
+       "readline (floor 1)", "<= 1.2", end_bytes <= 1.2},
+      {"bytes per Backspace, end of 50-char line", Median(r.backspace),
+       Median(r.backspace_readline), "readline", "-", std::nullopt},
+      {"bytes per char inserted at start of 50", Median(r.insert), Median(r.insert_readline),
+       "readline (floor 51, the tail)", "-", std::nullopt},
+  };
+}
+
+std::vector<Row> ScreenRows(const Results& r) {
+  const double startup = Median(r.startup);
+  const double peak = Median(r.peak);
+  const double esc = Median(r.esc);
+  return {
+      {"bytes for the title screen", Median(r.title_bytes), Median(r.title_visible),
+       "visible characters on it", "-", std::nullopt},
+      {"bytes for a dialog pass and report", Median(r.pass_bytes), Median(r.pass_visible),
+       "visible characters on them", "-", std::nullopt},
+      {"start-up until the title is complete (ms)", startup, Median(r.startup_baseline),
+       "tiny program, same bytes", "<= 1.5 x baseline",
+       startup <= 1.5 * Median(r.startup_baseline)},
+      {"peak memory at the report, VmHWM (KiB)", peak, Median(r.peak_baseline),
+       "tiny program (VmHWM)", "<= 4096 KiB", peak <= 4096},
+      {"lone Esc until the line is erased (ms)", esc, 50.0, "the 50 ms rule (floor)", "<= 60 ms",
+       esc <= 60},
+  };
+}
+
+std::string FineFigures(const char* name, const std::vector<double>& fine) {
+  if (fine.empty()) return "";
+  return std::string(" ") + name + " " + Number(Median(fine));
+}
+
+void Bench::PrintTable() const {
+  const Results& r = results_;
+  std::printf("\nvelquora benchmark: %s\n", options_.binary.c_str());
+  std::printf("medians of %d run(s); idle figures over %.1f s waits; clock ticks %ld/s\n\n",
+              options_.runs, options_.idle_seconds, sysconf(_SC_CLK_TCK));
+  std::printf("%-44s %9s %9s  %-30s %7s  %-20s %s\n", "measure", "velquora", "baseline",
+              "baseline is", "ratio", "goal", "met");
+  for (const auto& rows : {IdleRows(r), EditRows(r), ScreenRows(r)}) {
+    for (const Row& row : rows)
+      PrintRow(row);
+  }
+  std::printf("\nidle CPU from the scheduler's nanoseconds (ms/s):%s%s%s%s\n",
+              FineFigures("title", r.fine_title).c_str(),
+              FineFigures("prompt", r.fine_prompt).c_str(),
+              FineFigures("fatal", r.fine_fatal).c_str(), FineFigures("cat", r.fine_cat).c_str());
+  std::printf("all figures measured\n");
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: velquora_bench [--quick] [--runs N] [--idle SECONDS] [--binary PATH]"
+               " [--baseline PATH]\n");
+  std::exit(2);
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--quick") {
+      options.runs = 1, options.idle_seconds = 0.2, options.edits = 3;
+      options.settle = std::chrono::milliseconds(5);
+    } else if (arg == "--runs" && has_value) {
+      options.runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--idle" && has_value) {
+      options.idle_seconds = std::max(0.05, std::atof(argv[++i]));
+    } else if (arg == "--binary" && has_value) {
+      options.binary = argv[++i];
+    } else if (arg == "--baseline" && has_value) {
+      options.baseline = argv[++i];
+    } else {
+      Usage();
+    }
+  }
+  return options;
+}
+
+}  // namespace
+}  // namespace velquora::bench
+
+int main(int argc, char** argv) {
+  using namespace velquora::bench;
+  try {
+    Bench bench(ParseOptions(argc, argv));
+    bench.Run();
+    bench.PrintTable();
+  } catch (const BenchFailure& failure) {
+    std::fprintf(stderr, "velquora_bench: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}
