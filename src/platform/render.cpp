@@ -191,9 +191,10 @@ void Renderer::DrawCell(int row, int col, std::uint8_t code, std::string& out) {
   at_ = {row, col + 1};
 }
 
-// Moves the terminal's cursor by the cheapest of: an absolute move, or
+// Moves the terminal's cursor by the cheapest of: an absolute move,
 // re-sending the cells in between (all of them already equal to the shadow,
-// as cells are drawn left to right), after a CR (and LF) when that helps.
+// as cells are drawn left to right), after a CR (and LF) when that helps, or
+// backspaces.
 void Renderer::MoveTo(int row, int col, std::string& out) {
   if (at_.row == row && at_.col == col) return;
   std::string best;
@@ -208,6 +209,13 @@ void Renderer::MoveTo(int row, int col, std::string& out) {
   if (at_.row == row) try_fill("\r", 1);
   // A line feed below the region's bottom would scroll: only above row 24.
   if (at_.row > 0 && at_.row + 1 == row && at_.row < kWindowRows) try_fill("\r\n", 1);
+  // A few backspaces to the left (Backspace at the end of the line costs a
+  // byte a move), but never from past the end: terminals disagree on what BS
+  // does while a wrap is pending.
+  if (at_.row == row && col < at_.col && at_.col <= kScreenCols &&
+      static_cast<std::size_t>(at_.col - col) < best.size()) {
+    best.assign(static_cast<std::size_t>(at_.col - col), '\b');
+  }
   out += best;
   at_ = {row, col};
 }

@@ -168,10 +168,13 @@ int SignalHandlers::wake_fd() const {
   return g_wake_read;
 }
 
-SignalEvents SignalHandlers::TakeEvents() {
+void SignalHandlers::DrainWake() {
   char drain[64];
   while (read(g_wake_read, drain, sizeof drain) > 0) {
   }
+}
+
+SignalEvents SignalHandlers::TakeEvents() {
   return {.resized = g_resized.exchange(false), .continued = g_continued.exchange(false)};
 }
 

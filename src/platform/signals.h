@@ -34,7 +34,10 @@ class SignalHandlers {
 
   // Readable whenever a handled signal arrived since the last TakeEvents().
   int wake_fd() const;
-  // Drains the wake pipe and returns (and clears) the resize and continue flags.
+  // Empties the wake pipe once poll has found it readable.
+  void DrainWake();
+  // Returns (and clears) the resize and continue flags. No system call: it
+  // runs before every frame, on the path from a key to its echo.
   SignalEvents TakeEvents();
 
   // What a fatal signal writes before the settings are restored; replaced

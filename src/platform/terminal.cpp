@@ -179,6 +179,7 @@ Millis Terminal::Wait(std::optional<Millis> deadline, std::string& bytes) {
       throw std::system_error(errno, std::generic_category(), "poll");
     }
     if (fds[1].revents != 0) {
+      signals_.DrainWake();
       if (ApplySignals()) {
         Draw();
         Flush();

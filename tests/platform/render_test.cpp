@@ -56,6 +56,9 @@ class VtModel {
       wrap_ = false;
     } else if (byte == '\n') {
       LineFeed();
+    } else if (byte == '\b') {
+      EXPECT_FALSE(wrap_) << "a backspace while a wrap is pending, at " << i;
+      if (col_ > 1) --col_;
     } else if (byte == '\a') {
       ++bells_;
     } else if (byte < 0x20 || byte == 0x7f) {
