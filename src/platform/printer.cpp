@@ -125,10 +125,13 @@ PrinterStatus ChannelPrinter::WriteAll(std::string_view bytes) {
   Millis deadline = sys_->Now() + timeouts_.stall;
   bool spun = false;
   while (!bytes.empty()) {
-    // A reader that has gone away shows as POLLERR even while the pipe has
-    // room; noticing it here also keeps us from writing into nothing.
+    // A pipe whose reader has gone away shows POLLERR alone, even while it
+    // has room; noticing it here keeps us from writing into nothing. A
+    // hung-up device shows POLLHUP with it: its write tells what happened.
     int revents = sys_->Poll(fd_, Millis{0});
-    if (revents > 0 && (revents & POLLERR)) return MapWriteError(EPIPE, std::nullopt);
+    if (revents > 0 && (revents & POLLERR) && !(revents & POLLHUP)) {
+      return MapWriteError(EPIPE, std::nullopt);
+    }
     long n = sys_->Write(fd_, bytes);
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));

@@ -39,11 +39,12 @@ void IgnoreSigpipe() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-// In the forked child: only async-signal-safe calls. An ignored SIGPIPE and
-// a blocked mask would survive exec, so the command gets the defaults back.
+// In the forked child: only async-signal-safe calls. Ignored signals and a
+// blocked mask would survive exec, so the command gets the defaults back.
 [[noreturn]] void RunChild(const char* shell, const char* command, int input, int null_fd,
                            int report) {
   signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -36,8 +36,12 @@ std::atomic<int> g_active_restore{-1};
 
 constexpr int kWakeSignals[] = {SIGINT, SIGWINCH, SIGCONT};
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kAllSignals[] = {SIGINT, SIGWINCH, SIGCONT, SIGTERM, SIGHUP,  SIGSEGV,
-                               SIGBUS, SIGFPE,   SIGILL,  SIGABRT, SIGPIPE, SIGTSTP};
+// Ignored: a printer whose reader went away is an EPIPE, and a printer file
+// past the size limit an EFBIG, both reported as printer failures rather
+// than deaths that would leave the terminal raw.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+constexpr int kAllSignals[] = {SIGINT, SIGWINCH, SIGCONT, SIGTERM, SIGHUP,  SIGSEGV, SIGBUS,
+                               SIGFPE, SIGILL,   SIGABRT, SIGPIPE, SIGXFSZ, SIGTSTP};
 struct sigaction g_previous[std::size(kAllSignals)];
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
@@ -140,7 +144,8 @@ SignalHandlers::SignalHandlers(int out_fd, int tty_fd, const termios& saved) {
   g_continued.store(false);
   for (std::size_t i = 0; i < std::size(kAllSignals); ++i) {
     const int sig = kAllSignals[i];
-    if (sig == SIGPIPE) {
+    if (std::find(std::begin(kIgnoredSignals), std::end(kIgnoredSignals), sig) !=
+        std::end(kIgnoredSignals)) {
       Install(sig, SIG_IGN, 0, &g_previous[i]);
     } else if (sig == SIGTSTP) {
       Install(sig, OnSuspendSignal, SA_RESTART, &g_previous[i]);
