@@ -19,6 +19,8 @@ class Screen {
   Screen();
 
   std::uint8_t At(int row, int col) const;
+  // The 80 cells of a row, for a renderer comparing whole rows at a time.
+  const std::array<std::uint8_t, kScreenCols>& RowCells(int row) const { return cells_[row - 1]; }
   int CursorRow() const { return cursor_row_; }
   int CursorCol() const { return cursor_col_; }  // 1 to 81
   bool CursorVisible() const { return cursor_visible_; }

@@ -175,6 +175,9 @@ void Renderer::ShiftWindow(int rows) {
 void Renderer::DrawChanges(const Screen& screen, std::string& out) {
   const int rows = DrawnRows();
   for (int row = 1; row <= rows; ++row) {
+    // Most rows are unchanged from one frame to the next (a typed key
+    // changes one cell): skip them whole.
+    if (screen.RowCells(row) == shadow_[row - 1]) continue;
     for (int col = 1; col <= kScreenCols; ++col) {
       const std::uint8_t code = Fold(screen.At(row, col));
       if (code == shadow_[row - 1][col - 1]) continue;

@@ -24,9 +24,15 @@ Section|games
 Priority|optional
 Maintainer|velquora developers <dev@velquora.invalid>
 FIELDS
-# The run-time libraries come from dpkg-shlibdeps, with versions.
+# The run-time libraries come from dpkg-shlibdeps, with versions: the C
+# library always, the C++ runtime when the binary links it dynamically (the
+# normal build carries its own copy, the sanitizer build does not).
 depends=$(field Depends)
-for library in libc6 libstdc++6; do
+libraries=(libc6)
+if readelf -d "${build}/src/platform/velquora" | grep -q 'NEEDED.*libstdc++'; then
+  libraries+=(libstdc++6)
+fi
+for library in "${libraries[@]}"; do
   [[ ${depends} == *"${library} (>= "[0-9]* ]] || fail "Depends '${depends}' lacks a versioned ${library}"
 done
 description=$(field Description)
