@@ -34,6 +34,17 @@ inline void PassTitle(TmuxSession& tty) {
   ASSERT_TRUE(tty.WaitForText("Name Number 1"));
 }
 
+// One dialog pass with the printer on: Ann and Bob, 9/15/43 and 12/31/1999.
+inline void AnswerDialogWithPrinter(TmuxSession& tty) {
+  PassTitle(tty);
+  tty.TypeLine("Ann");
+  tty.TypeLine("Bob");
+  AnswerPrompt(tty, "Date of birth, person number 1?", "9/15/43");
+  AnswerPrompt(tty, "Date of birth, person number 2?", "12/31/1999");
+  AnswerPrompt(tty, "Want printer on (y/n) ?", "y");
+  AnswerPrompt(tty, "Everything ok above (y/n) ?", "y");
+}
+
 // The closing key wait first pauses and throws away keys typed meanwhile, so
 // a key sent at once may be discarded: press one every 100 ms until the
 // program ends. Returns its exit status, or -1 when it does not end.

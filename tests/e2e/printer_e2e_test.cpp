@@ -18,17 +18,6 @@
 namespace velquora::e2e {
 namespace {
 
-// Answers one dialog pass with the printer on.
-void AnswerDialogWithPrinter(TmuxSession& tty) {
-  PassTitle(tty);
-  tty.TypeLine("Ann");
-  tty.TypeLine("Bob");
-  AnswerPrompt(tty, "Date of birth, person number 1?", "9/15/43");
-  AnswerPrompt(tty, "Date of birth, person number 2?", "12/31/1999");
-  AnswerPrompt(tty, "Want printer on (y/n) ?", "y");
-  AnswerPrompt(tty, "Everything ok above (y/n) ?", "y");
-}
-
 // A FIFO whose reader holds it open but never reads, already full: every
 // write to it stalls.
 std::string StalledFifo(const TempDir& dir, int* keep_open) {

@@ -15,13 +15,7 @@ namespace {
 TEST(TerminalE2eTest, PrinterFailureGivesTheFatalReportAndRestoresTheTerminal) {
   TempDir dir;
   TmuxSession tty(ProgramUnderTest(), {{"VELQUORA_PRINTER", dir.File("missing/printer")}});
-  PassTitle(tty);
-  tty.TypeLine("Ann");
-  tty.TypeLine("Bob");
-  AnswerPrompt(tty, "Date of birth, person number 1?", "9/15/43");
-  AnswerPrompt(tty, "Date of birth, person number 2?", "12/31/1999");
-  AnswerPrompt(tty, "Want printer on (y/n) ?", "y");
-  AnswerPrompt(tty, "Everything ok above (y/n) ?", "y");
+  AnswerDialogWithPrinter(tty);
   ASSERT_TRUE(tty.WaitForRow(23, "Hit any key to return to system"));
   const auto rows = tty.Rows();
   EXPECT_EQ(rows[18], "Everything ok above (y/n) ? y");
