@@ -144,8 +144,7 @@ SignalHandlers::SignalHandlers(int out_fd, int tty_fd, const termios& saved) {
   g_continued.store(false);
   for (std::size_t i = 0; i < std::size(kAllSignals); ++i) {
     const int sig = kAllSignals[i];
-    if (std::find(std::begin(kIgnoredSignals), std::end(kIgnoredSignals), sig) !=
-        std::end(kIgnoredSignals)) {
+    if (Contains(std::begin(kIgnoredSignals), std::end(kIgnoredSignals), sig)) {
       Install(sig, SIG_IGN, 0, &g_previous[i]);
     } else if (sig == SIGTSTP) {
       Install(sig, OnSuspendSignal, SA_RESTART, &g_previous[i]);
