@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "e2e/processes.h"
 #include "platform/printer.h"
 
 namespace velquora {
@@ -76,24 +77,6 @@ std::vector<std::string> FinishLines(ChannelPrinter& printer, int* signal = null
   int asked = printer.Finish([&](const std::string& line) { lines.push_back(line); });
   if (signal) *signal = asked;
   return lines;
-}
-
-// Whether any process of the group still runs; zombies do not count (an
-// orphan's zombie may wait for a container's init for ever).
-bool GroupRuns(pid_t group) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.empty() || name[0] < '0' || name[0] > '9') continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    char state = 0;
-    long parent = 0, pgrp = 0;
-    rest >> state >> parent >> pgrp;
-    if (pgrp == group && state != 'Z' && state != 'X') return true;
-  }
-  return false;
 }
 
 TEST_F(RealPrinter, TargetsThatCannotTakeBytes) {
@@ -282,7 +265,7 @@ TEST_F(RealPrinter, StuckCommandIsStoppedWithEveryProcessOfIt) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), std::string("velquora: printer ") + command + ": " + c.how);
-    EXPECT_FALSE(GroupRuns(group));
+    EXPECT_FALSE(e2e::GroupRuns(group));
     fs::remove(pid_file);
   }
 }
