@@ -136,8 +136,16 @@ TEST_P(PrinterFailureTest, GivesItsMessageAndTheClosingSteps) {
   if (IsSkipped()) return;
   TmuxSession tty(program, {{"VELQUORA_PRINTER", setting}});
   AnswerDialogWithPrinter(tty);
+  const auto printing = std::chrono::steady_clock::now();
   WhileItPrints();
   ASSERT_TRUE(tty.WaitForRow(23, "Hit any key to return to system", std::chrono::seconds(30)));
+  if (std::string(GetParam().name) == "stalled") {
+    // 5 s without progress, and the report at once: closing the printer
+    // comes after the screen, never before it.
+    const auto waited = std::chrono::steady_clock::now() - printing;
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_LT(waited, std::chrono::milliseconds(7000));
+  }
   const std::string report = tty.Row(21);
   EXPECT_TRUE(std::regex_match(report, std::regex(std::string(GetParam().message) +
                                                   " in line [0-9]+ of module DRIVER at address "
