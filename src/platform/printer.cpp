@@ -364,11 +364,11 @@ int ChannelPrinter::Finish(const PrinterSay& say) {
   if (failure_ != PrinterStatus::kOk) say(FaultLine(target_, fault_));
   if (!close_error_.empty()) say(close_error_);
   if (pid_ <= 0) return 0;
-  const bool failed = failure_ != PrinterStatus::kOk;
   // A command still running after a failure is likely stuck on it.
+  const Millis limit =
+      failure_ != PrinterStatus::kOk ? timeouts_.finish_after_failure : timeouts_.command_finish;
   sys_->HoldStopSignals(true);
-  CommandEnd end =
-      AwaitCommand(failed ? timeouts_.finish_after_failure : timeouts_.command_finish, say);
+  CommandEnd end = AwaitCommand(limit, say);
   if (!end.Over()) StopCommand(end);
   sys_->HoldStopSignals(false);
   std::string line = CommandLine(end);
