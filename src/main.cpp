@@ -34,33 +34,49 @@ velquora::ProgramExit RunProgram(velquora::Terminal& terminal, velquora::Printer
   }
 }
 
+void WriteLine(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // For good, not only while the terminal is raw: a parent that ignores
+  // SIGCHLD would otherwise have the printer command reaped unseen, and its
+  // failure taken for success when it is waited for at the very end.
+  std::signal(SIGCHLD, SIG_DFL);
   int status = 0;
   if (velquora::HandleCommandLine(argc, argv, &status) == velquora::CommandAction::kExit) {
     return status;
   }
   std::string error;
+  std::unique_ptr<velquora::ChannelPrinter> printer = velquora::MakePrinter(
+      std::getenv("VELQUORA_PRINTER"), std::getenv("VELQUORA_PRINTER_CHARSET"), error);
+  if (!printer) {
+    std::fprintf(stderr, "velquora: %s\n", error.c_str());
+    return 1;
+  }
   std::unique_ptr<velquora::Terminal> terminal = velquora::Terminal::Open(error);
   if (!terminal) {
     std::fprintf(stderr, "velquora: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<velquora::PrinterPort> printer =
-      velquora::MakePrinter(std::getenv("VELQUORA_PRINTER"));
 
   velquora::ProgramExit exit;
   try {
     exit = RunProgram(*terminal, *printer);
   } catch (const std::exception& failure) {
-    printer->Close();
     terminal.reset();
     std::fprintf(stderr, "velquora: internal error: %s\n", failure.what());
+    printer->Finish(WriteLine);
     return 70;
   }
+  // The terminal first, so that the printer's lines and its wait for a
+  // command happen on a cooked terminal, where Ctrl+C can end that wait.
   terminal.reset();
-  if (!exit.note.empty()) std::fprintf(stderr, "%s\n", exit.note.c_str());
+  if (!exit.note.empty()) WriteLine(exit.note);
+  const int stop_signal = printer->Finish(WriteLine);
+  if (exit.signal == 0) exit.signal = stop_signal;
   if (exit.signal != 0) {
     std::signal(exit.signal, SIG_DFL);
     std::raise(exit.signal);

@@ -87,10 +87,11 @@ std::string Console::Blanks(int count, Where where) {
 }
 
 void Console::EndProgram() {
-  std::string note = ClosePrinter();
-  // Nothing more is written, but the terminal must show all that was.
+  // Nothing more is written, but the terminal must show all that was, before
+  // anything the printer's end may cost.
   Flush();
-  throw ProgramExit{0, 0, note};
+  ClosePrinter();
+  throw ProgramExit{0, 0, ""};
 }
 
 void Console::FatalError(std::string_view message, Where where) {
@@ -104,14 +105,17 @@ void Console::FatalError(std::string_view message, Where where) {
 }
 
 void Console::ClosingSteps() {
-  std::string note = ClosePrinter();
+  // The report (or "*Break*") reaches the terminal before the printer is
+  // touched again, whatever closing it costs.
+  Flush();
+  ClosePrinter();
   screen_.LineEnd();
   WriteRaw(kHitAnyKey);
   Flush();
   if (close_wait_ != nullptr) close_wait_->PauseDiscardAndWaitKey();
   screen_.LineEnd();
   Flush();
-  throw ProgramExit{0, 0, note};
+  throw ProgramExit{0, 0, ""};
 }
 
 void Console::Bell() {
@@ -176,10 +180,10 @@ void Console::SendToPrinter(std::string_view bytes, Where where) {
   if (status != PrinterStatus::kOk) FatalError(PrinterMessage(status), where);
 }
 
-std::string Console::ClosePrinter() {
-  if (!printer_open_) return "";
+void Console::ClosePrinter() {
+  if (!printer_open_) return;
   printer_open_ = false;
-  return printer_.Close();
+  printer_.Close();
 }
 
 }  // namespace velquora

@@ -53,8 +53,9 @@ class Console {
 
   [[noreturn]] void EndProgram();
   [[noreturn]] void FatalError(std::string_view message, Where where = Where::current());
-  // Closing steps shared with the break sequence: printer closed, a line
-  // end, "Hit any key to return to system", the key wait, exit status 0.
+  // Closing steps shared with the break sequence: the report shown, printer
+  // closed, a line end, "Hit any key to return to system", the key wait,
+  // exit status 0.
   [[noreturn]] void ClosingSteps();
 
   void Bell();
@@ -76,8 +77,8 @@ class Console {
   // the printer column up to date.
   std::string PrinterBytes(std::string_view text, bool ends_line);
   void SendToPrinter(std::string_view bytes, Where where);
-  // Closes the channel once if anything was ever sent; the close's note.
-  std::string ClosePrinter();
+  // Closes the channel once if anything was ever sent.
+  void ClosePrinter();
 
   Display& display_;
   PrinterPort& printer_;

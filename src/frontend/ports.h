@@ -30,7 +30,15 @@ class Display {
 };
 
 // The six conditions a printer can report, and success.
-enum class PrinterStatus { kOk, kUnavailable, kTimeout, kOutOfPaper, kFault, kPermissionDenied, kIoError };
+enum class PrinterStatus {
+  kOk,
+  kUnavailable,
+  kTimeout,
+  kOutOfPaper,
+  kFault,
+  kPermissionDenied,
+  kIoError
+};
 
 // The fatal-report text of a printer condition ("Device unavailable", ...).
 std::string_view PrinterMessage(PrinterStatus status);
@@ -40,10 +48,9 @@ class PrinterPort {
   virtual ~PrinterPort() = default;
   // Sends the bytes at once, opening the channel first if it is closed.
   virtual PrinterStatus Send(std::string_view bytes) = 0;
-  // Closes the channel if it is open (waiting for a printer command to
-  // finish). Returns one line for standard error when the close revealed a
-  // failure (a command that exited non-zero), otherwise "".
-  virtual std::string Close() = 0;
+  // Closes the channel if it is open, and does nothing else: it never waits
+  // (a printer command is waited for once the terminal is restored).
+  virtual void Close() = 0;
 };
 
 class InputPort {

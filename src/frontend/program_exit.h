@@ -12,8 +12,9 @@ struct ProgramExit {
   // Non-zero: after restoring the terminal, die of this signal (the terminal
   // went away, which is a hang-up whether or not SIGHUP arrives).
   int signal = 0;
-  // One line for standard error, written after the terminal is restored
-  // (a printer command that failed); empty when there is nothing to say.
+  // One line for standard error, written after the terminal is restored;
+  // empty when there is nothing to say. (The printer's lines come from the
+  // printer itself, at its end.)
   std::string note;
 };
 

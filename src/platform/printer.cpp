@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "frontend/cp437.h"
+
 namespace velquora {
 namespace {
 
@@ -19,9 +21,20 @@ constexpr int kLpSelected = 0x10;  // LP_PSELECD: clear when offline
 // a not-ready parallel port from spinning the CPU while the deadline runs.
 constexpr Millis kPollSlice{50};
 constexpr Millis kRetryPause{10};
+// The command's own children are not ours: their end wakes nobody, so a
+// group being stopped is looked at again this often.
+constexpr Millis kGroupPollSlice{20};
+
+constexpr std::string_view kDefaultDevice = "/dev/lp0";
+constexpr std::string_view kSettingHint = "set VELQUORA_PRINTER to a file or to |lp -s";
 
 bool IsPermissionError(int err) {
   return err == EACCES || err == EPERM || err == EROFS;
+}
+
+std::string SignalName(int sig) {
+  const char* name = sigabbrev_np(sig);
+  return name ? std::string("SIG") + name : "signal " + std::to_string(sig);
 }
 
 std::string ExitText(int status) {
@@ -35,14 +48,115 @@ std::string ExitText(int status) {
   return "ended with wait status " + std::to_string(status);
 }
 
+std::string Seconds(Millis duration) {
+  auto tenths = (duration.count() + 50) / 100;
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+  return text + " s";
+}
+
+std::string PrinterName(const PrinterTarget& target) {
+  return target.kind == PrinterTarget::Kind::kCommand ? "|" + target.text : target.text;
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+std::string FaultReason(const PrinterFault& fault) {
+  switch (fault.stage) {
+    case PrinterFault::Stage::kStall:
+      return "accepted nothing for " + Seconds(fault.stall);
+    case PrinterFault::Stage::kStart:
+      return std::string("cannot be started: ") + std::strerror(fault.err);
+    default:
+      return std::strerror(fault.err);
+  }
+}
+
+// What the user can do about it, where the reason alone does not say.
+std::string_view FaultHint(const PrinterTarget& target, const PrinterFault& fault) {
+  const bool command = target.kind == PrinterTarget::Kind::kCommand;
+  if (fault.lp_status) {
+    switch (MapLpStatus(*fault.lp_status)) {
+      case PrinterStatus::kOutOfPaper:
+        return "the printer is out of paper";
+      case PrinterStatus::kTimeout:
+        return "the printer is offline";
+      default:
+        return "the printer reports a fault";
+    }
+  }
+  if (fault.stage == PrinterFault::Stage::kOpen && target.is_default)
+    return fault.err == EBUSY ? "a spooler holds the port: set VELQUORA_PRINTER to |lp -s"
+                              : kSettingHint;
+  if (fault.stage == PrinterFault::Stage::kOpen && fault.err == ENOENT)
+    return "a missing file is created, but not its folder";
+  if (command && (fault.stage == PrinterFault::Stage::kStall || fault.err == EPIPE))
+    return "the command stopped reading its input";
+  if (fault.stage == PrinterFault::Stage::kStall && fault.character_device)
+    return "is it switched on and online?";
+  return "";
+}
+
+// What the command wrote on its standard error, after its status: on the
+// same line when it is one line, below it otherwise.
+std::string MessagesText(const PrinterSys::Messages& messages) {
+  std::string_view text = messages.text;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.remove_suffix(1);
+  // Cut at the front, the text may start inside a UTF-8 sequence.
+  while (messages.cut && !text.empty() && (static_cast<unsigned char>(text.front()) & 0xC0) == 0x80)
+    text.remove_prefix(1);
+  if (text.empty()) return "";
+  std::string shown = (messages.cut ? "..." : "") + std::string(text);
+  return (shown.find('\n') == std::string::npos ? ": " : ":\n") + shown;
+}
+
 }  // namespace
 
 PrinterTarget ParsePrinterSetting(const char* setting) {
   std::string_view value = setting ? setting : "";
-  if (value.empty()) return {PrinterTarget::Kind::kPath, "/dev/lp0", false};
-  if (value.front() == '|')
-    return {PrinterTarget::Kind::kCommand, std::string(value.substr(1)), false};
-  return {PrinterTarget::Kind::kPath, std::string(value), true};
+  PrinterTarget target;
+  if (value.empty()) {
+    target.text = kDefaultDevice;
+    target.may_create = false;
+    target.is_default = true;
+  } else if (value.front() == '|') {
+    target.kind = PrinterTarget::Kind::kCommand;
+    target.text = value.substr(1);
+    target.may_create = false;
+  } else {
+    target.text = value;
+  }
+  return target;
+}
+
+std::optional<PrinterCharset> ParsePrinterCharset(const char* setting) {
+  const std::string value = LowerCase(setting ? setting : "");
+  if (value.empty()) return PrinterCharset::kAutomatic;
+  if (value == "cp437") return PrinterCharset::kCp437;
+  if (value == "utf-8" || value == "utf8") return PrinterCharset::kUtf8;
+  return std::nullopt;
+}
+
+std::string PrinterUtf8(std::string_view codes) {
+  std::string out;
+  out.reserve(codes.size() * 2);
+  for (char c : codes) {
+    const auto code = static_cast<std::uint8_t>(c);
+    // A control code drives the printer (CR, LF) or is the user's own: it
+    // goes out as the byte it is, never as the symbol the screen draws.
+    if (code < 32 || code == 127) {
+      out.push_back(c);
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(code));
+    }
+  }
+  return out;
 }
 
 PrinterStatus MapLpStatus(int lp_status) {
@@ -68,14 +182,34 @@ PrinterStatus MapWriteError(int err, std::optional<int> lp_status) {
   return PrinterStatus::kIoError;
 }
 
+std::string FaultLine(const PrinterTarget& target, const PrinterFault& fault) {
+  std::string line = "velquora: printer " + PrinterName(target) + ": " + FaultReason(fault);
+  std::string_view hint = FaultHint(target, fault);
+  if (!hint.empty()) line += " (" + std::string(hint) + ")";
+  return line;
+}
+
+// How the command's end went: filled in while it is awaited and stopped.
+struct ChannelPrinter::CommandEnd {
+  bool reaped = false;  // `status` holds how it ended
+  int status = 0;
+  int wait_error = 0;    // waitpid failed: the status is unknown
+  int stop_signal = 0;   // the signal that ended the wait
+  bool ran_out = false;  // the time limit passed
+  Millis limit{0};
+  int stopped_with = 0;    // SIGTERM or SIGKILL, when it had to be stopped
+  bool survivors = false;  // processes of its group outlived SIGKILL
+  bool Over() const { return reaped || wait_error != 0; }
+};
+
 ChannelPrinter::ChannelPrinter(PrinterTarget target, std::unique_ptr<PrinterSys> sys,
                                PrinterTimeouts timeouts)
     : target_(std::move(target)), sys_(std::move(sys)), timeouts_(timeouts) {}
 
 ChannelPrinter::~ChannelPrinter() {
   try {
-    Close();
-  } catch (...) {  // a destructor never throws; the note has nowhere to go
+    Finish([](const std::string&) {});
+  } catch (...) {  // a destructor never throws; the lines have nowhere to go
   }
 }
 
@@ -85,19 +219,22 @@ PrinterStatus ChannelPrinter::Send(std::string_view bytes) {
   if (bytes.empty()) return PrinterStatus::kOk;
   if (fd_ < 0) {
     PrinterStatus opened = OpenChannel();
-    if (opened != PrinterStatus::kOk) return Fail(opened);
+    if (opened != PrinterStatus::kOk) return opened;
   }
-  PrinterStatus written = WriteAll(bytes);
-  return written == PrinterStatus::kOk ? written : Fail(written);
+  if (!utf8_) return WriteAll(bytes);
+  return WriteAll(PrinterUtf8(bytes));
 }
 
 PrinterStatus ChannelPrinter::OpenChannel() {
   if (target_.kind == PrinterTarget::Kind::kPath) return OpenPath();
   PrinterSys::Child child;
+  int spawned = sys_->Spawn(target_.text, child);
   // A command that cannot be started is simply not there to print on.
-  if (sys_->Spawn(target_.text, child) < 0) return PrinterStatus::kUnavailable;
+  if (spawned < 0)
+    return Fail(PrinterFault::Stage::kStart, -spawned, std::nullopt, PrinterStatus::kUnavailable);
   pid_ = child.pid;
   fd_ = child.fd;
+  utf8_ = target_.charset != PrinterCharset::kCp437;
   return PrinterStatus::kOk;
 }
 
@@ -105,6 +242,9 @@ PrinterStatus ChannelPrinter::OpenPath() {
   int fd = sys_->Open(target_.text, target_.may_create);
   if (fd >= 0) {
     fd_ = fd;
+    fault_.character_device = sys_->IsCharacterDevice(fd);
+    utf8_ = target_.charset == PrinterCharset::kUtf8 ||
+            (target_.charset == PrinterCharset::kAutomatic && !fault_.character_device);
     return PrinterStatus::kOk;
   }
   std::optional<int> lp_status;
@@ -118,7 +258,7 @@ PrinterStatus ChannelPrinter::OpenPath() {
       sys_->Close(probe);
     }
   }
-  return MapOpenError(-fd, lp_status);
+  return Fail(PrinterFault::Stage::kOpen, -fd, lp_status, MapOpenError(-fd, lp_status));
 }
 
 PrinterStatus ChannelPrinter::WriteAll(std::string_view bytes) {
@@ -129,9 +269,9 @@ PrinterStatus ChannelPrinter::WriteAll(std::string_view bytes) {
     // has room; noticing it here keeps us from writing into nothing. A
     // hung-up device shows POLLHUP with it: its write tells what happened.
     int revents = sys_->Poll(fd_, Millis{0});
-    if (revents > 0 && (revents & POLLERR) && !(revents & POLLHUP)) {
-      return MapWriteError(EPIPE, std::nullopt);
-    }
+    if (revents > 0 && (revents & POLLERR) && !(revents & POLLHUP))
+      return Fail(PrinterFault::Stage::kWrite, EPIPE, std::nullopt,
+                  MapWriteError(EPIPE, std::nullopt));
     long n = sys_->Write(fd_, bytes);
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
@@ -142,7 +282,8 @@ PrinterStatus ChannelPrinter::WriteAll(std::string_view bytes) {
     if (n == -EINTR) continue;
     if (n != 0 && n != -EAGAIN && n != -EWOULDBLOCK) {
       int err = static_cast<int>(-n);
-      return MapWriteError(err, err == EIO ? StatusOfPrinter() : std::nullopt);
+      std::optional<int> lp_status = err == EIO ? StatusOfPrinter() : std::nullopt;
+      return Fail(PrinterFault::Stage::kWrite, err, lp_status, MapWriteError(err, lp_status));
     }
     PrinterStatus waited = WaitWritable(deadline, spun);
     if (waited != PrinterStatus::kOk) return waited;
@@ -154,10 +295,15 @@ PrinterStatus ChannelPrinter::WriteAll(std::string_view bytes) {
 // deadline has passed.
 PrinterStatus ChannelPrinter::WaitWritable(Millis deadline, bool& spun) {
   Millis now = sys_->Now();
-  if (now >= deadline) return PrinterStatus::kTimeout;
+  if (now >= deadline) {
+    fault_.stall = timeouts_.stall;
+    return Fail(PrinterFault::Stage::kStall, 0, std::nullopt, PrinterStatus::kTimeout);
+  }
   Millis slice = std::min(kPollSlice, deadline - now);
   int revents = sys_->Poll(fd_, slice);
-  if (revents < 0 && revents != -EINTR) return MapWriteError(-revents, std::nullopt);
+  if (revents < 0 && revents != -EINTR)
+    return Fail(PrinterFault::Stage::kWrite, -revents, std::nullopt,
+                MapWriteError(-revents, std::nullopt));
   if (revents > 0 && !(revents & POLLERR)) {
     // Writable, yet the last write made no progress twice running: a device
     // that cannot wait for itself.
@@ -173,7 +319,11 @@ std::optional<int> ChannelPrinter::StatusOfPrinter() {
   return status;
 }
 
-PrinterStatus ChannelPrinter::Fail(PrinterStatus status) {
+PrinterStatus ChannelPrinter::Fail(PrinterFault::Stage stage, int err, std::optional<int> lp_status,
+                                   PrinterStatus status) {
+  fault_.stage = stage;
+  fault_.err = err;
+  fault_.lp_status = lp_status;
   failure_ = status;
   CloseFd();
   return status;
@@ -187,8 +337,15 @@ void ChannelPrinter::CloseFd() {
   }
   int closed = sys_->Close(fd_);
   fd_ = -1;
-  if (closed < 0 && closed != -EINTR && close_error_.empty())
-    close_error_ = std::string("velquora: closing the printer failed: ") + std::strerror(-closed);
+  // Only a file or device can lose bytes at its close (a network file
+  // system reports its write errors here).
+  if (closed < 0 && closed != -EINTR && pid_ <= 0 && close_error_.empty())
+    close_error_ = "velquora: printer " + PrinterName(target_) +
+                   ": closing it failed: " + std::strerror(-closed);
+}
+
+void ChannelPrinter::Close() {
+  CloseFd();
 }
 
 // Bytes still in the pipe once the command has ended were never printed.
@@ -200,66 +357,127 @@ long ChannelPrinter::TakeUnread() {
   return std::max(unread, 0L);
 }
 
-std::string ChannelPrinter::Close() {
+int ChannelPrinter::Finish(const PrinterSay& say) {
+  if (finished_) return 0;
+  finished_ = true;
   CloseFd();
-  std::string note = pid_ > 0 ? FinishCommand() : std::string();
-  if (note.empty()) note = std::exchange(close_error_, std::string());
-  close_error_.clear();
-  return note;
-}
-
-// Waits for the command so that its job is really queued, and says how it
-// ended when that was not a clean exit with every byte read.
-std::string ChannelPrinter::FinishCommand() {
-  bool failed = failure_ != PrinterStatus::kOk;
-  int status = 0;
-  bool finished =
-      ReapChild(failed ? timeouts_.finish_after_failure : timeouts_.command_finish, status);
+  if (failure_ != PrinterStatus::kOk) say(FaultLine(target_, fault_));
+  if (!close_error_.empty()) say(close_error_);
+  if (pid_ <= 0) return 0;
+  // A command still running after a failure is likely stuck on it.
+  const Millis limit =
+      failure_ != PrinterStatus::kOk ? timeouts_.finish_after_failure : timeouts_.command_finish;
+  sys_->HoldStopSignals(true);
+  CommandEnd end = AwaitCommand(limit, say);
+  if (!end.Over()) StopCommand(end);
+  sys_->HoldStopSignals(false);
+  std::string line = CommandLine(end);
   pid_ = -1;
-  std::string how;
-  if (!finished)
-    how = "did not finish and was stopped";
-  else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    how = ExitText(status);
-  long unread = TakeUnread();
-  if (unread > 0) {
-    std::string left = "left " + std::to_string(unread) + " bytes unread";
-    how = how.empty() ? left : how + " and " + left;
-  }
-  return how.empty() ? "" : "velquora: printer command " + how;
+  if (!line.empty()) say(line);
+  return end.stop_signal == SIGTERM || end.stop_signal == SIGHUP ? end.stop_signal : 0;
 }
 
-// True when the command ended within `limit`; otherwise it is terminated
-// (then killed) so that a stuck command cannot hang the program's end.
-bool ChannelPrinter::ReapChild(Millis limit, int& status) {
-  Millis deadline = sys_->Now() + limit;
-  Millis pause{1};
+// Waits until the command ends, a stop signal arrives or `limit` passes;
+// says once what it waits for when that takes longer than a moment.
+ChannelPrinter::CommandEnd ChannelPrinter::AwaitCommand(Millis limit, const PrinterSay& say) {
+  CommandEnd end;
+  end.limit = limit;
+  const Millis start = sys_->Now();
+  const Millis deadline = start + limit;
+  const Millis note_at = start + timeouts_.wait_note;
+  bool noted = false;
+  for (;;) {
+    if (Reap(end)) return end;
+    const Millis now = sys_->Now();
+    if (!noted && now >= note_at) {
+      say("velquora: printer " + PrinterName(target_) +
+          ": waiting for it to finish (Ctrl+C stops it)");
+      noted = true;
+    }
+    if (now >= deadline) {
+      end.ran_out = true;
+      return end;
+    }
+    const Millis wake = noted ? deadline : std::min(note_at, deadline);
+    end.stop_signal = sys_->AwaitChildOrStop(wake - now);
+    if (end.stop_signal != 0) return end;
+  }
+}
+
+// True when the command has been reaped (or cannot be waited for).
+bool ChannelPrinter::Reap(CommandEnd& end) {
+  if (end.Over()) return true;
   PrinterSys::ChildExit exit;
-  while (true) {
-    int waited = sys_->WaitChild(pid_, false, exit);
-    if (waited < 0 && waited != -EINTR) return true;  // nothing left to wait for
-    if (exit.done) {
-      status = exit.status;
-      return true;
-    }
-    if (sys_->Now() >= deadline) break;
-    sys_->Sleep(pause);
-    pause = std::min(pause * 2, kPollSlice);
+  int waited = sys_->WaitChild(pid_, exit);
+  if (waited < 0 && waited != -EINTR) {
+    end.wait_error = -waited;
+  } else if (exit.done) {
+    end.reaped = true;
+    end.status = exit.status;
   }
-  sys_->Kill(pid_, SIGTERM);
-  Millis grace = sys_->Now() + Millis{1000};
-  while (sys_->WaitChild(pid_, false, exit) >= 0 && !exit.done && sys_->Now() < grace)
-    sys_->Sleep(Millis{10});
-  if (!exit.done) {
-    sys_->Kill(pid_, SIGKILL);
-    while (sys_->WaitChild(pid_, true, exit) == -EINTR) {
-    }
-  }
-  return false;
+  return end.Over();
 }
 
-std::unique_ptr<PrinterPort> MakePrinter(const char* setting) {
-  return std::make_unique<ChannelPrinter>(ParsePrinterSetting(setting), MakeRealPrinterSys());
+// The whole process group, so that nothing the command started lives on:
+// SIGTERM (and SIGCONT, should it be stopped), then SIGKILL for what is left.
+void ChannelPrinter::StopCommand(CommandEnd& end) {
+  sys_->KillGroup(pid_, SIGTERM);
+  sys_->KillGroup(pid_, SIGCONT);
+  end.stopped_with = SIGTERM;
+  if (GroupGoneWithin(timeouts_.term_grace, true, end)) return;
+  sys_->KillGroup(pid_, SIGKILL);
+  end.stopped_with = SIGKILL;
+  end.survivors = !GroupGoneWithin(timeouts_.kill_grace, false, end);
+}
+
+// True when, within `grace`, the command is reaped and no process of its
+// group runs any more. With `hurry`, another stop signal cuts the grace short.
+bool ChannelPrinter::GroupGoneWithin(Millis grace, bool hurry, CommandEnd& end) {
+  const Millis deadline = sys_->Now() + grace;
+  for (;;) {
+    if (Reap(end) && !sys_->GroupAlive(pid_)) return true;
+    const Millis now = sys_->Now();
+    if (now >= deadline) return false;
+    if (sys_->AwaitChildOrStop(std::min(kGroupPollSlice, deadline - now)) != 0 && hurry)
+      return false;
+  }
+}
+
+std::string ChannelPrinter::CommandLine(const CommandEnd& end) {
+  std::string how;
+  if (end.stopped_with != 0) {
+    how = end.ran_out ? "still running after " + Seconds(end.limit)
+                      : "waiting ended by " + SignalName(end.stop_signal);
+    how += "; stopped with " + SignalName(end.stopped_with);
+    if (end.stopped_with == SIGKILL) how += " (SIGTERM had not ended it)";
+    if (end.survivors) how += "; processes of its group " + std::to_string(pid_) + " still run";
+  } else if (end.wait_error != 0) {
+    how = std::string("its exit status is unknown (") + std::strerror(end.wait_error) + ")";
+  } else if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) {
+    how = ExitText(end.status);
+  }
+  long unread = TakeUnread();
+  PrinterSys::Messages messages = sys_->TakeMessages();
+  if (unread > 0) {
+    std::string left = unread == 1 ? std::string("1 byte was never read")
+                                   : std::to_string(unread) + " bytes were never read";
+    how = how.empty() ? left : how + "; " + left;
+  }
+  if (how.empty()) return "";  // a clean end: what it said does not matter
+  return "velquora: printer " + PrinterName(target_) + ": " + how + MessagesText(messages);
+}
+
+std::unique_ptr<ChannelPrinter> MakePrinter(const char* setting, const char* charset,
+                                            std::string& error) {
+  std::optional<PrinterCharset> chosen = ParsePrinterCharset(charset);
+  if (!chosen) {
+    error = std::string("VELQUORA_PRINTER_CHARSET is \"") + charset +
+            "\"; it can be cp437 or utf-8 (or unset: cp437 for a device, utf-8 otherwise)";
+    return nullptr;
+  }
+  PrinterTarget target = ParsePrinterSetting(setting);
+  target.charset = *chosen;
+  return std::make_unique<ChannelPrinter>(std::move(target), MakeRealPrinterSys());
 }
 
 }  // namespace velquora

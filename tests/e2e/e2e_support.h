@@ -34,11 +34,13 @@ inline void PassTitle(TmuxSession& tty) {
   ASSERT_TRUE(tty.WaitForText("Name Number 1"));
 }
 
-// One dialog pass with the printer on: Ann and Bob, 9/15/43 and 12/31/1999.
-inline void AnswerDialogWithPrinter(TmuxSession& tty) {
+// One dialog pass with the printer on: Ann and Bob (or the names given),
+// 9/15/43 and 12/31/1999.
+inline void AnswerDialogWithPrinter(TmuxSession& tty, const std::string& name1 = "Ann",
+                                    const std::string& name2 = "Bob") {
   PassTitle(tty);
-  tty.TypeLine("Ann");
-  tty.TypeLine("Bob");
+  tty.TypeLine(name1);
+  tty.TypeLine(name2);
   AnswerPrompt(tty, "Date of birth, person number 1?", "9/15/43");
   AnswerPrompt(tty, "Date of birth, person number 2?", "12/31/1999");
   AnswerPrompt(tty, "Want printer on (y/n) ?", "y");

@@ -1,11 +1,14 @@
-// The printer through the real binary, each of its six failures provoked for
-// real, and a file target that is appended to, never truncated.
+// The printer through the real binary: each of its six failures provoked for
+// real with the reason the user is told after the end, a file target that is
+// appended to, never truncated, its character sets, and a printer command's
+// end: its status and messages, and a stuck one stopped whole by Ctrl+C.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -13,6 +16,7 @@
 #include <thread>
 
 #include "e2e/e2e_support.h"
+#include "e2e/processes.h"
 #include "e2e/tmux_session.h"
 
 namespace velquora::e2e {
@@ -64,6 +68,7 @@ StalledTerminal FullTerminal() {
 struct FailureCase {
   const char* name;
   const char* message;
+  const char* reason;  // on stderr, after "velquora: printer SETTING: "
 };
 
 class PrinterFailureTest : public ::testing::TestWithParam<FailureCase> {
@@ -86,7 +91,7 @@ class PrinterFailureTest : public ::testing::TestWithParam<FailureCase> {
 
   // The printer setting and the command line for the case.
   void Arrange(std::string& setting, std::string& program) {
-    program = ProgramUnderTest();
+    program = ProgramUnderTest() + " 2>" + dir_.File("stderr");
     const std::string name = GetParam().name;
     if (name == "missing") {
       setting = dir_.File("no/such/folder/printer");
@@ -104,19 +109,23 @@ class PrinterFailureTest : public ::testing::TestWithParam<FailureCase> {
       // Root may write anywhere: the refusal needs an ordinary user.
       if (geteuid() == 0) {
         const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        if (RunCommand({"sh", "-c", as_nobody + "test -x " + program}).status != 0) {
-          GTEST_SKIP() << "an ordinary user cannot run " << program << " from this folder";
+        if (RunCommand({"sh", "-c", as_nobody + "test -x " + ProgramUnderTest()}).status != 0) {
+          GTEST_SKIP() << "an ordinary user cannot run " << ProgramUnderTest()
+                       << " from this folder";
         }
         program = as_nobody + program;
       }
     } else if (name == "too_large") {
       // A file size limit of 0 blocks: the write fails with EFBIG.
       setting = dir_.File("limited");
-      program = "(ulimit -f 0; exec " + program + ")";
+      // No file may grow, so its stderr line goes to the terminal instead.
+      program = "(ulimit -f 0; exec " + ProgramUnderTest() + ")";
+      stderr_on_screen_ = true;
     }
   }
 
   TempDir dir_;
+  bool stderr_on_screen_ = false;
   int keep_open_ = -1;
   StalledTerminal terminal_;
 };
@@ -127,8 +136,16 @@ TEST_P(PrinterFailureTest, GivesItsMessageAndTheClosingSteps) {
   if (IsSkipped()) return;
   TmuxSession tty(program, {{"VELQUORA_PRINTER", setting}});
   AnswerDialogWithPrinter(tty);
+  const auto printing = std::chrono::steady_clock::now();
   WhileItPrints();
   ASSERT_TRUE(tty.WaitForRow(23, "Hit any key to return to system", std::chrono::seconds(30)));
+  if (std::string(GetParam().name) == "stalled") {
+    // 5 s without progress, and the report at once: closing the printer
+    // comes after the screen, never before it.
+    const auto waited = std::chrono::steady_clock::now() - printing;
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_LT(waited, std::chrono::milliseconds(7000));
+  }
   const std::string report = tty.Row(21);
   EXPECT_TRUE(std::regex_match(report, std::regex(std::string(GetParam().message) +
                                                   " in line [0-9]+ of module DRIVER at address "
@@ -136,16 +153,25 @@ TEST_P(PrinterFailureTest, GivesItsMessageAndTheClosingSteps) {
       << report;
   EXPECT_EQ(PressKeysUntilExit(tty), 0);
   EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+  const std::string line = "velquora: printer " + setting + ": " + GetParam().reason;
+  if (stderr_on_screen_) {
+    EXPECT_TRUE(tty.WaitForText(line));
+  } else {
+    EXPECT_EQ(ReadFile(dir_.File("stderr")), line + "\n");
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(SixConditions, PrinterFailureTest,
-                         ::testing::Values(FailureCase{"missing", "Device unavailable"},
-                                           FailureCase{"stalled", "Device timeout"},
-                                           FailureCase{"full", "Out of paper"},
-                                           FailureCase{"hung_up", "Device fault"},
-                                           FailureCase{"refused", "Permission denied"},
-                                           FailureCase{"too_large", "Device I/O error"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    SixConditions, PrinterFailureTest,
+    ::testing::Values(
+        FailureCase{"missing", "Device unavailable",
+                    "No such file or directory (a missing file is created, but not its folder)"},
+        FailureCase{"stalled", "Device timeout", "accepted nothing for 5 s"},
+        FailureCase{"full", "Out of paper", "No space left on device"},
+        FailureCase{"hung_up", "Device fault", "Input/output error"},
+        FailureCase{"refused", "Permission denied", "Permission denied"},
+        FailureCase{"too_large", "Device I/O error", "File too large"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrinterE2eTest, AFileIsAppendedToAndNeverTruncated) {
   TempDir dir;
@@ -159,6 +185,170 @@ TEST(PrinterE2eTest, AFileIsAppendedToAndNeverTruncated) {
   const std::string printed = ReadFile(file);
   EXPECT_EQ(printed.rfind("an earlier job\r\nVelquora of Ann and Bob:\r\n", 0), 0u) << printed;
   EXPECT_EQ(printed.substr(printed.size() - 8), "\r\n\r\n\r\n\r\n");
+}
+
+// The printed report of Ann and Bob's dates, for the names given.
+std::string PrintedReport(const std::string& name1, const std::string& name2) {
+  return "Velquora of " + name1 + " and " + name2 +
+         ":\r\n"
+         "Dates of birth are 9/15/43 and 12/31/1999.\r\n"
+         "\r\n"
+         "Physical:      91 %\r\n"
+         "Emotional:     35 %\r\n"
+         "Intellectual:  87 %\r\n"
+         "\r\n"
+         "    Average:   71 %\r\n"
+         "\r\n\r\n\r\n\r\n";
+}
+
+// Typed in UTF-8, the names are code-page-437 codes inside the program; a
+// file gets their UTF-8 unless code page 437 is asked for. Ctrl+A is a
+// character of the name and goes out as the control byte it is, either way.
+TEST(PrinterE2eTest, NamesOutsideAsciiArePrintedInTheChosenCharacterSet) {
+  struct Case {
+    const char* name;
+    const char* charset;  // nullptr: unset
+    const char* name1;
+    const char* name2;
+  } cases[] = {
+      {"unset: utf-8 for a file", nullptr, "Jos\xC3\xA9 M\xC3\xBCller", "\xC3\x85sa\x01"},
+      {"utf-8", "utf-8", "Jos\xC3\xA9 M\xC3\xBCller", "\xC3\x85sa\x01"},
+      {"cp437", "cp437", "Jos\x82 M\x81ller", "\x8Fsa\x01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = dir.File("printer.txt");
+    TmuxSession::Env env = {{"VELQUORA_PRINTER", file}};
+    if (c.charset) env.emplace("VELQUORA_PRINTER_CHARSET", c.charset);
+    TmuxSession tty(ProgramUnderTest(), env);
+    AnswerDialogWithPrinter(tty, "Jos\xC3\xA9 M\xC3\xBCller", "\xC3\x85sa\x01");
+    ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
+    EXPECT_EQ(tty.Row(3), " . . . for Jos\xC3\xA9 M\xC3\xBCller and \xC3\x85sa\xE2\x98\xBA. . .");
+    tty.TypeLine("n");
+    EXPECT_EQ(tty.WaitForExit(), 0);
+    EXPECT_EQ(ReadFile(file), PrintedReport(c.name1, c.name2));
+  }
+}
+
+TEST(PrinterE2eTest, UnknownCharacterSetIsRefusedBeforeTheTerminalIsTouched) {
+  TempDir dir;
+  TmuxSession tty(ProgramUnderTest() + " 2>" + dir.File("stderr"),
+                  {{"VELQUORA_PRINTER_CHARSET", "latin1"}});
+  EXPECT_EQ(tty.WaitForExit(), 1);
+  EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+  EXPECT_EQ(ReadFile(dir.File("stderr")),
+            "velquora: VELQUORA_PRINTER_CHARSET is \"latin1\"; it can be cp437 or utf-8 (or unset: "
+            "cp437 for a device, utf-8 otherwise)\n");
+}
+
+// With nothing set, the printer is /dev/lp0, which most machines lack: the
+// user learns which printer was tried and what to set instead.
+TEST(PrinterE2eTest, MissingDefaultDeviceIsNamedWithTheSettingToUse) {
+  if (access("/dev/lp0", F_OK) == 0) GTEST_SKIP() << "this machine has a /dev/lp0";
+  TempDir dir;
+  TmuxSession tty(ProgramUnderTest() + " 2>" + dir.File("stderr"));
+  AnswerDialogWithPrinter(tty);
+  ASSERT_TRUE(tty.WaitForRow(23, "Hit any key to return to system"));
+  EXPECT_TRUE(
+      std::regex_match(tty.Row(21), std::regex("Device unavailable in line [0-9]+ of module "
+                                               "DRIVER at address [0-9A-F:]{9}")))
+      << tty.Row(21);
+  EXPECT_EQ(PressKeysUntilExit(tty), 0);
+  EXPECT_EQ(ReadFile(dir.File("stderr")),
+            "velquora: printer /dev/lp0: No such file or directory (set VELQUORA_PRINTER to a file "
+            "or to |lp -s)\n");
+}
+
+// Started by a parent that ignores SIGCHLD (inherited across exec, it would
+// have the kernel reap the command unseen) or not, the program learns how
+// its printer command ended.
+struct ParentCase {
+  const char* name;
+  const char* prefix;  // before the program on the command line
+};
+constexpr ParentCase kParents[] = {
+    {"plain", ""},
+    {"SIGCHLD ignored", "env --ignore-signal=CHLD "},
+};
+
+// The pass may end with the report or, when the command has gone before the
+// last line was sent, with "Device unavailable": either way it ends.
+int EndThePass(TmuxSession& tty) {
+  const auto ended = [](const std::vector<std::string>& rows) {
+    return HasRow(rows, "Want more (y/n) ?") || HasRow(rows, "Hit any key to return to system");
+  };
+  EXPECT_TRUE(tty.WaitFor(ended));
+  if (!HasRow(tty.Rows(), "Want more (y/n) ?")) return PressKeysUntilExit(tty);
+  tty.TypeLine("n");
+  return tty.WaitForExit();
+}
+
+TEST(PrinterE2eTest, FailingCommandGivesItsStatusAndItsReason) {
+  const std::string command = "sh -c 'echo reason >&2; exit 3'";
+  for (const ParentCase& parent : kParents) {
+    SCOPED_TRACE(parent.name);
+    TempDir dir;
+    TmuxSession tty(parent.prefix + ProgramUnderTest() + " 2>" + dir.File("stderr"),
+                    {{"VELQUORA_PRINTER", "|" + command}});
+    AnswerDialogWithPrinter(tty);
+    EXPECT_EQ(EndThePass(tty), 0);
+    EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+    // It reads nothing: what went into the pipe before it ended is counted.
+    const std::string said = ReadFile(dir.File("stderr"));
+    EXPECT_TRUE(std::regex_search(
+        said, std::regex("velquora: printer \\|sh -c 'echo reason >&2; exit 3': exited with "
+                         "status 3(; [0-9]+ bytes? (was|were) never read)?: reason\n$")))
+        << said;
+  }
+}
+
+// A command that does not end keeps the program waiting, after the terminal
+// has been restored (so Ctrl+C is the terminal's again), until Ctrl+C: then
+// every process of it is gone within a second, and the user is told.
+TEST(PrinterE2eTest, StuckCommandIsStoppedWholeByCtrlC) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  for (const ParentCase& parent : kParents) {
+    SCOPED_TRACE(parent.name);
+    TempDir dir;
+    const std::string errors = dir.File("stderr");
+    // The wrapper shell must outlive the Ctrl+C to record the exit status.
+    TmuxSession tty(
+        "trap : INT; " + std::string(parent.prefix) + ProgramUnderTest() + " 2>" + errors,
+        {{"VELQUORA_PRINTER", "|sleep 300"}});
+    AnswerDialogWithPrinter(tty);
+    ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
+    tty.TypeLine("n");
+    const auto noted = steady_clock::now() + std::chrono::seconds(10);
+    while (ReadFile(errors).find("waiting") == std::string::npos && steady_clock::now() < noted)
+      std::this_thread::sleep_for(milliseconds(20));
+    ASSERT_EQ(ReadFile(errors),
+              "velquora: printer |sleep 300: waiting for it to finish (Ctrl+C stops it)\n");
+    const int pid = tty.ProgramPid();
+    ASSERT_GT(pid, 0);
+    const std::string terminal = "/proc/" + std::to_string(pid) + "/fd/0";
+    EXPECT_EQ(RunCommand({"stty", "-g", "-F", terminal}).output, tty.SttyBefore() + "\n");
+    ProcessInfo command;
+    for (const ProcessInfo& process : Processes())
+      if (process.parent == pid) command = process;
+    ASSERT_GT(command.pid, 0) << "no printer command";
+    EXPECT_EQ(command.group, command.pid);  // a process group of its own
+
+    tty.Keys({"C-c"});
+    const auto sent = steady_clock::now();
+    while (GroupRuns(command.group) && steady_clock::now() - sent < milliseconds(3000))
+      std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_LT(steady_clock::now() - sent, milliseconds(1000));
+    EXPECT_FALSE(GroupRuns(command.group));
+    EXPECT_EQ(tty.WaitForExit(), 0);
+    EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+    EXPECT_TRUE(std::regex_search(
+        ReadFile(errors),
+        std::regex("\nvelquora: printer \\|sleep 300: waiting ended by SIGINT; stopped with "
+                   "SIGTERM; [0-9]+ bytes were never read\n$")))
+        << ReadFile(errors);
+  }
 }
 
 }  // namespace

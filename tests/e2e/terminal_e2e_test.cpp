@@ -14,7 +14,9 @@ namespace {
 
 TEST(TerminalE2eTest, PrinterFailureGivesTheFatalReportAndRestoresTheTerminal) {
   TempDir dir;
-  TmuxSession tty(ProgramUnderTest(), {{"VELQUORA_PRINTER", dir.File("missing/printer")}});
+  // Its stderr line would scroll the last screen: it goes to a file here.
+  TmuxSession tty(ProgramUnderTest() + " 2>" + dir.File("stderr"),
+                  {{"VELQUORA_PRINTER", dir.File("missing/printer")}});
   AnswerDialogWithPrinter(tty);
   ASSERT_TRUE(tty.WaitForRow(23, "Hit any key to return to system"));
   const auto rows = tty.Rows();
@@ -30,6 +32,9 @@ TEST(TerminalE2eTest, PrinterFailureGivesTheFatalReportAndRestoresTheTerminal) {
   EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
   EXPECT_TRUE(tty.Cursor().visible);
   EXPECT_EQ(tty.Row(23), "Hit any key to return to system");  // the last screen stays
+  EXPECT_EQ(ReadFile(dir.File("stderr")),
+            "velquora: printer " + dir.File("missing/printer") +
+                ": No such file or directory (a missing file is created, but not its folder)\n");
 }
 
 TEST(TerminalE2eTest, LineEndOnTheBottomRowScrollsTheWindow) {

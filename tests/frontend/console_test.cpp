@@ -262,13 +262,15 @@ TEST_F(ConsoleTest, EndProgramWritesNothingAndClosesAnOpenPrinter) {
   EXPECT_EQ(display_.shown_text, before);
   EXPECT_EQ(close_wait_.calls, 0);
 
+  // The screen is shown before the printer is closed, whatever closing costs.
   Console printing(display_, printer_);
+  printer_.display = &display_;
   printing.WriteText(Target::kPrinter, "x", true);
-  printer_.close_note = "velquora: printer command exited with status 1";
-  ProgramExit noted = ExpectExit([&] { printing.EndProgram(); });
-  EXPECT_EQ(noted.status, 0);
-  EXPECT_EQ(noted.note, printer_.close_note);
+  printing.WriteText(Target::kScreen, "printed", true);
+  ProgramExit printed = ExpectExit([&] { printing.EndProgram(); });
+  EXPECT_EQ(printed.status, 0);
   EXPECT_EQ(printer_.closes, 1);
+  EXPECT_EQ(printer_.shown_at_close, printing.screen().ToText());
 }
 
 TEST_F(ConsoleTest, PrinterLines) {
@@ -335,7 +337,7 @@ TEST_F(ConsoleTest, PrinterFailureMidLineIsReportedAndThePrinterClosedOnce) {
     FakePrinter printer;
     printer.fail_after = 25;
     printer.failure = c.status;
-    printer.close_note = "note";
+    printer.display = &display_;
     Console console(display_, printer);
     console.WriteText(Target::kPrinter, std::string(20, 'a'), false);
     console.WriteText(Target::kScreen, "on screen", true);
@@ -343,8 +345,10 @@ TEST_F(ConsoleTest, PrinterFailureMidLineIsReportedAndThePrinterClosedOnce) {
     ProgramExit exit = ExpectExit([&] { console.WriteText(Target::kPrinter, "bcdefghij", true); });
     EXPECT_EQ(printer.bytes_sent, std::string(20, 'a') + "bcdef");
     EXPECT_EQ(printer.closes, 1);
+    // The report was on the terminal before the printer was closed.
+    EXPECT_THAT(printer.shown_at_close, ::testing::HasSubstr(std::string(c.message) + " in line"));
     EXPECT_EQ(exit.status, 0);
-    EXPECT_EQ(exit.note, "note");
+    EXPECT_EQ(exit.note, "");
     EXPECT_EQ(console.screen().RowText(1), "on screen");
     EXPECT_EQ(console.screen().RowText(2), "");
     EXPECT_THAT(console.screen().RowText(3),

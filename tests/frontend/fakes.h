@@ -43,10 +43,10 @@ class FakePrinter : public PrinterPort {
     open = true;
     return PrinterStatus::kOk;
   }
-  std::string Close() override {
+  void Close() override {
     ++closes;
     open = false;
-    return close_note;
+    if (display) shown_at_close = display->shown_text;
   }
 
   std::string bytes_sent;
@@ -56,7 +56,9 @@ class FakePrinter : public PrinterPort {
   // When set, every byte after this many fails with `failure`.
   std::optional<std::size_t> fail_after;
   PrinterStatus failure = PrinterStatus::kUnavailable;
-  std::string close_note;
+  // When set, what the display showed at the moment the printer was closed.
+  const FakeDisplay* display = nullptr;
+  std::string shown_at_close;
 };
 
 // Thrown when the program waits for input that the script does not hold:

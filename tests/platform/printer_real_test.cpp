@@ -1,13 +1,16 @@
 // The printer channel on this machine's real files, devices, FIFOs and
 // commands: the kernel's own errors must land on the right conditions.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "e2e/processes.h"
 #include "platform/printer.h"
 
 namespace velquora {
@@ -61,25 +65,45 @@ class RealPrinter : public testing::Test {
   fs::path dir_;
 };
 
+std::unique_ptr<ChannelPrinter> Make(const std::string& setting, const char* charset = nullptr) {
+  std::string error;
+  auto printer = MakePrinter(setting.c_str(), charset, error);
+  EXPECT_NE(printer, nullptr) << error;
+  return printer;
+}
+
+std::vector<std::string> FinishLines(ChannelPrinter& printer, int* signal = nullptr) {
+  std::vector<std::string> lines;
+  int asked = printer.Finish([&](const std::string& line) { lines.push_back(line); });
+  if (signal) *signal = asked;
+  return lines;
+}
+
 TEST_F(RealPrinter, TargetsThatCannotTakeBytes) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
   struct Case {
     std::string setting;
     const char* message;
+    const char* reason;
   } cases[] = {
-      {Path("missing-dir/lp0"), "Device unavailable"},
-      {"/dev/full", "Out of paper"},
-      {Path("fifo"), "Device unavailable"},  // no reader
-      {"|exit 0", "Device unavailable"},     // gone before the write, or noticed by it
+      {Path("missing-dir/lp0"), "Device unavailable",
+       "No such file or directory (a missing file is created, but not its folder)"},
+      {"/dev/full", "Out of paper", "No space left on device"},
+      {Path("fifo"), "Device unavailable", "No such device or address"},  // no reader
+      // Gone before the write, or noticed by it.
+      {"|exit 0", "Device unavailable", "Broken pipe (the command stopped reading its input)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
-    auto printer = MakePrinter(c.setting.c_str());
+    auto printer = Make(c.setting);
     // A command may still be starting: the failure must come within a few sends.
     PrinterStatus status = c.setting[0] == '|' ? SendUntilFailure(*printer, std::chrono::seconds(5))
                                                : printer->Send("Velquora of A and B:\r\n");
     EXPECT_EQ(PrinterMessage(status), c.message);
     printer->Close();
+    std::vector<std::string> lines = FinishLines(*printer);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "velquora: printer " + c.setting + ": " + c.reason);
   }
   EXPECT_FALSE(fs::exists(Path("missing-dir")));
 }
@@ -87,19 +111,19 @@ TEST_F(RealPrinter, TargetsThatCannotTakeBytes) {
 TEST_F(RealPrinter, FileIsCreatedAtTheFirstByteThenAppendedNeverTruncated) {
   mode_t old_mask = umask(027);
   std::string path = Path("printer.txt");
-  auto printer = MakePrinter(path.c_str());
+  auto printer = Make(path);
   EXPECT_FALSE(fs::exists(path));
   ASSERT_EQ(printer->Send("one\r\n"), PrinterStatus::kOk);
-  EXPECT_EQ(printer->Close(), "");
+  EXPECT_TRUE(FinishLines(*printer).empty());
   umask(old_mask);
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-  auto again = MakePrinter(path.c_str());
+  auto again = Make(path);
   ASSERT_EQ(again->Send("two"), PrinterStatus::kOk);
   ASSERT_EQ(again->Send("\r\n"), PrinterStatus::kOk);
-  EXPECT_EQ(again->Close(), "");
+  EXPECT_TRUE(FinishLines(*again).empty());
   EXPECT_EQ(Read(path), "one\r\ntwo\r\n");
 }
 
@@ -109,44 +133,210 @@ TEST_F(RealPrinter, CommandReceivesExactlyTheBytes) {
   std::string bytes;
   for (int c = 0; c < 256; ++c)
     bytes.push_back(static_cast<char>(c));
-  auto printer = MakePrinter(setting.c_str());
+  auto printer = Make(setting, "cp437");
   for (size_t at = 0; at < bytes.size(); at += 37)
     ASSERT_EQ(printer->Send(std::string_view(bytes).substr(at, 37)), PrinterStatus::kOk);
-  // Close waits for the command, so the file is complete afterwards.
-  EXPECT_EQ(printer->Close(), "");
+  // The end waits for the command, so the file is complete afterwards.
+  printer->Close();
+  EXPECT_TRUE(FinishLines(*printer).empty());
   EXPECT_EQ(Read(out), bytes);
-  EXPECT_EQ(printer->Close(), "");
+  EXPECT_TRUE(FinishLines(*printer).empty());
 }
 
-TEST_F(RealPrinter, CommandEndingBadlyGivesOneLineAtClose) {
+TEST_F(RealPrinter, CommandEndingBadlyGivesOneLineAtTheEnd) {
   struct Case {
     const char* command;
-    const char* note;
+    std::vector<std::string> lines;
   } cases[] = {
-      {"|cat >/dev/null; exit 3", "velquora: printer command exited with status 3"},
+      {"|cat >/dev/null; exit 3",
+       {"velquora: printer |cat >/dev/null; exit 3: exited with status 3"}},
+      {"|cat >/dev/null; echo 'no such queue' >&2; exit 1",
+       {"velquora: printer |cat >/dev/null; echo 'no such queue' >&2; exit 1: exited with status "
+        "1: no such queue"}},
       {"|cat >/dev/null; kill -TERM $$",
-       "velquora: printer command was killed by signal 15 (SIGTERM)"},
-      // Its output never reaches the screen.
-      {"|cat >/dev/null; [ \"$(readlink /proc/$$/fd/1)$(readlink /proc/$$/fd/2)\" = "
-       "/dev/null/dev/null ] || exit 4",
-       ""},
+       {"velquora: printer |cat >/dev/null; kill -TERM $$: was killed by signal 15 (SIGTERM)"}},
+      // Its output never reaches the screen, nor what it says when all is well.
+      {"|cat >/dev/null; echo fine >&2; [ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] || exit 4",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    auto printer = MakePrinter(c.command);
+    auto printer = Make(c.command);
     ASSERT_EQ(printer->Send("line\r\n"), PrinterStatus::kOk);
-    EXPECT_EQ(printer->Close(), c.note);
+    printer->Close();
+    EXPECT_EQ(FinishLines(*printer), c.lines);
   }
 }
 
+// Whatever the program has ignored or blocked, the command starts with every
+// signal at its default and none blocked, alone in a process group of its
+// own, with nothing open but its three streams.
+TEST_F(RealPrinter, CommandStartsWithDefaultSignalsInItsOwnGroup) {
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  sigset_t usr1, old_mask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &usr1, &old_mask);
+  std::string out = Path("child.txt");
+  // Read in subshells, so that no redirection of the shell's own shows.
+  auto printer = Make(
+      "|s=$(grep -E '^(SigBlk|SigIgn)' /proc/$$/status; cut -d' ' -f1,5 /proc/$$/stat; "
+      "readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); cat >/dev/null; echo \"$s\" >'" +
+      out + "'");
+  ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
+  printer->Close();
+  EXPECT_TRUE(FinishLines(*printer).empty());
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  std::istringstream lines(Read(out));
+  std::string blocked, ignored, pid, group, input, output, errors;
+  std::getline(lines, blocked);
+  std::getline(lines, ignored);
+  lines >> pid >> group >> input >> output >> errors;
+  EXPECT_EQ(blocked, "SigBlk:\t0000000000000000");
+  // The C library keeps its own two internal signals (32 and 33) ignored in
+  // every child it spawns; every signal a program can name is at its default.
+  EXPECT_EQ(ignored.substr(0, 8), "SigIgn:\t");
+  EXPECT_EQ(std::stoull(ignored.substr(8), nullptr, 16) & ~0x180000000ull, 0u) << ignored;
+  EXPECT_EQ(pid, group);
+  EXPECT_NE(group, std::to_string(getpgrp()));
+  EXPECT_EQ(input.rfind("pipe:[", 0), 0u) << input;
+  EXPECT_EQ(output, "/dev/null");
+  EXPECT_EQ(errors.rfind("pipe:[", 0), 0u) << errors;
+  EXPECT_NE(input, errors);
+}
+
+// The command's standard error is read while it runs, so a command that says
+// much before it reads never blocks on it, even while the program is busy
+// elsewhere; only the end of what it said is kept.
+TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
+  std::string done = Path("done");
+  auto printer = Make("|yes 'said on stderr' | head -c 300000 >&2; echo end >&2; touch '" + done +
+                      "'; exit 2");
+  ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(done) && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(done)) << "the command blocked on its standard error";
+  std::vector<std::string> lines = FinishLines(*printer);
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string head = "velquora: printer |yes";
+  EXPECT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+  EXPECT_THAT(lines[0],
+              testing::HasSubstr("exit 2: exited with status 2; 1 byte was never read:\n..."));
+  EXPECT_TRUE(lines[0].ends_with("said on stderr\nend")) << lines[0];
+  EXPECT_LT(lines[0].size(), 4096u + 200u);
+}
+
+// A command that does not end is stopped whole, its children too, and the
+// line says how; one that shrugs off SIGTERM gets SIGKILL.
+TEST_F(RealPrinter, StuckCommandIsStoppedWithEveryProcessOfIt) {
+  struct Case {
+    const char* script;
+    const char* how;
+  } cases[] = {
+      {"sleep 300 & sleep 300",
+       "still running after 0.3 s; stopped with SIGTERM; 1 byte was never read"},
+      {"trap '' TERM; sleep 300 & sleep 300",
+       "still running after 0.3 s; stopped with SIGKILL (SIGTERM had not ended it); 1 byte was "
+       "never read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string pid_file = Path("pid");
+    std::string command = "|echo $$ >'" + pid_file + "'; " + c.script;
+    PrinterTimeouts timeouts;
+    timeouts.command_finish = std::chrono::milliseconds(300);
+    timeouts.term_grace = std::chrono::milliseconds(300);
+    ChannelPrinter printer(ParsePrinterSetting(command.c_str()), MakeRealPrinterSys(), timeouts);
+    ASSERT_EQ(printer.Send("x"), PrinterStatus::kOk);
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Read(pid_file).empty() && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pid_t group = std::atoi(Read(pid_file).c_str());
+    ASSERT_GT(group, 0);
+    auto start = Clock::now();
+    std::vector<std::string> lines = FinishLines(printer);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), std::string("velquora: printer ") + command + ": " + c.how);
+    EXPECT_FALSE(e2e::GroupRuns(group));
+    fs::remove(pid_file);
+  }
+}
+
+// SIGINT or SIGTERM ends the wait at once; the signal is used up by it, and
+// SIGTERM is handed back for the program to die of.
+TEST_F(RealPrinter, StopSignalEndsTheWait) {
+  struct Case {
+    int signal;
+    const char* name;
+    int handed_back;
+  } cases[] = {{SIGINT, "INT", 0}, {SIGTERM, "TERM", SIGTERM}};
+  static std::atomic<int> delivered{0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Should the signal come early, it must not kill the test.
+    struct sigaction count {
+    }, old{};
+    count.sa_handler = [](int) { ++delivered; };
+    sigaction(c.signal, &count, &old);
+    delivered = 0;
+    std::string command = std::string("|sleep 0.7; kill -") + c.name + " $PPID; sleep 300";
+    auto printer = Make(command);
+    ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
+    auto start = Clock::now();
+    int handed_back = -1;
+    std::vector<std::string> lines = FinishLines(*printer, &handed_back);
+    auto waited = Clock::now() - start;
+    sigaction(c.signal, &old, nullptr);
+    EXPECT_GE(waited, std::chrono::milliseconds(600));
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_EQ(handed_back, c.handed_back);
+    EXPECT_EQ(delivered, 0);
+    const std::string name = "velquora: printer " + command + ": ";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{name + "waiting for it to finish (Ctrl+C stops it)",
+                                        name + "waiting ended by SIG" + c.name +
+                                            "; stopped with SIGTERM; 1 byte was never read"}));
+  }
+}
+
+// With SIGCHLD ignored the kernel reaps the command unseen; its status is
+// then unknown, which must never read as success.
+TEST_F(RealPrinter, UnknownStatusIsNoSuccess) {
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGCHLD, &ignore, &old);
+  auto printer = Make("|cat >/dev/null; exit 3");
+  ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
+  printer->Close();
+  std::vector<std::string> lines = FinishLines(*printer);
+  sigaction(SIGCHLD, &old, nullptr);
+  EXPECT_EQ(lines, std::vector<std::string>{"velquora: printer |cat >/dev/null; exit 3: its exit "
+                                            "status is unknown (No child processes)"});
+}
+
 TEST_F(RealPrinter, CommandThatClosesItsInputIsUnavailable) {
-  auto printer = MakePrinter("|exec 0<&-; sleep 1");
+  auto printer = Make("|exec 0<&-; sleep 1");
   bool some_sent = printer->Send("x") == PrinterStatus::kOk;
   EXPECT_EQ(SendUntilFailure(*printer, std::chrono::seconds(5)), PrinterStatus::kUnavailable);
-  std::string note = printer->Close();
+  std::vector<std::string> lines = FinishLines(*printer);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0],
+            "velquora: printer |exec 0<&-; sleep 1: Broken pipe (the command stopped "
+            "reading its input)");
   // Bytes that went into the pipe before the shell closed it were never read.
   if (some_sent) {
-    EXPECT_TRUE(note.ends_with(" bytes unread")) << note;
+    EXPECT_TRUE(lines.back().ends_with(" was never read") ||
+                lines.back().ends_with(" were never read"))
+        << lines.back();
   }
 }
 
@@ -154,17 +344,18 @@ TEST_F(RealPrinter, CommandThatClosesItsInputIsUnavailable) {
 TEST_F(RealPrinter, BytesSentBeforeTheReaderLeftArePrinted) {
   std::string out = Path("head.txt");
   std::string setting = "|head -c 5 > '" + out + "'";
-  auto printer = MakePrinter(setting.c_str());
+  auto printer = Make(setting);
   ASSERT_EQ(printer->Send("hello"), PrinterStatus::kOk);
   EXPECT_EQ(SendUntilFailure(*printer, std::chrono::seconds(5)), PrinterStatus::kUnavailable);
-  printer->Close();
+  FinishLines(*printer);
   EXPECT_EQ(Read(out), "hello");
 }
 
 TEST_F(RealPrinter, ShellThatCannotStartIsUnavailable) {
   ChannelPrinter printer(ParsePrinterSetting("|cat"), MakeRealPrinterSys(Path("no-such-sh")));
   EXPECT_EQ(printer.Send("x"), PrinterStatus::kUnavailable);
-  EXPECT_EQ(printer.Close(), "");
+  EXPECT_EQ(FinishLines(printer), std::vector<std::string>{"velquora: printer |cat: cannot be "
+                                                           "started: No such file or directory"});
 }
 
 // The suite may run as root, who may write anything: the open is tried in a
@@ -198,7 +389,7 @@ TEST_F(RealPrinter, FifoWhoseReaderStopsReadingTimesOut) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  auto printer = MakePrinter(fifo.c_str());
+  auto printer = Make(fifo);
   std::string page(1 << 20, 'p');
   auto start = Clock::now();
   EXPECT_EQ(PrinterMessage(printer->Send(page)), "Device timeout");
@@ -206,7 +397,8 @@ TEST_F(RealPrinter, FifoWhoseReaderStopsReadingTimesOut) {
   EXPECT_GE(waited, std::chrono::milliseconds(4900));
   EXPECT_LT(waited, std::chrono::milliseconds(8000));
   EXPECT_EQ(printer->Send("more"), PrinterStatus::kTimeout);
-  EXPECT_EQ(printer->Close(), "");
+  EXPECT_EQ(FinishLines(*printer),
+            std::vector<std::string>{"velquora: printer " + fifo + ": accepted nothing for 5 s"});
   // The bytes the pipe took are still there for the reader.
   char buffer[4096];
   EXPECT_GT(read(reader, buffer, sizeof buffer), 0);
