@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 // Last: term.h defines a macro for every capability name (lines, columns,
@@ -88,7 +89,17 @@ std::optional<KeyMeaning> ModifiedKeyMeaning(std::string_view capability) {
   return std::nullopt;
 }
 
-// Every string capability of the entry now set up, by name.
+// The strings the program reads besides the keys' (k...).
+constexpr std::string_view kOtherStrings[] = {"cup", "smkx", "rmkx", "cnorm"};
+
+bool Wanted(std::string_view name) {
+  return name.starts_with('k') ||
+         std::find(std::begin(kOtherStrings), std::end(kOtherStrings), name) !=
+             std::end(kOtherStrings);
+}
+
+// The key strings and the other strings the program reads of the entry now
+// set up, by name.
 std::vector<std::pair<std::string, std::string>> EntryStrings() {
   std::vector<std::pair<std::string, std::string>> strings;
   const TERMTYPE& entry = cur_term->type;
@@ -102,7 +113,7 @@ std::vector<std::pair<std::string, std::string>> EntryStrings() {
     const char* name =
         i < standard ? strnames[i]
                      : entry.ext_Names[entry.ext_Booleans + entry.ext_Numbers + (i - standard)];
-    strings.emplace_back(name, value);
+    if (Wanted(name)) strings.emplace_back(name, value);
   }
   return strings;
 }
