@@ -139,49 +139,41 @@ TEST(TerminalTypesE2eTest, PastTheEndCursorIsPlacedOnColumn80) {
 TEST(TerminalTypesE2eTest, GlyphsWithControlCodesAreKeptInTheName) {
   TmuxSession tty(ProgramUnderTest());
   PassTitle(tty);
-  tty.TypeLine("A\u00a7B\u2665");
-  tty.TypeLine("Bob");
-  AnswerPrompt(tty, "Date of birth, person number 1?", "9/15/43");
-  AnswerPrompt(tty, "Date of birth, person number 2?", "12/31/1999");
-  AnswerPrompt(tty, "Want printer on (y/n) ?", "n");
-  AnswerPrompt(tty, "Everything ok above (y/n) ?", "y");
+  tty.Type("A\u00a7B\u2665\rBob\r9/15/43\r12/31/1999\rn\ry\r");
   ASSERT_TRUE(tty.WaitForText("Want more (y/n) ?"));
   EXPECT_EQ(tty.Row(3), " . . . for A\u00a7B\u2665 and Bob. . .");
 }
 
-// Alt+] starts what could be a string; with nothing after it for 50 ms it
-// is one refused key (one bell), and the keys typed after it are typed.
-TEST(TerminalTypesE2eTest, AltRightBracketDoesNotSwallowTheKeysAfterIt) {
-  TmuxSession tty(ProgramUnderTest(), {}, 80, 25, /*record=*/true);
-  PassTitle(tty);
-  tty.Type("ab");
-  ASSERT_TRUE(tty.WaitForRow(kNameRow, "Name Number 1 ab"));
-  const std::size_t before = tty.Output().size();
-  tty.SendBytes("\x1b]");
-  ASSERT_TRUE(WaitForOutput(tty, "\a", before));
-  tty.Type("cd");
-  tty.Enter();
-  ASSERT_TRUE(tty.WaitForRow(kNameRow, "Name Number 1 abcd"));
-  ASSERT_TRUE(tty.WaitForRow(8, "Name Number 2"));
-}
-
-// Alt+Enter is Alt with a control key: one refused key, one bell; the line
-// is not accepted and goes on being edited.
-TEST(TerminalTypesE2eTest, AltEnterRingsOnceAndDoesNotAccept) {
-  TmuxSession tty(ProgramUnderTest(), {}, 80, 25, /*record=*/true);
-  PassTitle(tty);
-  tty.Type("Ann");
-  ASSERT_TRUE(tty.WaitForRow(kNameRow, "Name Number 1 Ann"));
-  const std::size_t before = tty.Output().size();
-  tty.SendBytes("\x1b\r");
-  ASSERT_TRUE(WaitForOutput(tty, "\a", before));
-  tty.Type("e");
-  ASSERT_TRUE(tty.WaitForRow(kNameRow, "Name Number 1 Anne"));
-  const std::string after = tty.Output().substr(before);
-  EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 1);
-  EXPECT_EQ(tty.Row(8), "");
-  tty.Enter();
-  ASSERT_TRUE(tty.WaitForRow(8, "Name Number 2"));
+// Keys that start what could be more (a string, a sequence) or that are Alt
+// with a control key are one refused key each: one bell, the line not
+// accepted, and the keys typed after them typed.
+TEST(TerminalTypesE2eTest, RefusedKeysRingOnceAndSwallowNothing) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"Alt+]", "\x1b]"},
+      {"Alt+[", "\x1b["},
+      {"Alt+Enter", "\x1b\r"},
+      {"Ctrl+Alt+A", "\x1b\x01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmuxSession tty(ProgramUnderTest(), {}, 80, 25, /*record=*/true);
+    PassTitle(tty);
+    tty.Type("Ann");
+    ASSERT_TRUE(tty.WaitForRow(kNameRow, "Name Number 1 Ann"));
+    const std::size_t before = tty.Output().size();
+    tty.SendBytes(c.bytes);
+    ASSERT_TRUE(WaitForOutput(tty, "\a", before));
+    tty.Type("e");
+    ASSERT_TRUE(tty.WaitForRow(kNameRow, "Name Number 1 Anne"));
+    const std::string after = tty.Output().substr(before);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 1);
+    EXPECT_EQ(tty.Row(8), "");
+    tty.Enter();
+    ASSERT_TRUE(tty.WaitForRow(8, "Name Number 2"));
+  }
 }
 
 }  // namespace
