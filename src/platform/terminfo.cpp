@@ -93,9 +93,8 @@ std::optional<KeyMeaning> ModifiedKeyMeaning(std::string_view capability) {
 constexpr std::string_view kOtherStrings[] = {"cup", "smkx", "rmkx", "cnorm"};
 
 bool Wanted(std::string_view name) {
-  return name.starts_with('k') ||
-         std::find(std::begin(kOtherStrings), std::end(kOtherStrings), name) !=
-             std::end(kOtherStrings);
+  return name.starts_with('k') || std::find(std::begin(kOtherStrings), std::end(kOtherStrings),
+                                            name) != std::end(kOtherStrings);
 }
 
 // The key strings and the other strings the program reads of the entry now
