@@ -56,6 +56,7 @@ void EditWithTheKeysOf(const std::string& term) {
   ASSERT_FALSE(type.render.keypad_on.empty());
   TmuxSession tty(ProgramUnderTest(), {{"TERM", term}}, 80, 25, /*record=*/true);
   PassTitle(tty);
+  ASSERT_TRUE(WaitForOutput(tty, type.render.keypad_on));
   EXPECT_EQ(tty.Output().find(type.render.keypad_on), 0u) << "keypad-transmit mode first";
   tty.Type("abc def");
   ASSERT_TRUE(tty.WaitForRow(kNameRow, "Name Number 1 abc def"));
