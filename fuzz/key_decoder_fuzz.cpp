@@ -5,8 +5,8 @@
 // 2. Keys do not depend on their neighbours: a stream built from whole units
 //    (plain bytes, a lone Esc followed by a pause, UTF-8 characters, stray
 //    lead bytes, CSI, SS3, mouse and OSC sequences) decodes to the keys of
-//    each unit decoded alone, and no unit that is a sequence ever yields a
-//    typed character.
+//    each unit decoded alone, each sequence to one key, and no sequence but
+//    the keypad's application codes ever yields a typed character.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -23,7 +23,7 @@ namespace velquora::fuzz {
 namespace {
 
 constexpr Millis kFarFuture{1'000'000'000};
-constexpr Millis kPastEsc = KeyDecoder::kEscTimeout + Millis{10};
+constexpr Millis kPastEsc = KeyDecoder::kQuietTime + Millis{10};
 
 std::string Hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -87,7 +87,7 @@ void CheckSplitsDoNotMatter(std::string_view bytes, std::uint64_t seed) {
     // Now and then an empty Feed, which only lets time pass; never two in a row.
     const std::size_t length = was_empty ? 1 + choose.Next(8) : choose.Next(9);
     was_empty = length == 0;
-    const Millis gap{choose.Next(static_cast<std::uint32_t>(KeyDecoder::kEscTimeout.count()))};
+    const Millis gap{choose.Next(static_cast<std::uint32_t>(KeyDecoder::kQuietTime.count()))};
     now = std::max(now, last_bytes + gap);
     const std::string_view piece = bytes.substr(at, length);
     decoder.Feed(piece, now);
@@ -128,14 +128,22 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 // ESC [ or ESC O, parameter and intermediate bytes (sometimes more than the
 // decoder keeps), a final byte; the raw bytes of a mouse report or of a Linux
-// console function key where the final byte announces them.
+// console function key where the final byte announces them. A $ right after
+// a CSI's number is rxvt's final byte: the sequence ends there.
 Unit MakeSequence(FuzzedDataProvider& in) {
   const bool csi = in.ConsumeBool();
   Unit unit{csi ? "\x1b[" : "\x1bO", true};
   const std::size_t params = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(0, 6)
                                               : in.ConsumeIntegralInRange<std::size_t>(0, 300);
-  for (std::size_t k = 0; k < params; ++k)
-    unit.bytes += static_cast<char>(in.ConsumeIntegralInRange<int>(0x20, 0x3F));
+  bool digits_only = true;
+  for (std::size_t k = 0; k < params; ++k) {
+    const auto byte = static_cast<char>(in.ConsumeIntegralInRange<int>(0x20, 0x3F));
+    unit.bytes += byte;
+    if (csi && byte == '$' && digits_only && k > 0 && k + 3 <= KeyDecoder::kMaxSequence) {
+      return unit;
+    }
+    digits_only = digits_only && byte >= '0' && byte <= '9';
+  }
   const char final = static_cast<char>(in.ConsumeIntegralInRange<int>(0x40, 0x7E));
   unit.bytes += final;
   if (csi && params == 0 && final == 'M') {
@@ -186,6 +194,12 @@ Unit MakeUnit(FuzzedDataProvider& in) {
   }
 }
 
+// SS3 M and SS3 j-y: the numeric keypad's Enter and characters.
+bool IsKeypadCode(std::string_view bytes) {
+  return bytes.size() == 3 && bytes[1] == 'O' &&
+         (bytes[2] == 'M' || (bytes[2] >= 'j' && bytes[2] <= 'y'));
+}
+
 // Each unit alone, in a fresh decoder, with the pause a lone Esc needs.
 std::vector<Key> DecodeAlone(const Unit& unit) {
   KeyDecoder decoder;
@@ -212,13 +226,9 @@ void CheckUnitsDecodeAlike(FuzzedDataProvider& in, std::string& stream) {
     // at the very end it is still waiting.
     if (unit.stray && alone.empty() && k + 1 < units.size()) alone.push_back(Key::None());
     if (unit.sequence) {
-      // A string ended by ESC backslash is taken as the string and then an
-      // unknown Alt key: two keys that yield nothing, still no typed text.
-      const bool string_terminator = unit.bytes.ends_with("\x1b\\");
-      FUZZ_CHECK(alone.size() == 1 || (string_terminator && alone.size() == 2),
-                 "sequence " + Hex(unit.bytes) + "-> " + KeysText(alone));
+      FUZZ_CHECK(alone.size() == 1, "sequence " + Hex(unit.bytes) + "-> " + KeysText(alone));
       for (const Key& key : alone) {
-        FUZZ_CHECK(key.kind != Key::Kind::kChar,
+        FUZZ_CHECK(key.kind != Key::Kind::kChar || IsKeypadCode(unit.bytes),
                    "sequence " + Hex(unit.bytes) + "-> " + KeysText(alone));
       }
     }

@@ -25,7 +25,7 @@ namespace {
 velquora::ProgramExit RunProgram(velquora::Terminal& terminal, velquora::PrinterPort& printer) {
   try {
     velquora::Console console(terminal, printer);
-    velquora::Keyboard keyboard(console, terminal);
+    velquora::Keyboard keyboard(console, terminal, terminal.keys());
     console.AttachCloseWait(&keyboard);
     velquora::DriverState state;
     velquora::Driver(state, console, keyboard).Run();

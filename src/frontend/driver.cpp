@@ -228,23 +228,23 @@ void Driver::WriteReport() {
   }
 }
 
-void Driver::Line(Target target, std::initializer_list<std::string_view> items) {
+void Driver::Line(Target target, std::initializer_list<std::string_view> items, Where where) {
   keyboard_.BreakCheck();
   std::size_t left = items.size();
   for (std::string_view item : items) {
-    console_.WriteText(target, item, --left == 0);
+    console_.WriteText(target, item, --left == 0, where);
   }
 }
 
-void Driver::EmptyLine(Target target) {
-  Line(target, {""});
+void Driver::EmptyLine(Target target, Where where) {
+  Line(target, {""}, where);
 }
 
-void Driver::NumberLine(Target target, std::string_view label, float value) {
+void Driver::NumberLine(Target target, std::string_view label, float value, Where where) {
   keyboard_.BreakCheck();
-  console_.WriteText(target, label, false);
-  console_.WriteNumber(target, value);
-  console_.WriteText(target, "%", true);
+  console_.WriteText(target, label, false, where);
+  console_.WriteNumber(target, value, where);
+  console_.WriteText(target, "%", true, where);
 }
 
 }  // namespace velquora

@@ -37,11 +37,16 @@ class Driver {
   void Compute();
   void WriteReport();
 
+  // The report helpers take their caller's location, so that a printer
+  // failure's report names the report line that failed.
+  using Where = Console::Where;
   // A line of items on one target, the last item ending it.
-  void Line(Target target, std::initializer_list<std::string_view> items);
-  void EmptyLine(Target target);
+  void Line(Target target, std::initializer_list<std::string_view> items,
+            Where where = Where::current());
+  void EmptyLine(Target target, Where where = Where::current());
   // A label, a number item and "%" ending the line.
-  void NumberLine(Target target, std::string_view label, float value);
+  void NumberLine(Target target, std::string_view label, float value,
+                  Where where = Where::current());
 
   DriverState& state_;
   Console& console_;

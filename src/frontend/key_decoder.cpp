@@ -1,22 +1,31 @@
 // Decodes what terminals send for keys into PC keys.
 //
-// Forms understood (ESC = 1B, CSI = ESC [, SS3 = ESC O):
+// The terminal's own key strings (its terminfo entry, as a KeyTable) are
+// looked up first; then the built-in forms, which cover xterm and the
+// terminals that follow it (ESC = 1B, CSI = ESC [, SS3 = ESC O):
 //   CSI A..D, H, F        cursor keys, Home, End (xterm, VTE normal mode)
 //   SS3 A..D, H, F        the same in application cursor mode
-//   SS3 P..S              F1-F4 (xterm, VTE)
+//   SS3 P..S              F1-F4 (xterm, VTE); SS3 N P..S with a modifier (konsole)
 //   CSI n ~               editing and function keys (xterm; tmux and the
 //                         Linux console send CSI 1~ / 4~ for Home / End)
 //   CSI 1;N X, CSI n;N ~  the same keys with modifiers, N = 1 + Shift 1 +
 //                         Alt 2 + Ctrl 4 (xterm, VTE, tmux)
+//   CSI n $, ^, @         rxvt: the CSI n ~ keys with Shift, Ctrl, Ctrl+Shift
+//   CSI a..d, SS3 a..d    rxvt: Shift and Ctrl with the cursor keys
+//   SS3 M, SS3 j..y       the numeric keypad in application mode: Enter and
+//                         * + , - . / 0-9
 //   CSI Z                 Shift+Tab
 //   CSI [ A..E            F1-F5 on the Linux console
 //   ESC key               Alt+key (tmux, VTE, the console, xterm with
-//                         metaSendsEscape)
+//                         metaSendsEscape); ESC with a control byte is one
+//                         key (ESC TAB: Shift+Tab on the console)
+//   ESC sequence          the sequence's key with Alt (urxvt, iTerm2)
 // Anything else that parses as a sequence (mouse and focus reports, device
-// reports, OSC strings) is consumed whole and yields Key::None().
+// reports, strings) is consumed whole and yields Key::None().
 
 #include "frontend/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -28,70 +37,144 @@ namespace {
 constexpr std::uint8_t kEscByte = 0x1B;
 constexpr std::uint8_t kBelByte = 0x07;
 constexpr std::uint8_t kDelByte = 0x7F;
+constexpr std::size_t kIntroducerLength = 2;  // ESC [ or ESC O
 
-// A PC key's scan codes alone and with each modifier; 0 where the PC has no
-// such key combination.
-struct ScanCodes {
-  std::uint8_t plain, shift, ctrl, alt;
+// The keys of the letter forms: "CSI A" and "CSI 1;N A" are the same key.
+struct LetterForm {
+  char final;
+  PadKey key;
+};
+constexpr std::array kLetterForms{
+    LetterForm{'A', PadKey::kUp},      LetterForm{'B', PadKey::kDown},
+    LetterForm{'C', PadKey::kRight},   LetterForm{'D', PadKey::kLeft},
+    LetterForm{'H', PadKey::kHome},    LetterForm{'F', PadKey::kEnd},
+    LetterForm{'Z', PadKey::kBackTab}, LetterForm{'P', FunctionKey(1)},
+    LetterForm{'Q', FunctionKey(2)},   LetterForm{'R', FunctionKey(3)},
+    LetterForm{'S', FunctionKey(4)},
 };
 
-// Shift with a cursor-pad key gives the plain key's code, as on a PC.
-constexpr ScanCodes kUp{72, 72, 141, 152}, kDown{80, 80, 145, 160};
-constexpr ScanCodes kRight{77, 77, 116, 157}, kLeft{75, 75, 115, 155};
-constexpr ScanCodes kHome{71, 71, 119, 151}, kEnd{79, 79, 117, 159};
-constexpr ScanCodes kPgUp{73, 73, 132, 153}, kPgDn{81, 81, 118, 161};
-constexpr ScanCodes kIns{82, 82, 146, 162}, kDel{83, 83, 147, 163};
-constexpr ScanCodes kShiftTab{15, 15, 0, 0};
+// The keys of the CSI n ~ forms by their number.
+struct NumberForm {
+  int number;
+  PadKey key;
+};
+constexpr std::array kNumberForms{
+    NumberForm{1, PadKey::kHome},  // tmux, Linux console
+    NumberForm{2, PadKey::kIns},     NumberForm{3, PadKey::kDel},
+    NumberForm{4, PadKey::kEnd},  // tmux, Linux console
+    NumberForm{5, PadKey::kPgUp},    NumberForm{6, PadKey::kPgDn},
+    NumberForm{7, PadKey::kHome},    NumberForm{8, PadKey::kEnd},     // rxvt
+    NumberForm{11, FunctionKey(1)},  NumberForm{12, FunctionKey(2)},  // rxvt F1-F4
+    NumberForm{13, FunctionKey(3)},  NumberForm{14, FunctionKey(4)},
+    NumberForm{15, FunctionKey(5)},  NumberForm{17, FunctionKey(6)},
+    NumberForm{18, FunctionKey(7)},  NumberForm{19, FunctionKey(8)},
+    NumberForm{20, FunctionKey(9)},  NumberForm{21, FunctionKey(10)},
+    NumberForm{23, FunctionKey(11)}, NumberForm{24, FunctionKey(12)},
+};
 
-constexpr ScanCodes FunctionKey(int n) {
-  if (n == 11) return {133, 135, 137, 139};
-  if (n == 12) return {134, 136, 138, 140};
-  const auto i = static_cast<std::uint8_t>(n - 1);
-  return {static_cast<std::uint8_t>(59 + i), static_cast<std::uint8_t>(84 + i),
-          static_cast<std::uint8_t>(94 + i), static_cast<std::uint8_t>(104 + i)};
+// The rxvt arrows: CSI a-d with Shift, SS3 a-d with Ctrl.
+constexpr std::array kRxvtArrows{PadKey::kUp, PadKey::kDown, PadKey::kRight, PadKey::kLeft};
+
+// The numbers of a parameter string: none, "n" or "n;N" (an empty field is
+// the default 1). Anything else (private markers, intermediates, more
+// fields) is no key's.
+struct Params {
+  int count = 0;
+  int first = 1;
+  int second = 1;
+};
+
+std::optional<Params> ParseParams(std::string_view text) {
+  Params params;
+  if (text.empty()) return params;
+  int* fields[] = {&params.first, &params.second};
+  for (int* field : fields) {
+    const auto end = text.find(';');
+    const auto number = text.substr(0, end);
+    if (number.size() > 3) return std::nullopt;
+    if (!number.empty()) {
+      const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), *field);
+      if (ec != std::errc{} || ptr != number.data() + number.size()) return std::nullopt;
+    }
+    ++params.count;
+    if (end == std::string_view::npos) return params;
+    text.remove_prefix(end + 1);
+  }
+  return std::nullopt;
 }
 
-// Every terminal variant of a key folds into one row: the final byte and the
-// first number of the sequence (1 for the letter forms, where "CSI A" and
-// "CSI 1;N A" are the same key). SS3 uses the letter rows only.
-struct Form {
-  char final;
-  int number;
-  ScanCodes codes;
-};
-constexpr std::array kForms{
-    Form{'A', 1, kUp},
-    Form{'B', 1, kDown},
-    Form{'C', 1, kRight},
-    Form{'D', 1, kLeft},
-    Form{'H', 1, kHome},
-    Form{'F', 1, kEnd},
-    Form{'Z', 1, kShiftTab},
-    Form{'P', 1, FunctionKey(1)},  // SS3 P, and CSI 1;N P from xterm with modifiers
-    Form{'Q', 1, FunctionKey(2)},
-    Form{'R', 1, FunctionKey(3)},
-    Form{'S', 1, FunctionKey(4)},
-    Form{'~', 1, kHome},  // tmux, Linux console
-    Form{'~', 2, kIns},
-    Form{'~', 3, kDel},
-    Form{'~', 4, kEnd},  // tmux, Linux console
-    Form{'~', 5, kPgUp},
-    Form{'~', 6, kPgDn},
-    Form{'~', 7, kHome},
-    Form{'~', 8, kEnd},  // rxvt-style
-    Form{'~', 11, FunctionKey(1)},
-    Form{'~', 12, FunctionKey(2)},  // rxvt-style F1-F4
-    Form{'~', 13, FunctionKey(3)},
-    Form{'~', 14, FunctionKey(4)},
-    Form{'~', 15, FunctionKey(5)},
-    Form{'~', 17, FunctionKey(6)},
-    Form{'~', 18, FunctionKey(7)},
-    Form{'~', 19, FunctionKey(8)},
-    Form{'~', 20, FunctionKey(9)},
-    Form{'~', 21, FunctionKey(10)},
-    Form{'~', 23, FunctionKey(11)},
-    Form{'~', 24, FunctionKey(12)},
-};
+// xterm's modifier parameter as modifier bits; nothing beyond Ctrl+Alt+Shift.
+std::optional<std::uint8_t> ModifierBits(int parameter) {
+  if (parameter < 1 || parameter > 8) return std::nullopt;
+  return static_cast<std::uint8_t>(parameter - 1);
+}
+
+std::optional<PadKey> LetterKey(char final) {
+  for (const LetterForm& form : kLetterForms) {
+    if (form.final == final) return form.key;
+  }
+  return std::nullopt;
+}
+
+std::optional<PadKey> NumberKey(int number) {
+  for (const NumberForm& form : kNumberForms) {
+    if (form.number == number) return form.key;
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyMeaning> WithModifier(std::optional<PadKey> key, int parameter) {
+  const auto bits = ModifierBits(parameter);
+  if (!key || !bits) return std::nullopt;
+  return KeyMeaning::Pad(*key, *bits);
+}
+
+std::optional<KeyMeaning> CsiMeaning(const Params& params, char final) {
+  if (final == '~') return WithModifier(NumberKey(params.first), params.second);
+  // rxvt ends its modified editing keys with these instead of ~.
+  if (params.count == 1 && (final == '$' || final == '^' || final == '@')) {
+    const auto key = NumberKey(params.first);
+    if (!key) return std::nullopt;
+    const std::uint8_t bits = final == '$'   ? modifier::kShift
+                              : final == '^' ? modifier::kCtrl
+                                             : modifier::kCtrl | modifier::kShift;
+    return KeyMeaning::Pad(*key, bits);
+  }
+  if (params.count == 0 && final >= 'a' && final <= 'd') {
+    return KeyMeaning::Pad(kRxvtArrows[final - 'a'], modifier::kShift);
+  }
+  if (params.first != 1) return std::nullopt;
+  return WithModifier(LetterKey(final), params.second);
+}
+
+std::optional<KeyMeaning> Ss3Meaning(const Params& params, char final) {
+  if (params.count == 0) {
+    if (final >= 'a' && final <= 'd')
+      return KeyMeaning::Pad(kRxvtArrows[final - 'a'], modifier::kCtrl);
+    if (final == 'M') return KeyMeaning::Char(chars::kEnter);
+    // The keypad's * + , - . / 0-9 are j to y, its characters plus 0x40.
+    if (final >= 'j' && final <= 'y')
+      return KeyMeaning::Char(static_cast<std::uint8_t>(final - 0x40));
+  }
+  // SS3 N X (konsole) and SS3 1;N X carry a modifier.
+  const int parameter = params.count == 1 ? params.first : params.second;
+  if (params.count == 2 && params.first != 1) return std::nullopt;
+  return WithModifier(LetterKey(final), parameter);
+}
+
+// The built-in meaning of a whole sequence, from its ESC to its final byte.
+std::optional<KeyMeaning> BuiltInMeaning(std::string_view sequence) {
+  if (sequence.starts_with("\x1b[[")) {
+    const char key = sequence[3];
+    if (sequence.size() == 4 && key >= 'A' && key <= 'E')
+      return KeyMeaning::Pad(FunctionKey(key - 'A' + 1));
+    return std::nullopt;
+  }
+  const auto params = ParseParams(sequence.substr(kIntroducerLength, sequence.size() - 3));
+  if (!params) return std::nullopt;
+  return sequence[1] == '[' ? CsiMeaning(*params, sequence.back())
+                            : Ss3Meaning(*params, sequence.back());
+}
 
 // The byte of a plain key: control characters are keys of their own.
 Key ByteKey(std::uint8_t byte) {
@@ -100,74 +183,25 @@ Key ByteKey(std::uint8_t byte) {
   return Key::Char(byte);
 }
 
-// ESC then a letter, digit, - or =: the PC's Alt scan codes, which follow
-// the keyboard's rows rather than the alphabet.
-std::optional<std::uint8_t> AltScan(std::uint8_t byte) {
-  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm",
-                                               "1234567890-="};
-  static constexpr std::uint8_t kFirst[] = {16, 30, 44, 120};
-  if (byte >= 'A' && byte <= 'Z') byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
-  for (std::size_t row = 0; row < std::size(kRows); ++row) {
-    const auto at = kRows[row].find(static_cast<char>(byte));
-    if (at != std::string_view::npos) return static_cast<std::uint8_t>(kFirst[row] + at);
-  }
-  return std::nullopt;
-}
-
-// The numbers of a parameter string: "", "n" or "n;N" (an empty field is the
-// default 1). Anything else (private markers, intermediates, more fields)
-// is no key's.
-std::optional<std::array<int, 2>> ParseParams(std::string_view params) {
-  std::array<int, 2> numbers{1, 1};
-  std::size_t field = 0;
-  while (true) {
-    if (field == numbers.size()) return std::nullopt;
-    const auto end = params.find(';');
-    const auto text = params.substr(0, end);
-    if (!text.empty()) {
-      if (text.size() > 3) return std::nullopt;
-      const auto [ptr, ec] =
-          std::from_chars(text.data(), text.data() + text.size(), numbers[field]);
-      if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
-    }
-    if (end == std::string_view::npos) return numbers;
-    params.remove_prefix(end + 1);
-    ++field;
-  }
-}
-
-// The key of a complete CSI (or SS3) sequence, or Key::None().
-Key DecodeSequence(std::string_view params, char final, bool csi) {
-  if (!csi && final == '~') return Key::None();
-  const auto numbers = ParseParams(params);
-  if (!numbers) return Key::None();
-  const auto [number, modifier] = *numbers;
-  if (modifier < 1 || modifier > 8) return Key::None();
-  for (const Form& form : kForms) {
-    if (form.final != final || form.number != number) continue;
-    // Alt wins over Ctrl, and Ctrl over Shift, as on a PC.
-    const int mods = modifier - 1;
-    const std::uint8_t code = (mods & 2)   ? form.codes.alt
-                              : (mods & 4) ? form.codes.ctrl
-                              : (mods & 1) ? form.codes.shift
-                                           : form.codes.plain;
-    return code == 0 ? Key::None() : Key::Special(code);
-  }
-  return Key::None();
-}
-
 // The character of a complete UTF-8 sequence, refusing what UTF-8 forbids
 // (overlong forms, surrogates, beyond U+10FFFF) and what code page 437 lacks.
+// A glyph whose code is a control code stays a typed character.
 Key Utf8Key(char32_t value, int length) {
   static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (value < kSmallest[length] || value > 0x10FFFF) return Key::None();
   if (value >= 0xD800 && value <= 0xDFFF) return Key::None();
   const auto code = UnicodeToCp437(value);
-  return code ? Key::Char(*code) : Key::None();
+  if (!code) return Key::None();
+  return *code < 0x20 || *code == kDelByte ? Key::Glyph(*code) : Key::Char(*code);
 }
 
 bool IsContinuation(std::uint8_t byte) {
   return (byte & 0xC0) == 0x80;
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -176,17 +210,16 @@ void KeyDecoder::Feed(std::string_view bytes, Millis now) {
   Expire(now);
   for (const char byte : bytes)
     Step(static_cast<std::uint8_t>(byte), now);
+  if (!bytes.empty()) last_byte_ = now;
 }
 
 void KeyDecoder::Expire(Millis now) {
-  if (state_ == State::kEsc && now - pending_since_ >= kEscTimeout) {
-    Finish(Key::Char(chars::kEsc));
-  }
+  if (state_ != State::kGround && now - last_byte_ >= kQuietTime) Finish(UnfinishedKey());
 }
 
 std::optional<Millis> KeyDecoder::Deadline() const {
-  if (state_ != State::kEsc) return std::nullopt;
-  return pending_since_ + kEscTimeout;
+  if (state_ == State::kGround) return std::nullopt;
+  return last_byte_ + kQuietTime;
 }
 
 std::optional<Key> KeyDecoder::Next() {
@@ -199,13 +232,15 @@ std::optional<Key> KeyDecoder::Next() {
 void KeyDecoder::Clear() {
   keys_.clear();
   state_ = State::kGround;
-  pending_.clear();
+  sequence_.clear();
+  alt_ = false;
 }
 
 void KeyDecoder::Finish(Key key) {
   keys_.push_back(key);
   state_ = State::kGround;
-  pending_.clear();
+  sequence_.clear();
+  alt_ = false;
 }
 
 void KeyDecoder::Abort(std::uint8_t byte, Millis now) {
@@ -216,34 +251,31 @@ void KeyDecoder::Abort(std::uint8_t byte, Millis now) {
 void KeyDecoder::Step(std::uint8_t byte, Millis now) {
   switch (state_) {
     case State::kGround:
-      StepGround(byte, now);
-      break;
+      return StepGround(byte);
     case State::kEsc:
-      StepEsc(byte, now);
-      break;
+      return StepEsc(byte, now);
     case State::kCsi:
     case State::kSs3:
-      StepSequence(byte, now);
-      break;
+      return StepSequence(byte, now);
     case State::kConsoleF:
-      StepConsoleF(byte, now);
-      break;
+      return StepConsoleF(byte, now);
     case State::kMouse:
-      StepMouse();
-      break;
+      return StepMouse(byte, now);
     case State::kString:
-      StepString(byte, now);
-      break;
+      return StepString(byte, now);
+    case State::kStringEsc:
+      return StepStringEsc(byte, now);
     case State::kUtf8:
-      StepUtf8(byte, now);
-      break;
+      return StepUtf8(byte, now);
   }
 }
 
-void KeyDecoder::StepGround(std::uint8_t byte, Millis now) {
+void KeyDecoder::StepGround(std::uint8_t byte) {
   if (byte == kEscByte) {
     state_ = State::kEsc;
-    pending_since_ = now;
+    sequence_.assign(1, static_cast<char>(byte));
+    alt_ = false;
+    overflow_ = false;
   } else if (byte < 0x80) {
     keys_.push_back(ByteKey(byte));
   } else if (!StartUtf8(byte, false)) {
@@ -252,70 +284,138 @@ void KeyDecoder::StepGround(std::uint8_t byte, Millis now) {
 }
 
 void KeyDecoder::StepEsc(std::uint8_t byte, Millis now) {
-  if (byte == '[') return EnterSequence(State::kCsi);
-  if (byte == 'O') return EnterSequence(State::kSs3);
-  if (byte == ']') return EnterSequence(State::kString);
-  if (byte == kEscByte) {
-    // The first ESC was the Esc key; the second may start a sequence.
-    keys_.push_back(Key::Char(chars::kEsc));
-    pending_since_ = now;
-    return;
+  if (byte == kEscByte && !alt_) {
+    // ESC ESC: Alt with Esc, unless a sequence follows, which then has Alt.
+    alt_ = true;
+    return Append(byte);
   }
-  if (byte == kDelByte) return Finish(Key::Special(scan::kAltBackspace));
-  if (const auto alt = AltScan(byte)) return Finish(Key::Special(*alt));
-  // A control byte is a key of its own (Alt+Enter must not swallow Enter).
-  if (byte < 0x20) return Abort(byte, now);
+  if (alt_ && byte != '[' && byte != 'O') return Abort(byte, now);
+  Append(byte);
+  if (const auto key = TableKeyEndingHere()) return Finish(*key);
+  switch (byte) {
+    case '[':
+      state_ = State::kCsi;
+      return;
+    case 'O':
+      state_ = State::kSs3;
+      return;
+    case ']':  // OSC
+    case 'P':  // DCS
+    case '_':  // APC
+      state_ = State::kString;
+      return;
+    default:
+      break;
+  }
   // Alt with a non-ASCII key: consume the whole character.
   if (byte >= 0x80 && StartUtf8(byte, true)) return;
-  Finish(Key::None());
+  // A control byte after ESC is Alt with that key: one key, never also the
+  // control key itself (Alt+Enter must not accept the line).
+  Finish(AltKey(byte));
 }
 
-void KeyDecoder::EnterSequence(State state) {
-  state_ = state;
-  pending_.clear();
-  overflow_ = false;
+void KeyDecoder::Append(std::uint8_t byte) {
+  if (sequence_.size() < kMaxSequence) {
+    sequence_.push_back(static_cast<char>(byte));
+  } else {
+    overflow_ = true;  // past the bound only the bytes' count is lost
+  }
+}
+
+std::string_view KeyDecoder::Body() const {
+  return std::string_view(sequence_).substr(alt_ ? 1 : 0);
+}
+
+std::optional<Key> KeyDecoder::TableKeyEndingHere() const {
+  if (table_.empty() || overflow_) return std::nullopt;
+  if (const KeyMeaning* row = table_.FindComplete(sequence_)) return PcKeyOf(*row, false);
+  if (alt_) {
+    if (const KeyMeaning* row = table_.FindComplete(Body())) return PcKeyOf(*row, true);
+  }
+  return std::nullopt;
 }
 
 void KeyDecoder::StepSequence(std::uint8_t byte, Millis now) {
+  // A control or non-ASCII byte cannot be part of a sequence.
+  if (byte < 0x20 || byte >= kDelByte) return Abort(byte, now);
   const bool csi = state_ == State::kCsi;
-  const bool bare = pending_.empty() && !overflow_;
-  if (byte >= 0x20 && byte <= 0x3F) {
-    // Parameter and intermediate bytes; past the bound only their count is lost.
-    if (pending_.size() < kMaxSequence) {
-      pending_.push_back(static_cast<char>(byte));
-    } else {
-      overflow_ = true;
+  const bool bare = Body().size() == kIntroducerLength && !overflow_;
+  Append(byte);
+  if (const auto key = TableKeyEndingHere()) return Finish(*key);
+  if (byte <= 0x3F) {
+    // Parameter and intermediate bytes; rxvt ends a key with $ after its number.
+    const std::string_view body = Body();
+    if (csi && byte == '$' && !overflow_ &&
+        IsDigits(body.substr(kIntroducerLength, body.size() - kIntroducerLength - 1))) {
+      Complete();
     }
-  } else if (byte >= 0x40 && byte <= 0x7E) {
-    if (csi && bare && byte == '[') {
-      state_ = State::kConsoleF;
-    } else if (csi && bare && byte == 'M') {
-      state_ = State::kMouse;  // X10 mouse report: button, column, row as raw bytes
-      mouse_left_ = 3;
-    } else {
-      Finish(overflow_ ? Key::None() : DecodeSequence(pending_, static_cast<char>(byte), csi));
-    }
-  } else {
-    Abort(byte, now);  // a control or non-ASCII byte cannot be part of a sequence
+    return;
   }
+  if (csi && bare && byte == '[') {
+    state_ = State::kConsoleF;
+  } else if (csi && bare && byte == 'M') {
+    state_ = State::kMouse;  // X10 mouse report: button, column, row as raw bytes
+    mouse_left_ = 3;
+  } else {
+    Complete();
+  }
+}
+
+void KeyDecoder::Complete() {
+  Finish(SequenceKey());
+}
+
+Key KeyDecoder::SequenceKey() const {
+  if (overflow_) return Key::None();
+  if (const KeyMeaning* row = table_.Find(sequence_)) return PcKeyOf(*row, false);
+  if (alt_) {
+    if (const KeyMeaning* row = table_.Find(Body())) return PcKeyOf(*row, true);
+  }
+  const auto meaning = BuiltInMeaning(Body());
+  return meaning ? PcKeyOf(*meaning, alt_) : Key::None();
+}
+
+Key KeyDecoder::UnfinishedKey() const {
+  if (state_ == State::kEsc) return alt_ ? Key::None() : Key::Char(chars::kEsc);
+  // Nothing after ESC O or ESC P: the user's Alt+Shift+O or Alt+Shift+P.
+  const bool introducer_only =
+      state_ == State::kCsi || state_ == State::kSs3 || state_ == State::kString;
+  if (introducer_only && !alt_ && sequence_.size() == kIntroducerLength) {
+    return AltKey(static_cast<std::uint8_t>(sequence_[1]));
+  }
+  return Key::None();
 }
 
 void KeyDecoder::StepConsoleF(std::uint8_t byte, Millis now) {
   if (byte < 0x20 || byte >= kDelByte) return Abort(byte, now);
-  if (byte >= 'A' && byte <= 'E') return Finish(Key::Special(FunctionKey(byte - 'A' + 1).plain));
-  Finish(Key::None());
+  Append(byte);
+  Complete();
 }
 
-void KeyDecoder::StepMouse() {
+void KeyDecoder::StepMouse(std::uint8_t byte, Millis now) {
+  // The report's bytes are 32 and more; a control byte is a key typed after
+  // a CSI M that was no mouse report.
+  if (byte < 0x20) return Abort(byte, now);
   if (--mouse_left_ == 0) Finish(Key::None());
 }
 
 void KeyDecoder::StepString(std::uint8_t byte, Millis now) {
-  // Ended by BEL, or by ESC (ESC \ is the string terminator; the ESC starts
-  // anew and the backslash after it is consumed as an unknown Alt key).
   if (byte == kBelByte) return Finish(Key::None());
+  if (byte == kEscByte) {
+    state_ = State::kStringEsc;
+    return;
+  }
   if (byte < 0x20 || byte == kDelByte) return Abort(byte, now);
-  // The string's text is consumed without being kept.
+  Append(byte);  // only so that the string is known to have text
+}
+
+void KeyDecoder::StepStringEsc(std::uint8_t byte, Millis now) {
+  // ESC backslash is the string's terminator and belongs to it; any other
+  // ESC cuts the string short and starts anew.
+  if (byte == '\\') return Finish(Key::None());
+  Finish(Key::None());
+  Step(kEscByte, now);
+  Step(byte, now);
 }
 
 bool KeyDecoder::StartUtf8(std::uint8_t lead, bool after_esc) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace velquora {
 namespace {
@@ -94,6 +95,7 @@ std::optional<std::string> TakeQuotedItem(std::string_view rest) {
 std::string KeyText(const Key& key) {
   switch (key.kind) {
     case Key::Kind::kChar:
+    case Key::Kind::kGlyph:
       return std::string(1, static_cast<char>(key.code));
     case Key::Kind::kSpecial:
       return std::string{'\0', static_cast<char>(key.code)};
@@ -117,7 +119,8 @@ std::optional<std::string> TakeInputItem(std::string_view line) {
   return std::string(rest.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
-Keyboard::Keyboard(Console& console, InputPort& input) : console_(console), input_(input) {
+Keyboard::Keyboard(Console& console, InputPort& input, KeyTable keys)
+    : console_(console), input_(input), decoder_(std::move(keys)) {
   console_.AttachCloseWait(this);
 }
 
@@ -214,11 +217,19 @@ void Keyboard::PauseDiscardAndWaitKey() {
   PauseDiscardingInput(kClosePause);
   input_.DiscardTypeAhead();
   decoder_.Clear();
-  // Any key ends the wait, and so does the break key.
-  while (!decoder_.HasKey() && !input_.BreakRequested())
-    WaitAndFeed(decoder_.Deadline());
+  // Any key that PollKey would return ends the wait, and so does the break
+  // key; a refused character or an unknown sequence does not.
+  while (!input_.BreakRequested() && !TakeKeyWithText())
+    AwaitKey();
   decoder_.Clear();
   input_.ClearBreak();
+}
+
+bool Keyboard::TakeKeyWithText() {
+  while (std::optional<Key> key = decoder_.Next()) {
+    if (!KeyText(*key).empty()) return true;
+  }
+  return false;
 }
 
 // Keys and breaks that arrive during the pause are thrown away.

@@ -8,6 +8,7 @@
 
 #include "frontend/console.h"
 #include "frontend/key_decoder.h"
+#include "frontend/key_table.h"
 #include "frontend/line_editor.h"
 #include "frontend/ports.h"
 
@@ -25,8 +26,9 @@ class Keyboard : public CloseWait {
   // way when the program broke off does not end it unseen.
   static constexpr Millis kClosePause{300};
 
-  // Attaches itself to the console as its closing key wait.
-  Keyboard(Console& console, InputPort& input);
+  // Attaches itself to the console as its closing key wait. `keys`: the
+  // terminal's own key strings.
+  Keyboard(Console& console, InputPort& input, KeyTable keys = {});
 
   // The prompt, "? ", one line read; returns its one item. More than one
   // item: "Redo from start" and the prompt again.
@@ -54,6 +56,8 @@ class Keyboard : public CloseWait {
   // One wait for input; whatever arrived goes to the decoder.
   void WaitAndFeed(std::optional<Millis> deadline);
   void PauseDiscardingInput(Millis duration);
+  // Takes decoded keys up to the first that PollKey would return as text.
+  bool TakeKeyWithText();
   [[noreturn]] void BreakSequence();
 
   Console& console_;

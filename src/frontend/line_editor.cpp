@@ -21,6 +21,8 @@ EditOutcome LineEditor::Apply(Key key) {
   switch (key.kind) {
     case Key::Kind::kChar:
       return ApplyChar(key.code);
+    case Key::Kind::kGlyph:
+      return TypeChars(1, static_cast<char>(key.code));
     case Key::Kind::kSpecial:
       return ApplySpecial(key.code);
     case Key::Kind::kNone:

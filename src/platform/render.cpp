@@ -16,7 +16,6 @@ constexpr std::string_view kEraseBelow = "\x1b[J";
 constexpr std::string_view kEraseAbove = "\x1b[1J";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kDefaultShape = "\x1b[0 q";
 
 constexpr std::uint8_t kBlank = ' ';
 // A move costing more than this is never replaced by re-sending cells.
@@ -42,7 +41,8 @@ void AppendCursorTo(int row, int col, std::string& out) {
   out += 'H';
 }
 
-// The DECSCUSR parameter of a shown cursor.
+// The DECSCUSR parameter of a shown cursor: blinking underline, blinking
+// block (terminals have no half-height block), the terminal's default.
 int ShapeOf(CursorStyle cursor) {
   switch (cursor) {
     case CursorStyle::kUnderline:
@@ -54,12 +54,23 @@ int ShapeOf(CursorStyle cursor) {
   }
 }
 
+// The Linux console's code for a DECSCUSR shape (console_codes(4)):
+// underline, lower half, its default.
+int ConsoleShapeOf(int shape) {
+  return shape == 3 ? 2 : shape == 1 ? 4 : 0;
+}
+
 }  // namespace
 
 std::string Renderer::NoticeText(int rows, int cols) {
-  return "velquora needs a terminal of at least " + std::to_string(kMinTerminalCols) + "x" +
-         std::to_string(kMinTerminalRows) + "; this one is " + std::to_string(cols) + "x" +
-         std::to_string(rows);
+  const std::string needed =
+      std::to_string(kMinTerminalCols) + "x" + std::to_string(kMinTerminalRows);
+  const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+  const auto width = static_cast<std::size_t>(std::max(cols, 1));
+  std::string text = "velquora needs a terminal of at least " + needed + "; this one is " + size;
+  if (text.size() > width) text = "velquora needs " + needed + "; this is " + size;
+  // Cut, never wrapped: one row whatever the width.
+  return text.substr(0, width);
 }
 
 void Renderer::Render(const Screen& screen, CursorStyle cursor, int terminal_rows,
@@ -74,17 +85,15 @@ void Renderer::Render(const Screen& screen, CursorStyle cursor, int terminal_row
 }
 
 void Renderer::RenderNotice(int rows, int cols, std::string& out) {
-  const std::string text = NoticeText(rows, cols);
+  out += options_.keypad_on;
   out += kResetAttributes;
   out += kResetRegion;
   out += kHome;
   out += kEraseDisplay;
-  out += text;
+  out += NoticeText(rows, cols);
   valid_ = false;
   shown_ = Shown::kNotice;
   terminal_rows_ = rows;
-  const int width = std::max(cols, 1);
-  notice_rows_ = static_cast<int>((text.size() + width - 1) / width);
 }
 
 void Renderer::AppendRestore(std::string& out) const {
@@ -92,9 +101,10 @@ void Renderer::AppendRestore(std::string& out) const {
   // Resetting the region homes the cursor, so it goes first.
   out += kResetRegion;
   out += kResetAttributes;
-  out += kDefaultShape;
+  AppendShape(0, out);
   out += kShowCursor;
-  const int below = (shown_ == Shown::kNotice ? notice_rows_ : LastUsedRow()) + 1;
+  out += options_.keypad_off;
+  const int below = (shown_ == Shown::kNotice ? 1 : LastUsedRow()) + 1;
   const int rows = std::max(terminal_rows_, 1);
   AppendCursorTo(std::min(below, rows), 1, out);
   // The row below is past the terminal's bottom: make room by scrolling it all.
@@ -105,6 +115,9 @@ void Renderer::AppendRestore(std::string& out) const {
 // The terminal's state is unknown (first frame, a resize, a return from the
 // shell): start from an erased display and draw every cell.
 void Renderer::Repaint(const Screen& screen, int terminal_rows, std::string& out) {
+  // Keypad-transmit mode again: after a return from the shell the terminal
+  // may have left it.
+  out += options_.keypad_on;
   // Erasing fills with the current background (BCE), so attributes first.
   out += kResetAttributes;
   out += kWindowRegion;
@@ -227,18 +240,28 @@ void Renderer::PlaceCursor(const Screen& screen, CursorStyle cursor, std::string
   if (cursor == CursorStyle::kHidden) {
     if (visible_ != 0) out += kHideCursor;
     visible_ = 0;
+    // Never left with a wrap pending, hidden or not.
+    if (at_.col == kPastEndCol) MoveTo(at_.row, kScreenCols, out);
     return;
   }
-  const int row = std::min(screen.CursorRow(), DrawnRows());
-  // The past-the-end cursor shows on column 80, where the terminal already
-  // keeps its own cursor after writing that column.
-  const int col = std::min(screen.CursorCol(), kScreenCols);
-  if (!(at_.row == row && at_.col == kPastEndCol && col == kScreenCols)) MoveTo(row, col, out);
+  // The past-the-end cursor shows on column 80. The terminal's own cursor is
+  // there too after writing that column, but with a wrap pending, where VTE
+  // draws no cursor and a terminal wider than 80 columns draws it on column
+  // 81: an explicit move ends that state.
+  MoveTo(std::min(screen.CursorRow(), DrawnRows()), std::min(screen.CursorCol(), kScreenCols), out);
   const int shape = ShapeOf(cursor);
-  if (shape_ != shape) out += "\x1b[" + std::to_string(shape) + " q";
+  if (shape_ != shape) AppendShape(shape, out);
   shape_ = shape;
   if (visible_ != 1) out += kShowCursor;
   visible_ = 1;
+}
+
+void Renderer::AppendShape(int shape, std::string& out) const {
+  if (options_.console_cursor) {
+    out += "\x1b[?" + std::to_string(ConsoleShapeOf(shape)) + "c";
+  } else {
+    out += "\x1b[" + std::to_string(shape) + " q";
+  }
 }
 
 int Renderer::DrawnRows() const {

@@ -10,13 +10,17 @@
 //   CSI ?25l ; CSI ?25h     hide / show the cursor (DECTCEM)
 //   CSI 0 SP q              cursor in the terminal's default shape
 //   CSI 1 SP q ; CSI 3 SP q blinking block / blinking underline (DECSCUSR)
+//   CSI ?0c ; CSI ?2c ; CSI ?4c  the same three on the Linux console, which
+//                           has its own cursor codes and ignores DECSCUSR
 //   CR, LF                  column 1 / next row, scrolling at the region's bottom
+// and the terminal's own keypad-transmit strings from its terminfo entry.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "frontend/ports.h"
 #include "frontend/screen.h"
@@ -26,8 +30,21 @@ namespace velquora {
 inline constexpr int kMinTerminalRows = 24;
 inline constexpr int kMinTerminalCols = 80;
 
+// What the renderer must know of the terminal beyond the sequences every
+// VT-style terminal obeys.
+struct RenderOptions {
+  // Keypad-transmit mode on (smkx), sent with every full repaint, and off
+  // (rmkx), part of the restore: in it st sends Del as CSI 3~, not CSI P.
+  std::string keypad_on{};
+  std::string keypad_off{};
+  // The Linux console's cursor codes (CSI ?Nc) instead of DECSCUSR.
+  bool console_cursor = false;
+};
+
 class Renderer {
  public:
+  explicit Renderer(RenderOptions options = {}) : options_(std::move(options)) {}
+
   // Appends to `out` what makes a terminal of `terminal_rows` rows (at least
   // 24) show `screen` with the cursor drawn as `cursor`. The first call, the
   // first after Invalidate() and a change of `terminal_rows` repaint whole.
@@ -37,7 +54,7 @@ class Renderer {
   void Invalidate() { valid_ = false; }
 
   // Appends a one-line notice saying the terminal of `rows` x `cols` is too
-  // small; the terminal then shows nothing of the screen.
+  // small, cut to the width; the terminal then shows nothing of the screen.
   void RenderNotice(int rows, int cols, std::string& out);
 
   // Appends what leaves the terminal as a shell expects it: the screen shown
@@ -45,7 +62,8 @@ class Renderer {
   // default shape on column 1 of the row below the last row in use.
   void AppendRestore(std::string& out) const;
 
-  // The notice's text, e.g. for standard error.
+  // The notice's text for a terminal of `rows` x `cols`: a shorter form
+  // where the whole does not fit, cut to the width where even that does not.
   static std::string NoticeText(int rows, int cols);
 
  private:
@@ -64,20 +82,22 @@ class Renderer {
   void DrawCell(int row, int col, std::uint8_t code, std::string& out);
   void MoveTo(int row, int col, std::string& out);
   void PlaceCursor(const Screen& screen, CursorStyle cursor, std::string& out);
+  void AppendShape(int shape, std::string& out) const;
   int DrawnRows() const;
   int LastUsedRow() const;
+
+  RenderOptions options_;
 
   // What the terminal shows, as codes with 0 folded into a blank.
   std::array<std::array<std::uint8_t, kScreenCols>, kScreenRows> shadow_{};
   bool valid_ = false;
   Shown shown_ = Shown::kNothing;
   int terminal_rows_ = 0;
-  int notice_rows_ = 0;  // rows the size notice covers while it is shown
   Cursor at_;
   std::uint64_t scrolls_seen_ = 0;
   std::uint64_t clears_seen_ = 0;
   int visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
-  int shape_ = -1;    // -1 unknown, else the DECSCUSR parameter in force
+  int shape_ = -1;    // -1 unknown, else the CursorStyle shape in force (ShapeOf)
 };
 
 }  // namespace velquora

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "frontend/program_exit.h"
 
@@ -41,26 +43,50 @@ Terminal::ModeGuard::~ModeGuard() {
   }
 }
 
-std::unique_ptr<Terminal> Terminal::Open(std::string& error) {
-  return OpenOn(STDIN_FILENO, STDOUT_FILENO, error);
+namespace {
+
+constexpr const char* kNeedsTerminal = "needs a terminal";
+
+bool BothTerminals(int in_fd, int out_fd) {
+  return isatty(in_fd) && isatty(out_fd);
 }
 
-std::unique_ptr<Terminal> Terminal::OpenOn(int in_fd, int out_fd, std::string& error) {
+}  // namespace
+
+std::unique_ptr<Terminal> Terminal::Open(std::string& error) {
+  // No terminal at all says so first, whatever TERM says.
+  if (!BothTerminals(STDIN_FILENO, STDOUT_FILENO)) {
+    error = kNeedsTerminal;
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  std::optional<TerminalType> type = LoadTerminalType(term ? term : "", error);
+  if (!type) return nullptr;
+  return OpenOn(STDIN_FILENO, STDOUT_FILENO, error, std::move(*type));
+}
+
+std::unique_ptr<Terminal> Terminal::OpenOn(int in_fd, int out_fd, std::string& error,
+                                           TerminalType type) {
   termios saved{};
-  if (!isatty(in_fd) || !isatty(out_fd) || tcgetattr(in_fd, &saved) != 0) {
-    error = "needs a terminal";
+  if (!BothTerminals(in_fd, out_fd) || tcgetattr(in_fd, &saved) != 0) {
+    error = kNeedsTerminal;
     return nullptr;
   }
   try {
-    return std::unique_ptr<Terminal>(new Terminal(in_fd, out_fd, saved));
+    return std::unique_ptr<Terminal>(new Terminal(in_fd, out_fd, saved, std::move(type)));
   } catch (const std::exception& failure) {
     error = failure.what();
     return nullptr;
   }
 }
 
-Terminal::Terminal(int in_fd, int out_fd, const termios& saved)
-    : in_fd_(in_fd), out_fd_(out_fd), signals_(out_fd, in_fd, saved), modes_(in_fd, saved) {
+Terminal::Terminal(int in_fd, int out_fd, const termios& saved, TerminalType type)
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      type_(std::move(type)),
+      signals_(out_fd, in_fd, saved),
+      modes_(in_fd, saved),
+      renderer_(type_.render) {
   ReadSize();
 }
 

@@ -14,16 +14,19 @@
 #include "frontend/screen.h"
 #include "platform/render.h"
 #include "platform/signals.h"
+#include "platform/terminfo.h"
 
 namespace velquora {
 
 class Terminal final : public Display, public InputPort {
  public:
   // nullptr and `error` set ("needs a terminal") when stdin or stdout is not
-  // a terminal.
+  // a terminal, or when the terminal type (TERM) cannot move the cursor.
   static std::unique_ptr<Terminal> Open(std::string& error);
-  // The same on the given descriptors (a pseudo-terminal in tests).
-  static std::unique_ptr<Terminal> OpenOn(int in_fd, int out_fd, std::string& error);
+  // The same on the given descriptors (a pseudo-terminal in tests), for a
+  // terminal of the given type (by default the built-in xterm-compatible one).
+  static std::unique_ptr<Terminal> OpenOn(int in_fd, int out_fd, std::string& error,
+                                          TerminalType type = {});
   // Restores everything it changed: the last screen stays, the cursor goes
   // below it, the settings are those found at start.
   ~Terminal() override;
@@ -38,6 +41,9 @@ class Terminal final : public Display, public InputPort {
   bool BreakRequested() override { return signals_.BreakRequested(); }
   void ClearBreak() override { signals_.ClearBreak(); }
   void DiscardTypeAhead() override;
+
+  // The terminal's own key strings, for the key decoder.
+  const KeyTable& keys() const { return type_.keys; }
 
   // The size last seen, in character cells.
   int rows() const { return rows_; }
@@ -59,7 +65,7 @@ class Terminal final : public Display, public InputPort {
     termios saved_;
   };
 
-  Terminal(int in_fd, int out_fd, const termios& saved);
+  Terminal(int in_fd, int out_fd, const termios& saved, TerminalType type);
 
   void ReadSize();
   bool LargeEnough() const;
@@ -72,6 +78,7 @@ class Terminal final : public Display, public InputPort {
 
   int in_fd_;
   int out_fd_;
+  TerminalType type_;
   SignalHandlers signals_;
   ModeGuard modes_;
   Renderer renderer_;

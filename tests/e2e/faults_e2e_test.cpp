@@ -166,7 +166,7 @@ TEST(FaultsE2eTest, TooSmallTerminalShowsTheNoticeThenTheWholeScreen) {
   tty.Type("Ann Sm");
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann Sm"));
   tty.Resize(60, 20);
-  ASSERT_TRUE(tty.WaitForText("needs a terminal of at least 80x24"));
+  ASSERT_TRUE(tty.WaitForText("velquora needs 80x24; this is 60x20"));  // the form that fits
   tty.Type("ith");
   tty.Resize(80, 25);
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann Smith"));
@@ -174,7 +174,7 @@ TEST(FaultsE2eTest, TooSmallTerminalShowsTheNoticeThenTheWholeScreen) {
   EXPECT_EQ(rows[2], "        Please enter the names of the two people whose");
   EXPECT_EQ(rows[3], "        biorhythms you want to compare. . .");
   for (const std::string& row : rows)
-    EXPECT_EQ(row.find("needs a terminal"), std::string::npos) << row;
+    EXPECT_EQ(row.find("velquora needs"), std::string::npos) << row;
   const CursorState cursor = tty.Cursor();
   EXPECT_EQ(cursor.row, 6);
   EXPECT_EQ(cursor.col, 24);

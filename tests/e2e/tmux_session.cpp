@@ -111,7 +111,8 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
-TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, int rows)
+TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, int rows,
+                         bool record)
     : socket_(UniqueName()), rows_(rows) {
   // Status line off, so that the pane is the whole 80x25.
   std::ofstream(dir_.File("tmux.conf")) << "set -g status off\n"
@@ -120,7 +121,10 @@ TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, i
   for (const auto& [name, value] : env)
     command += " " + name + "=" + ShellQuote(value);
   command += SanitizerSettings();
-  const std::string wrapper = "stty -g >" + dir_.File("stty.before") + "; " + program +
+  // A recorded program waits until the recording is attached.
+  const std::string gate =
+      record ? "while [ ! -e " + dir_.File("recording") + " ]; do sleep 0.01; done; " : "";
+  const std::string wrapper = gate + "stty -g >" + dir_.File("stty.before") + "; " + program +
                               "; echo $? >" + dir_.File("status") + "; stty -g >" +
                               dir_.File("stty.after") +
                               // The pane stays as the program left it (a dead
@@ -129,6 +133,10 @@ TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, i
   command += " sh -c " + ShellQuote(wrapper);
   Tmux({"-f", dir_.File("tmux.conf"), "new-session", "-d", "-x", std::to_string(cols), "-y",
         std::to_string(rows), command});
+  if (record) {
+    Tmux({"pipe-pane", "-O", "cat >>" + ShellQuote(dir_.File("output"))});
+    std::ofstream(dir_.File("recording")) << "on\n";
+  }
 }
 
 TmuxSession::~TmuxSession() {
@@ -247,6 +255,16 @@ void TmuxSession::Type(std::string_view literal) {
   Tmux({"send-keys", "-l", std::string(literal)});
 }
 
+void TmuxSession::SendBytes(std::string_view bytes) {
+  std::vector<std::string> args = {"send-keys", "-H"};
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    args.push_back({kDigits[byte >> 4], kDigits[byte & 15]});
+  }
+  Tmux(args);
+}
+
 void TmuxSession::Keys(const std::vector<std::string>& names) {
   std::vector<std::string> args = {"send-keys"};
   args.insert(args.end(), names.begin(), names.end());
@@ -294,6 +312,10 @@ std::string TmuxSession::SttyAfter() {
 
 bool TmuxSession::BellSeen() {
   return Display("#{window_bell_flag}") == "1";
+}
+
+std::string TmuxSession::Output() {
+  return ReadFile(dir_.File("output"));
 }
 
 }  // namespace velquora::e2e

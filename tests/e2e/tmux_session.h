@@ -58,7 +58,10 @@ class TmuxSession {
 
   // Starts `program` with `args` under `sh`, in a fixed environment plus
   // `env`. The wrapper records `stty -g` before and after and the exit status.
-  TmuxSession(const std::string& program, const Env& env = {}, int cols = 80, int rows = 25);
+  // With `record`, every byte the program writes is kept (Output()), from
+  // its first on: the program starts only once the recording runs.
+  TmuxSession(const std::string& program, const Env& env = {}, int cols = 80, int rows = 25,
+              bool record = false);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -78,7 +81,8 @@ class TmuxSession {
   bool WaitForRow(int row, std::string_view text,
                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-  void Type(std::string_view literal);  // send-keys -l
+  void Type(std::string_view literal);     // send-keys -l
+  void SendBytes(std::string_view bytes);  // send-keys -H: exactly these bytes, in one burst
   void Keys(const std::vector<std::string>& names);
   void Enter() { Keys({"Enter"}); }
   void TypeLine(std::string_view literal) {
@@ -95,6 +99,8 @@ class TmuxSession {
   std::string SttyBefore();
   std::string SttyAfter();
   bool BellSeen();
+  // What the program wrote so far (a session made with `record`).
+  std::string Output();
 
   std::string tmux_socket() const { return socket_; }
 

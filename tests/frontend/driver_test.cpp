@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "frontend/console.h"
@@ -87,6 +90,47 @@ TEST_F(DriverTest, ConfirmationNoAsksEverythingAgain) {
   EXPECT_EQ(state_.AveragePercent, 92.0f);
   EXPECT_EQ(printer_.bytes_sent, "");
   EXPECT_EQ(console_.screen().RowText(3), " . . . for C and D. . .");
+}
+
+// A printer failure's report names the report line that failed: each
+// failing line gives its own line number, none the helpers' own.
+TEST_F(DriverTest, PrinterFailureNamesTheFailingReportLine) {
+  const std::string heading = "Velquora of Ann and Bob:\r\n";
+  const std::string dates = "Dates of birth are 9/15/43 and 12-31-1999.\r\n";
+  const std::size_t fail_after[] = {
+      0,                                           // the heading
+      heading.size(),                              // the dates line
+      heading.size() + dates.size(),               // the empty line before the figures
+      heading.size() + dates.size() + 2,           // "Physical:"
+      heading.size() + dates.size() + 2 + 21 + 21  // "Intellectual:"
+  };
+  std::set<int> lines;
+  for (const std::size_t after : fail_after) {
+    SCOPED_TRACE(after);
+    FakeDisplay display;
+    FakePrinter printer;
+    printer.fail_after = after;
+    ScriptedInput input;
+    Console console(display, printer);
+    Keyboard keyboard(console, input);
+    console.AttachCloseWait(&keyboard);
+    DriverState state;
+    input.Type("x");
+    input.Type("Ann\rBob\r9/15/43\r12-31-1999\ry\ry\r");
+    input.Type("k", Millis{500});
+    try {
+      Driver(state, console, keyboard).Run();
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.status, 0);
+    }
+    std::smatch match;
+    const std::string text = console.screen().ToText();
+    ASSERT_TRUE(std::regex_search(
+        text, match, std::regex("Device unavailable in line ([0-9]+) of module DRIVER")))
+        << text;
+    lines.insert(std::stoi(match[1]));
+  }
+  EXPECT_EQ(lines.size(), std::size(fail_after));
 }
 
 }  // namespace

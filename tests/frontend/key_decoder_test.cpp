@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/cp437.h"
+#include "frontend/key_table.h"
 
 namespace velquora {
 namespace {
@@ -26,8 +27,8 @@ std::vector<Key> Drain(KeyDecoder& decoder) {
 }
 
 // All bytes in one read, then enough silence to decide a trailing Esc.
-std::vector<Key> DecodeWhole(std::string_view bytes) {
-  KeyDecoder decoder;
+std::vector<Key> DecodeWhole(std::string_view bytes, const KeyTable& table = {}) {
+  KeyDecoder decoder(table);
   decoder.Feed(bytes, 1000ms);
   decoder.Expire(2000ms);
   return Drain(decoder);
@@ -35,8 +36,9 @@ std::vector<Key> DecodeWhole(std::string_view bytes) {
 
 // The bytes in reads of the given lengths, 1 ms apart (well inside the Esc
 // window), then silence.
-std::vector<Key> DecodeInReads(std::string_view bytes, const std::vector<std::size_t>& lengths) {
-  KeyDecoder decoder;
+std::vector<Key> DecodeInReads(std::string_view bytes, const std::vector<std::size_t>& lengths,
+                               const KeyTable& table = {}) {
+  KeyDecoder decoder(table);
   Millis now = 1000ms;
   for (const std::size_t length : lengths) {
     decoder.Feed(bytes.substr(0, length), now);
@@ -50,12 +52,13 @@ std::vector<Key> DecodeInReads(std::string_view bytes, const std::vector<std::si
 
 // Decodes the bytes whole, split in two at every position, and one byte per
 // read; every way must give `expected`.
-void ExpectKeysAnySplit(std::string_view bytes, const std::vector<Key>& expected) {
-  EXPECT_EQ(DecodeWhole(bytes), expected) << "in one read";
+void ExpectKeysAnySplit(std::string_view bytes, const std::vector<Key>& expected,
+                        const KeyTable& table = {}) {
+  EXPECT_EQ(DecodeWhole(bytes, table), expected) << "in one read";
   for (std::size_t at = 1; at < bytes.size(); ++at) {
-    EXPECT_EQ(DecodeInReads(bytes, {at}), expected) << "split after byte " << at;
+    EXPECT_EQ(DecodeInReads(bytes, {at}, table), expected) << "split after byte " << at;
   }
-  EXPECT_EQ(DecodeInReads(bytes, std::vector<std::size_t>(bytes.size(), 1)), expected)
+  EXPECT_EQ(DecodeInReads(bytes, std::vector<std::size_t>(bytes.size(), 1), table), expected)
       << "one byte per read";
 }
 
@@ -186,6 +189,54 @@ TEST(KeyDecoderTest, TerminalSequencesFoldIntoPcKeysAtAnySplit) {
       {"End 8~", Csi("8~"), Key::Special(79)},
       {"F1 11~", Csi("11~"), Key::Special(59)},
       {"F4 14~", Csi("14~"), Key::Special(62)},
+      // rxvt: $ Shift, ^ Ctrl, @ Ctrl+Shift after the number; a-d arrows
+      {"rxvt Shift+End", Csi("8$"), Key::Special(79)},
+      {"rxvt Shift+Home", Csi("7$"), Key::Special(71)},
+      {"rxvt Shift+Ins", Csi("2$"), Key::Special(82)},
+      {"rxvt Shift+Del", Csi("3$"), Key::Special(83)},
+      {"rxvt Shift+PgUp", Csi("5$"), Key::Special(73)},
+      {"rxvt Shift+PgDn", Csi("6$"), Key::Special(81)},
+      {"rxvt Shift+F11", Csi("23$"), Key::Special(135)},
+      {"rxvt Ctrl+End", Csi("8^"), Key::Special(117)},
+      {"rxvt Ctrl+Home", Csi("7^"), Key::Special(119)},
+      {"rxvt Ctrl+Del", Csi("3^"), Key::Special(147)},
+      {"rxvt Ctrl+PgUp", Csi("5^"), Key::Special(132)},
+      {"rxvt Ctrl+F1", Csi("11^"), Key::Special(94)},
+      {"rxvt Ctrl+Shift+End: Ctrl wins", Csi("8@"), Key::Special(117)},
+      {"rxvt Ctrl+Shift+Ins", Csi("2@"), Key::Special(146)},
+      {"rxvt Ctrl+Up", Ss3("a"), Key::Special(141)},
+      {"rxvt Ctrl+Down", Ss3("b"), Key::Special(145)},
+      {"rxvt Ctrl+Right", Ss3("c"), Key::Special(116)},
+      {"rxvt Ctrl+Left", Ss3("d"), Key::Special(115)},
+      {"rxvt Shift+Up", Csi("a"), Key::Special(72)},
+      {"rxvt Shift+Down", Csi("b"), Key::Special(80)},
+      {"rxvt Shift+Right", Csi("c"), Key::Special(77)},
+      {"rxvt Shift+Left", Csi("d"), Key::Special(75)},
+      // konsole: SS3 with a modifier
+      {"konsole Shift+F1", Ss3("2P"), Key::Special(84)},
+      {"konsole Ctrl+F4", Ss3("5S"), Key::Special(97)},
+      // the numeric keypad in application mode
+      {"keypad Enter", Ss3("M"), Key::Char(13)},
+      {"keypad *", Ss3("j"), Key::Char('*')},
+      {"keypad +", Ss3("k"), Key::Char('+')},
+      {"keypad ,", Ss3("l"), Key::Char(',')},
+      {"keypad -", Ss3("m"), Key::Char('-')},
+      {"keypad .", Ss3("n"), Key::Char('.')},
+      {"keypad /", Ss3("o"), Key::Char('/')},
+      {"keypad 0", Ss3("p"), Key::Char('0')},
+      {"keypad 5", Ss3("u"), Key::Char('5')},
+      {"keypad 9", Ss3("y"), Key::Char('9')},
+      // Alt with a whole sequence (urxvt, iTerm2)
+      {"urxvt Alt+Left", "\x1b" + Csi("D"), Key::Special(155)},
+      {"Alt+Up in application mode", "\x1b" + Ss3("A"), Key::Special(152)},
+      {"Alt+Del", "\x1b" + Csi("3~"), Key::Special(163)},
+      {"Alt+F5", "\x1b" + Csi("15~"), Key::Special(108)},
+      {"Alt with Ctrl+Left: Alt wins", "\x1b" + Csi("1;5D"), Key::Special(155)},
+      {"Alt with rxvt Ctrl+End", "\x1b" + Csi("8^"), Key::Special(159)},
+      {"Alt with console F1", "\x1b" + Csi("[A"), Key::Special(104)},
+      {"Alt+keypad 5", "\x1b" + Ss3("u"), Key::Special(124)},
+      {"Alt+Shift+Tab has no code", "\x1b" + Csi("Z"), kNone},
+      {"Alt+keypad Enter is Alt with a control key", "\x1b" + Ss3("M"), kNone},
       // Linux console
       {"console F1", Csi("[A"), Key::Special(59)},
       {"console F2", Csi("[B"), Key::Special(60)},
@@ -213,6 +264,13 @@ TEST(KeyDecoderTest, TerminalSequencesFoldIntoPcKeysAtAnySplit) {
        Key::Special(129)},
       {"Alt+-", "\x1b-", Key::Special(130)},
       {"Alt+=", "\x1b=", Key::Special(131)},
+      // Alt with a control key: one key, never also the control key
+      {"Linux console Shift+Tab", "\x1b\t", Key::Special(scan::kShiftTab)},
+      {"Alt+Enter", "\x1b\r", kNone},
+      {"Ctrl+Alt+A", "\x1b\x01", kNone},
+      {"Ctrl+Alt+C is no break", "\x1b\x03", kNone},
+      {"Ctrl+Alt+Space", std::string("\x1b\0", 2), kNone},
+      {"Alt+Esc", "\x1b\x1b", kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,20 +287,14 @@ TEST(KeyDecoderTest, AltWithEveryLetterAndDigit) {
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.keys.size(); ++i) {
       const auto expected = Key::Special(static_cast<std::uint8_t>(row.first_code + i));
+      // ESC O and ESC P also introduce a sequence and a string: alone, they
+      // are Alt+O and Alt+P once the quiet time has passed.
       for (const char key : {row.keys[i], static_cast<char>(std::toupper(row.keys[i]))}) {
-        if (key == 'O') continue;  // ESC O introduces SS3; see below
         SCOPED_TRACE(std::string("Alt+") + key);
         EXPECT_EQ(DecodeWhole(std::string("\x1b") + key), std::vector<Key>{expected});
       }
     }
   }
-}
-
-// Alt+Shift+O sends ESC O, which is indistinguishable from the start of an
-// SS3 sequence: the decoder waits for the final byte and the whole is unknown.
-TEST(KeyDecoderTest, AltShiftOIsTheStartOfSs3) {
-  EXPECT_EQ(DecodeWhole("\x1bO"), std::vector<Key>{});
-  EXPECT_EQ(DecodeWhole("\x1bOx"), std::vector<Key>{kNone});
 }
 
 TEST(KeyDecoderTest, LoneEscIsDecidedByTime) {
@@ -265,40 +317,85 @@ TEST(KeyDecoderTest, LoneEscIsDecidedByTime) {
   EXPECT_EQ(Drain(decoder), (std::vector<Key>{kEsc, Key::Char('a')}));
 }
 
-TEST(KeyDecoderTest, EscapeSequencesAfterTheirIntroducerHaveNoTimeout) {
-  for (const std::string introducer : {"\x1b[", "\x1bO"}) {
-    SCOPED_TRACE(introducer);
+// Whatever is unfinished when input goes quiet for 50 ms is one key, and the
+// bytes after the pause are keys of their own: no key press swallows the
+// keys typed after it.
+TEST(KeyDecoderTest, QuietTimeEndsWhatIsUnfinished) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    Key key;
+  } cases[] = {
+      {"Alt+[", "\x1b[", kNone},
+      {"Alt+Shift+O", "\x1bO", Key::Special(scan::kAltO)},
+      {"Alt+Shift+P", "\x1bP", Key::Special(scan::kAltP)},
+      {"Alt+]", "\x1b]", kNone},
+      {"Alt+_", "\x1b_", kNone},
+      {"a cut-off CSI", Csi("1;5"), kNone},
+      {"a cut-off SS3", Ss3("2"), kNone},
+      {"a string without its end", "\x1b]0;title", kNone},
+      {"a DCS string with text", "\x1bPq", kNone},
+      {"a string's ESC without its backslash", "\x1b]0;t\x1b", kNone},
+      {"console F without its letter", Csi("["), kNone},
+      {"bare CSI M, no mouse report after it", Csi("M"), kNone},
+      {"a mouse report cut short", Csi("M !"), kNone},
+      {"half a UTF-8 character", "\xe2\x94", kNone},
+      {"Alt+Esc", "\x1b\x1b", kNone},
+      {"ESC ESC [", "\x1b\x1b[", kNone},
+      {"Esc", "\x1b", kEsc},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     KeyDecoder decoder;
-    decoder.Feed(introducer, 0ms);
+    decoder.Feed(c.bytes, 100ms);
+    EXPECT_EQ(decoder.Deadline(), 150ms);
+    decoder.Expire(149ms);
+    EXPECT_FALSE(decoder.HasKey());
+    // Typed 50 ms after the last byte: decoded afresh.
+    decoder.Feed("a\rb", 150ms);
+    EXPECT_EQ(Drain(decoder),
+              (std::vector<Key>{c.key, Key::Char('a'), Key::Char(13), Key::Char('b')}));
     EXPECT_EQ(decoder.Deadline(), std::nullopt);
-    decoder.Expire(10s);
-    decoder.Feed("A", 10s);
-    EXPECT_EQ(Drain(decoder), std::vector<Key>{Key::Special(scan::kUp)});
   }
 }
 
-TEST(KeyDecoderTest, EscEscIsTheEscKeyThenAFreshStart) {
+// The quiet time counts from the last byte, so a sequence that trickles in
+// (VTE writes the Alt prefix 2.5 ms before the key) stays whole.
+TEST(KeyDecoderTest, QuietTimeCountsFromTheLastByte) {
+  KeyDecoder decoder;
+  const std::string bytes = Csi("15;5~");
+  Millis now = 0ms;
+  for (const char byte : bytes) {
+    EXPECT_FALSE(decoder.HasKey());
+    decoder.Feed(std::string(1, byte), now);
+    now += 49ms;
+  }
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
+  EXPECT_EQ(Drain(decoder), std::vector<Key>{Key::Special(98)});  // Ctrl+F5
+}
+
+// ESC ESC is Alt with Esc, unless a whole sequence follows: then it is that
+// sequence's key with Alt. The byte after Alt+Esc is a key of its own.
+TEST(KeyDecoderTest, EscEscIsAltWithEscOrWithASequence) {
   const struct {
     std::string bytes;
     std::vector<Key> keys;
   } cases[] = {
-      {"\x1b\x1b", {kEsc, kEsc}},
-      {"\x1b\x1b[A", {kEsc, Key::Special(scan::kUp)}},
+      {"\x1b\x1b", {kNone}},
+      {"\x1b\x1b[A", {Key::Special(152)}},
+      {"\x1b\x1bOD", {Key::Special(155)}},
       {"\x1b\x1b"
        "a",
-       {kEsc, Key::Special(30)}},
+       {kNone, Key::Char('a')}},
+      {"\x1b\x1b\r", {kNone, Key::Char(13)}},
+      {"\x1b\x1b\x1b", {kNone, kEsc}},
+      {"\x1b\x1b\x1b[D", {kNone, Key::Special(scan::kLeft)}},
+      {"\x1b\x1b[1;5\r", {kNone, Key::Char(13)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     ExpectKeysAnySplit(c.bytes, c.keys);
   }
-  // The second ESC's own window starts when it arrives.
-  KeyDecoder decoder;
-  decoder.Feed("\x1b", 0ms);
-  decoder.Feed("\x1b", 40ms);
-  EXPECT_EQ(decoder.Deadline(), 90ms);
-  decoder.Feed("b", 89ms);
-  EXPECT_EQ(Drain(decoder), (std::vector<Key>{kEsc, Key::Special(48)}));
 }
 
 // Sequences nobody asked for are swallowed whole: none of their bytes may
@@ -312,7 +409,7 @@ TEST(KeyDecoderTest, UnknownSequencesAreConsumedWhole) {
     std::vector<Key> keys;
   } cases[] = {
       {"X10 mouse", Csi("M !!"), {kNone}},
-      {"X10 mouse with control-like raw bytes", Csi("M\x1b\r\x7f"), {kNone}},
+      {"X10 mouse with high raw bytes", Csi("M\x7f\xff\x80"), {kNone}},
       {"SGR mouse press", Csi("<0;12;5M"), {kNone}},
       {"SGR mouse release", Csi("<0;12;5m"), {kNone}},
       {"URXVT mouse", Csi("32;10;20M"), {kNone}},
@@ -326,11 +423,16 @@ TEST(KeyDecoderTest, UnknownSequencesAreConsumedWhole) {
       {"intermediate byte", Csi("2 q"), {kNone}},
       {"200-byte CSI", long_csi, {kNone}},
       {"CSI beyond the length bound", huge_csi, {kNone}},
-      {"unknown SS3", Ss3("x"), {kNone}},
+      {"unknown SS3 (keypad 5 with NumLock off)", Ss3("E"), {kNone}},
+      {"rxvt form of no key", Csi("99$"), {kNone}},
+      {"DECRQM reply: $ after more than a number", Csi("?1;2$y"), {kNone}},
       {"SS3 has no tilde forms", Ss3("2~"), {kNone}},
       {"unknown console key", Csi("[Z"), {kNone}},
       {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07", {kNone}},
-      {"OSC ended by ESC \\", "\x1b]0;title\x1b\\", {kNone, kNone}},
+      {"OSC ended by ESC \\, which belongs to it", "\x1b]0;title\x1b\\", {kNone}},
+      {"DCS reply", "\x1bP1$r0m\x1b\\", {kNone}},
+      {"APC", "\x1b_hello\x07", {kNone}},
+      {"lone ST", "\x1b\\", {kNone}},
       {"ESC with punctuation", "\x1b.", {kNone}},
       {"Alt with a non-ASCII key", "\x1b\xc3\xa9", {kNone}},
       {"ESC with a stray continuation byte", "\x1b\x80", {kNone}},
@@ -360,8 +462,11 @@ TEST(KeyDecoderTest, ControlByteEndsAMalformedSequence) {
       {"SS3 then Enter", Ss3("\r"), {kNone, Key::Char(13)}},
       {"console F then Enter", Csi("[\r"), {kNone, Key::Char(13)}},
       {"OSC then Enter", "\x1b]0;ab\r", {kNone, Key::Char(13)}},
-      {"ESC then Enter (Alt+Enter)", "\x1b\r", {kNone, Key::Char(13)}},
-      {"ESC then Ctrl+C", "\x1b\x03", {kNone, Key::Char(3)}},
+      {"OSC cut short by a key", "\x1b]0;ab\x1b[A", {kNone, Key::Special(scan::kUp)}},
+      {"bare CSI M then Enter: no mouse report",
+       Csi("M\rab"),
+       {kNone, Key::Char(13), Key::Char('a'), Key::Char('b')}},
+      {"a mouse report cut by Enter", Csi("M !\r"), {kNone, Key::Char(13)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -415,25 +520,34 @@ TEST(KeyDecoderTest, Utf8RefusedOnePerBadSequence) {
   }
 }
 
-TEST(KeyDecoderTest, SplitUtf8CharacterWaitsForItsRest) {
+TEST(KeyDecoderTest, SplitUtf8CharacterWaitsForItsRestWithinTheQuietTime) {
   KeyDecoder decoder;
   decoder.Feed("\xe2\x94", 0ms);
-  EXPECT_EQ(decoder.Deadline(), std::nullopt);
-  decoder.Expire(10s);
+  decoder.Expire(49ms);
   EXPECT_FALSE(decoder.HasKey());
-  decoder.Feed("\x80", 10s);
+  decoder.Feed("\x80", 49ms);
   EXPECT_EQ(Drain(decoder), std::vector<Key>{Key::Char(196)});
+  // Too late: the first part is refused, the late byte is a stray.
+  decoder.Feed("\xe2\x94", 100ms);
+  decoder.Feed("\x80", 150ms);
+  EXPECT_EQ(Drain(decoder), (std::vector<Key>{kNone, kNone}));
 }
 
-// Every code of the code page, typed as its glyph, comes back as that code.
+// Every code of the code page, typed as its glyph, comes back as that code;
+// a glyph whose code is a control code is a typed character all the same
+// (U+00A7 is 21, not Ctrl+U; U+2665 is 3, not a break; U+266A is 13, not
+// Enter).
 TEST(KeyDecoderTest, EveryCodePageGlyphRoundTrips) {
-  for (int code = 32; code <= 255; ++code) {
-    if (code == 127) continue;  // DEL is Backspace on the keyboard
+  for (int code = 1; code <= 255; ++code) {
     SCOPED_TRACE(code);
+    const auto c = static_cast<std::uint8_t>(code);
     std::string bytes;
-    AppendUtf8(bytes, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
-    EXPECT_EQ(DecodeWhole(bytes), std::vector<Key>{Key::Char(static_cast<std::uint8_t>(code))});
+    AppendUtf8(bytes, Cp437ToUnicode(c));
+    const Key typed = code < 32 || code == 127 ? Key::Glyph(c) : Key::Char(c);
+    EXPECT_EQ(DecodeWhole(bytes), std::vector<Key>{typed});
   }
+  EXPECT_EQ(DecodeWhole("\u00a7\u2665\u266a"),
+            (std::vector<Key>{Key::Glyph(21), Key::Glyph(3), Key::Glyph(13)}));
 }
 
 TEST(KeyDecoderTest, ClearDropsDecodedAndPendingKeys) {
@@ -452,6 +566,104 @@ TEST(KeyDecoderTest, ClearDropsDecodedAndPendingKeys) {
   decoder.Clear();
   decoder.Feed("q", 4ms);
   EXPECT_EQ(Drain(decoder), std::vector<Key>{Key::Char('q')});
+}
+
+// The keys typed after a key are never taken into its sequence, in one
+// burst or later: the rxvt forms end at their $ ^ @, a control byte ends
+// what cannot go on, and a string ends at its terminator.
+TEST(KeyDecoderTest, KeysTypedAfterAKeyAreKeysOfTheirOwn) {
+  const auto typed = [](std::string_view text) {
+    std::vector<Key> keys;
+    for (const char c : text)
+      keys.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+    return keys;
+  };
+  const struct {
+    const char* what;
+    std::string key_bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"rxvt Shift+End", Csi("8$"), {Key::Special(79)}},
+      {"rxvt Ctrl+End", Csi("8^"), {Key::Special(117)}},
+      {"rxvt Ctrl+Shift+End", Csi("8@"), {Key::Special(117)}},
+      {"rxvt Ctrl+Left", Ss3("d"), {Key::Special(115)}},
+      {"st Del without keypad mode", Csi("P"), {Key::Special(59)}},
+      {"st Ins without keypad mode", Csi("4h"), {kNone}},
+      {"st Ctrl+Del without keypad mode", Csi("M"), {kNone}},
+      {"Alt+] with a string terminator", "\x1b]\x1b\\", {kNone}},
+      {"urxvt Alt+Left", "\x1b\x1b[D", {Key::Special(155)}},
+      {"Alt+Enter", "\x1b\r", {kNone}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Key> expected = c.keys;
+    for (const Key& key : typed("12 xy"))
+      expected.push_back(key);
+    expected.push_back(Key::Char(13));
+    // Typed later, as people type.
+    KeyDecoder decoder;
+    decoder.Feed("abc", 0ms);
+    decoder.Feed(c.key_bytes, 100ms);
+    decoder.Feed("12 xy\r", 300ms);
+    std::vector<Key> later = typed("abc");
+    later.insert(later.end(), expected.begin(), expected.end());
+    EXPECT_EQ(Drain(decoder), later);
+    if (c.key_bytes == Csi("M")) continue;  // in one burst, "12 " would be a mouse report
+    ExpectKeysAnySplit(c.key_bytes + "12 xy\r", expected);
+  }
+}
+
+// The terminal's own strings win over the built-in forms, may end where
+// ECMA-48 would go on, and take Alt from an ESC before them; strings that do
+// not start with ESC are no rows.
+TEST(KeyDecoderTest, TheTerminalsOwnStringsWin) {
+  KeyTable table;
+  table.Add("\x1b[23$", KeyMeaning::Pad(FunctionKey(9), modifier::kShift));  // Eterm kf21
+  table.Add("\x1bOQ", KeyMeaning::Char('/'));                                // putty kpDIV
+  table.Add("\x1b[1;9F", KeyMeaning::Pad(PadKey::kEnd, modifier::kAlt));     // iTerm2 kEND3
+  table.Add("\x1b[25~", KeyMeaning::Pad(FunctionKey(1), modifier::kShift));  // rxvt kf13
+  table.Add("\x1b[M", KeyMeaning::Pad(FunctionKey(1)));                      // SCO console kf1
+  table.Add("\x1bP", KeyMeaning::Pad(PadKey::kDel));                         // old terminals' kdch1
+  table.Add("\x01@\r", KeyMeaning::Pad(FunctionKey(1)));                     // Ctrl+A prefix
+  EXPECT_EQ(table.size(), 6u);
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"entry's Shift+F9 over rxvt's Shift+F11", Csi("23$"), {Key::Special(92)}},
+      {"entry's keypad / over F2", Ss3("Q"), {Key::Char('/')}},
+      {"a modifier the built-in forms refuse", Csi("1;9F"), {Key::Special(159)}},
+      {"a number the built-in forms do not know", Csi("25~"), {Key::Special(84)}},
+      {"with an ESC before it: Alt wins", "\x1b" + Csi("25~"), {Key::Special(104)}},
+      {"CSI M ends at M: no mouse report",
+       Csi("M!!!"),
+       {Key::Special(59), Key::Char('!'), Key::Char('!'), Key::Char('!')}},
+      {"ESC P ends at P: no string", "\x1bPab", {Key::Special(83), Key::Char('a'), Key::Char('b')}},
+      {"built-in forms still apply", Csi("3~"), {Key::Special(83)}},
+      {"control-byte prefixes stay control keys",
+       "\x01@\r",
+       {Key::Char(1), Key::Char('@'), Key::Char(13)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectKeysAnySplit(c.bytes, c.keys, table);
+  }
+}
+
+TEST(KeyTableTest, ARowEndsASequenceOnlyWhenNoLongerRowStartsWithIt) {
+  KeyTable table;
+  table.Add("\x1b[2", KeyMeaning::Pad(PadKey::kIns));
+  table.Add("\x1b[2~", KeyMeaning::Pad(PadKey::kDel));
+  table.Add("\x1b[3", KeyMeaning::Pad(PadKey::kHome));
+  EXPECT_EQ(table.FindComplete("\x1b[2"), nullptr);
+  ASSERT_NE(table.Find("\x1b[2"), nullptr);
+  EXPECT_EQ(*table.FindComplete("\x1b[2~"), KeyMeaning::Pad(PadKey::kDel));
+  EXPECT_EQ(*table.FindComplete("\x1b[3"), KeyMeaning::Pad(PadKey::kHome));
+  EXPECT_EQ(table.FindComplete("\x1b["), nullptr);
+  table.Add("\x1b[2", KeyMeaning::Pad(PadKey::kEnd));  // the later row replaces the earlier
+  EXPECT_EQ(*table.Find("\x1b[2"), KeyMeaning::Pad(PadKey::kEnd));
+  EXPECT_EQ(table.size(), 3u);
 }
 
 // Random bytes, weighted towards the ones that steer the decoder, must never

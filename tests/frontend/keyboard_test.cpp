@@ -252,7 +252,7 @@ TEST_F(KeyboardTest, LoneEscIsDecidedByTime) {
   input_.Type("\x1b");
   EXPECT_EQ(keyboard_.PollKey(), "");
   keyboard_.AwaitKey();
-  EXPECT_GE(input_.now, KeyDecoder::kEscTimeout);
+  EXPECT_GE(input_.now, KeyDecoder::kQuietTime);
   EXPECT_EQ(keyboard_.PollKey(), "\x1b");
 }
 
@@ -271,6 +271,35 @@ TEST_F(KeyboardTest, ClosingKeyWaitDiscardsEarlyKeysAndHidesTheKey) {
   keyboard_.PauseDiscardAndWaitKey();
   EXPECT_TRUE(input_.script.empty());
   EXPECT_FALSE(input_.break_flag);
+}
+
+// The closing wait ends on what PollKey returns as a key, as the title's
+// does: not on a character code page 437 lacks, nor on an unknown sequence.
+TEST_F(KeyboardTest, ClosingKeyWaitEndsOnlyOnAKeyPollKeyReturns) {
+  input_.Type("\xe2\x82\xac", Millis{400});  // the euro sign
+  input_.Type("\x1b[I", Millis{10});         // a focus report
+  input_.Type("\x1b]", Millis{10});          // Alt+], refused once quiet
+  input_.Type("\xc2\xa7", Millis{100});      // the section sign: a key
+  input_.Type("z", Millis{10});
+  keyboard_.PauseDiscardAndWaitKey();
+  ASSERT_EQ(input_.script.size(), 1u);
+  EXPECT_EQ(input_.script.front().bytes, "z");
+}
+
+// A glyph whose code is a control code is a typed character: the section
+// sign is not Ctrl+U, the heart not a break, the note not Enter.
+TEST_F(KeyboardTest, GlyphsWithControlCodesAreTypedAndPolledAsTheirCodes) {
+  console_.WriteRaw("Name ");
+  input_.Type("A\u00a7B\u2665C\u266a\r");
+  EXPECT_EQ(keyboard_.ReadLine(),
+            "A\x15"
+            "B\x03"
+            "C\x0d");
+  EXPECT_EQ(Row(1), "Name A\u00a7B\u2665C\u266a");
+  EXPECT_EQ(display_.bells, 0);
+  input_.Type("\u2665\x03");
+  EXPECT_EQ(keyboard_.PollKey(), "\x03");
+  EXPECT_EQ(keyboard_.PollKey(), "\x03");
 }
 
 }  // namespace

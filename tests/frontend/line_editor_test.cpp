@@ -64,6 +64,18 @@ TEST(LineEditor, TypingOverwritesOrInserts) {
        8,
        false},
       {"high codes are typed", "", 0, false, {C(130), C(255)}, "\x82\xff", 2, false},
+      // Typed as glyphs, the codes of Ctrl+U, Ctrl+C, Enter, Esc, Backspace,
+      // Tab and Ctrl+R are characters like any other, in either mode.
+      {"glyphs with control codes are typed",
+       "ab",
+       1,
+       true,
+       {Key::Glyph(21), Key::Glyph(3), Key::Glyph(13), Key::Glyph(27), Key::Glyph(8), Key::Glyph(9),
+        Key::Glyph(18), Key::Glyph(127)},
+       "a\x15\x03\x0d\x1b\x08\x09\x12\x7f"
+       "b",
+       9,
+       true},
   });
 }
 

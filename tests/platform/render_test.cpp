@@ -45,6 +45,8 @@ class VtModel {
   int col() const { return col_; }
   bool visible() const { return visible_; }
   int shape() const { return shape_; }
+  int console_shape() const { return console_shape_; }
+  bool wrap_pending() const { return wrap_; }
   int bells() const { return bells_; }
 
  private:
@@ -149,6 +151,10 @@ class VtModel {
         EXPECT_EQ(params.back(), ' ');
         shape_ = n[0];
         break;
+      case 'c':  // the Linux console's cursor shape
+        EXPECT_EQ(params.front(), '?');
+        console_shape_ = n[0];
+        break;
       default:
         ADD_FAILURE() << "unexpected CSI " << params << final;
     }
@@ -171,6 +177,7 @@ class VtModel {
   int top_ = 1, bottom_ = 0;
   bool visible_ = true;
   int shape_ = 0;
+  int console_shape_ = 0;
   int bells_ = 0;
 };
 
@@ -191,6 +198,8 @@ class RenderTest : public ::testing::Test {
       ASSERT_EQ(vt_.RowText(row), screen_.RowText(row)) << "row " << row;
     }
     ASSERT_EQ(vt_.visible(), cursor != CursorStyle::kHidden);
+    // Never left waiting with a wrap pending (VTE would show no cursor).
+    ASSERT_FALSE(vt_.wrap_pending());
     if (cursor == CursorStyle::kHidden) return;
     EXPECT_EQ(vt_.row(), std::min(screen_.CursorRow(), drawn));
     EXPECT_EQ(vt_.col(), std::min(screen_.CursorCol(), kScreenCols));
@@ -365,13 +374,16 @@ TEST_F(RenderTest, PastTheEndCursorShowsOnColumn80AndWrapsOnlyWithTheModel) {
   Frame();
   screen_.PutChar('|');
   ASSERT_EQ(screen_.CursorCol(), kPastEndCol);
-  EXPECT_EQ(Frame(), "|");  // the terminal keeps its cursor on column 80
+  // The terminal's cursor is on column 80 with a wrap pending: an explicit
+  // move ends that state.
+  EXPECT_EQ(Frame(), "|\x1b[23;80H");
   EXPECT_EQ(vt_.col(), 80);
-  // Overwriting column 80 at once needs a real move: the terminal's pending
-  // wrap would put the character on the next row.
+  EXPECT_EQ(Frame(), "");  // and stays out of it
+  // Overwriting column 80 then needs no move, and the wrap the character
+  // leaves pending is ended again.
   screen_.MoveCursor(23, 80);
   screen_.PutChar('!');
-  EXPECT_EQ(Frame(), "\x1b[23;80H!");
+  EXPECT_EQ(Frame(), "!\x1b[23;80H");
   screen_.PutChar('n');  // the model moves to row 24 only now
   Frame();
   // Row 24, column 80 then past the end: no scroll may happen on the terminal.
@@ -463,15 +475,83 @@ TEST_F(RenderTest, NoticeReplacesTheScreenUntilTheNextFullRepaint) {
   Frame();
   std::string out;
   renderer_.RenderNotice(20, 60, out);
-  EXPECT_EQ(
-      out,
-      "\x1b[0m\x1b[r\x1b[H\x1b[2Jvelquora needs a terminal of at least 80x24; this one is 60x20");
+  EXPECT_EQ(out, "\x1b[0m\x1b[r\x1b[H\x1b[2Jvelquora needs 80x24; this is 60x20");
   std::string restore;
   renderer_.AppendRestore(restore);
-  EXPECT_EQ(restore, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[3H");  // 61 characters wrap on 60 columns
+  EXPECT_EQ(restore, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[2H");  // one row, whatever the width
   vt_ = VtModel(25);
   const std::string repaint = Frame();
   EXPECT_EQ(repaint.rfind("\x1b[0m\x1b[1;24r\x1b[H\x1b[2J", 0), 0u);
+}
+
+// The notice is one row at any width: the whole text where it fits, a short
+// form where that fits, cut to the width below that.
+TEST(RenderNoticeTest, NoticeFitsTheWidth) {
+  const struct {
+    int cols;
+    std::string text;
+  } cases[] = {
+      {79, "velquora needs a terminal of at least 80x24; this one is 79x20"},
+      {62, "velquora needs a terminal of at least 80x24; this one is 62x20"},
+      {61, "velquora needs 80x24; this is 61x20"},
+      {35, "velquora needs 80x24; this is 35x20"},
+      {20, "velquora needs 80x24"},
+      {1, "v"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cols);
+    EXPECT_EQ(Renderer::NoticeText(20, c.cols), c.text);
+  }
+}
+
+// The terminal's keypad-transmit strings: on with every full repaint (the
+// start, a return from the shell, a resize) and with the notice, off in the
+// restore, which the signal handlers also send.
+TEST(RenderOptionsTest, KeypadTransmitOnWithEveryRepaintOffInTheRestore) {
+  Renderer renderer(RenderOptions{.keypad_on = "\x1b[?1h\x1b=", .keypad_off = "\x1b[?1l\x1b>"});
+  Screen screen;
+  std::string out;
+  renderer.Render(screen, CursorStyle::kUnderline, 25, out);
+  EXPECT_EQ(out.rfind("\x1b[?1h\x1b=\x1b[0m\x1b[1;24r", 0), 0u) << out;
+  out.clear();
+  renderer.Render(screen, CursorStyle::kUnderline, 25, out);
+  EXPECT_EQ(out, "");
+  renderer.Invalidate();
+  renderer.Render(screen, CursorStyle::kUnderline, 25, out);
+  EXPECT_EQ(out.rfind("\x1b[?1h\x1b=", 0), 0u) << out;
+  out.clear();
+  renderer.RenderNotice(20, 60, out);
+  EXPECT_EQ(out.rfind("\x1b[?1h\x1b=", 0), 0u) << out;
+  out.clear();
+  renderer.AppendRestore(out);
+  EXPECT_EQ(out, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1l\x1b>\x1b[2H");
+}
+
+// The Linux console ignores DECSCUSR (and would print its final byte): its
+// own codes give the underline, the lower half and its default.
+TEST_F(RenderTest, LinuxConsoleGetsItsOwnCursorShapes) {
+  renderer_ = Renderer(RenderOptions{.console_cursor = true});
+  screen_.MoveCursor(5, 10);
+  const struct {
+    CursorStyle cursor;
+    std::string bytes;
+    int shape;
+  } cases[] = {
+      {CursorStyle::kUnderline, "\x1b[?2c", 2},
+      {CursorStyle::kBlock, "\x1b[?4c", 4},
+      {CursorStyle::kShown, "\x1b[?0c", 0},
+  };
+  Frame(CursorStyle::kHidden);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_NE(Frame(c.cursor).find(c.bytes), std::string::npos);
+    EXPECT_EQ(vt_.console_shape(), c.shape);
+    EXPECT_EQ(vt_.shape(), 0);  // no DECSCUSR at all
+  }
+  Frame(CursorStyle::kBlock);
+  std::string restore;
+  renderer_.AppendRestore(restore);
+  EXPECT_EQ(restore, "\x1b[r\x1b[0m\x1b[?0c\x1b[?25h\x1b[H");
 }
 
 }  // namespace

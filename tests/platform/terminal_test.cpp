@@ -51,9 +51,17 @@ class TerminalTest : public ::testing::Test {
 
   void Open() {
     std::string error;
-    terminal_ = Terminal::OpenOn(slave_, slave_, error);
+    terminal_ = Terminal::OpenOn(slave_, slave_, error, type_);
     ASSERT_NE(terminal_, nullptr) << error;
   }
+
+  // A terminal type with keypad-transmit strings, as xterm's entry has.
+  void UseKeypadStrings() {
+    type_.render.keypad_on = kKeypadOn;
+    type_.render.keypad_off = kKeypadOff;
+  }
+  static constexpr std::string_view kKeypadOn = "\x1b[?1h\x1b=";
+  static constexpr std::string_view kKeypadOff = "\x1b[?1l\x1b>";
 
   void Resize(int rows, int cols) {
     winsize size{.ws_row = static_cast<unsigned short>(rows),
@@ -94,6 +102,7 @@ class TerminalTest : public ::testing::Test {
   int master_ = -1;
   int slave_ = -1;
   termios before_{};
+  TerminalType type_;
   std::unique_ptr<Terminal> terminal_;
   std::string output_;
 };
@@ -214,7 +223,7 @@ TEST_F(TerminalTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
   Open();
   const Screen screen = ScreenWith("Name Number 1 ", 1);
   terminal_->Present(screen, CursorStyle::kUnderline);
-  const std::string notice = "velquora needs a terminal of at least 80x24; this one is 60x20";
+  const std::string notice = "velquora needs 80x24; this is 60x20";
   EXPECT_NE(ReadUntil(notice).find(notice), std::string::npos);
   EXPECT_EQ(output_.find("Name Number"), std::string::npos);
 
@@ -242,6 +251,17 @@ TEST_F(TerminalTest, ContinueReentersRawModeAndRepaints) {
   EXPECT_NE(ReadUntil("report").find("\x1b[2J"), std::string::npos);
 }
 
+TEST_F(TerminalTest, KeypadModeOnFromTheFirstFrameAndOffOnTheWayOut) {
+  UseKeypadStrings();
+  Open();
+  terminal_->Present(ScreenWith("hello", 3), CursorStyle::kUnderline);
+  EXPECT_EQ(ReadUntil("hello").rfind(std::string(kKeypadOn), 0), 0u) << output_;
+  output_.clear();
+  terminal_.reset();
+  EXPECT_NE(ReadUntil("\x1b[4H").find(std::string(kKeypadOff) + "\x1b[4H"), std::string::npos)
+      << output_;
+}
+
 // A child process that shows a screen and then waits for keys, so that a
 // signal's default action can really end (or stop) a process.
 class ChildTest : public TerminalTest {
@@ -263,7 +283,7 @@ class ChildTest : public TerminalTest {
     const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
     setrlimit(RLIMIT_CORE, &no_core);
     std::string error;
-    auto terminal = Terminal::OpenOn(slave_, slave_, error);
+    auto terminal = Terminal::OpenOn(slave_, slave_, error, type_);
     if (!terminal) _exit(2);
     terminal->Present(ScreenWith("last words", 7), CursorStyle::kBlock);
     [[maybe_unused]] ssize_t ignored = write(ready, "r", 1);
@@ -291,7 +311,8 @@ class ChildTest : public TerminalTest {
     ASSERT_EQ(tcgetattr(slave_, &after), 0);
     ExpectSameSettings(before_, after);
     // CAN ends any sequence a cut-short frame left open; the cursor goes below row 7.
-    const std::string restore = "\x18\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[8H";
+    const std::string restore =
+        "\x18\x1b[r\x1b[0m\x1b[0 q\x1b[?25h" + type_.render.keypad_off + "\x1b[8H";
     EXPECT_NE(ReadUntil(restore).find(restore), std::string::npos);
   }
 
@@ -311,14 +332,25 @@ TEST_F(ChildTest, FatalSignalsRestoreTheTerminalAndEndTheProcessByThatSignal) {
   }
 }
 
+TEST_F(ChildTest, FatalSignalTurnsKeypadModeOff) {
+  UseKeypadStrings();
+  StartChild();
+  kill(child_, SIGTERM);
+  ASSERT_TRUE(WIFSIGNALED(WaitChild(0)));
+  ExpectRestored();
+}
+
 TEST_F(ChildTest, StopRestoresTheTerminalAndContinueTakesItBack) {
+  UseKeypadStrings();
   StartChild();
   kill(child_, SIGTSTP);
   ASSERT_TRUE(WIFSTOPPED(WaitChild(WUNTRACED)));
   ExpectRestored();
   output_.clear();
   kill(child_, SIGCONT);
-  EXPECT_NE(ReadUntil("last words").find("\x1b[2J"), std::string::npos);
+  const std::string repaint = ReadUntil("last words");
+  EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(repaint.rfind(std::string(kKeypadOn), 0), 0u) << repaint;
   termios now{};
   ASSERT_EQ(tcgetattr(slave_, &now), 0);
   EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u);
