@@ -1,12 +1,12 @@
 #include "frontend/driver.h"
 
 #include <array>
-#include <initializer_list>
 
 #include "common/real.h"
 #include "compat/cycles.h"
 #include "dates/date_parser.h"
 #include "dates/day_number.h"
+#include "frontend/date_entry.h"
 
 namespace velquora {
 namespace {
@@ -125,15 +125,9 @@ void Driver::RunDialog() {
     state_.OkAnswer = keyboard_.PromptedInput("Everything ok above (y/n) ");
     // The heading and dates reach the printer before the answer is looked
     // at, so an "n" prints them once more on the corrected pass.
-    if (IsYes(state_.PrinterChoice)) {
-      Line(Target::kPrinter,
-           {"Velquora of ", state_.PersonName1, " and ", state_.PersonName2, ":"});
-    }
+    if (IsYes(state_.PrinterChoice)) Print(PrinterPart::kHeading);
     EmptyLine(Target::kScreen);
-    if (IsYes(state_.PrinterChoice)) {
-      Line(Target::kPrinter,
-           {"Dates of birth are ", state_.BirthDate1, " and ", state_.BirthDate2, "."});
-    }
+    if (IsYes(state_.PrinterChoice)) Print(PrinterPart::kDates);
     keyboard_.BreakCheck();
   } while (state_.OkAnswer == "n" || state_.OkAnswer == "N");
 }
@@ -158,22 +152,9 @@ std::string Driver::AskDate(std::string_view prompt) {
     keyboard_.BreakCheck();
     const std::string typed = keyboard_.PromptedInput(prompt);
     EmptyLine(Target::kScreen);
-    state_.DateText = typed;
-    CheckDate(state_);
-    if (!state_.DateError.empty()) {
-      Line(Target::kScreen, {state_.DateError});
-      continue;
-    }
-    std::string cleaned = state_.DateText;
-    // A date can pass the checker with a year the calendar cannot count;
-    // its report would be computed from day 0. Say why and ask again.
-    SplitDate(state_);
-    CountDayNumber(state_);
-    if (!state_.DateError.empty()) {
-      Line(Target::kScreen, {state_.YearRangeText});
-      continue;
-    }
-    return cleaned;
+    DateEntry entry = EnterDate(state_, typed);
+    if (entry.accepted()) return entry.cleaned;
+    Line(Target::kScreen, {entry.refusal});
   }
 }
 
@@ -202,16 +183,9 @@ void Driver::WriteReport() {
   EmptyLine(Target::kScreen);
   NumberLine(Target::kScreen, "Biorhythm indicated physical compatibility is . . . ",
              state_.PhysicalPercent);
-  if (printing) {
-    EmptyLine(Target::kPrinter);
-    NumberLine(Target::kPrinter, "Physical:     ", state_.PhysicalPercent);
-    NumberLine(Target::kPrinter, "Emotional:    ", state_.EmotionalPercent);
-  }
+  if (printing) Print(PrinterPart::kPhysicalEmotional);
   EmptyLine(Target::kScreen);
-  if (printing) {
-    NumberLine(Target::kPrinter, "Intellectual: ", state_.IntellectualPercent);
-    EmptyLine(Target::kPrinter);
-  }
+  if (printing) Print(PrinterPart::kIntellectual);
   NumberLine(Target::kScreen, "Biorhythm indicated emotional compatibility is . . .",
              state_.EmotionalPercent);
   EmptyLine(Target::kScreen);
@@ -220,15 +194,22 @@ void Driver::WriteReport() {
   for (int k = 0; k < 3; ++k)
     EmptyLine(Target::kScreen);
   NumberLine(Target::kScreen, " * * * Average Compatibility is * * *", state_.AveragePercent);
-  if (printing) NumberLine(Target::kPrinter, "    Average:  ", state_.AveragePercent);
+  if (printing) Print(PrinterPart::kAverage);
   EmptyLine(Target::kScreen);
-  if (printing) {
-    for (int k = 0; k < 4; ++k)
-      EmptyLine(Target::kPrinter);
+  if (printing) Print(PrinterPart::kClosing);
+}
+
+void Driver::Print(PrinterPart part) {
+  for (const ReportLine& line : PrinterLines(part, state_)) {
+    if (line.percent) {
+      NumberLine(Target::kPrinter, line.texts.front(), *line.percent);
+    } else {
+      Line(Target::kPrinter, line.texts);
+    }
   }
 }
 
-void Driver::Line(Target target, std::initializer_list<std::string_view> items) {
+void Driver::Line(Target target, const std::vector<std::string_view>& items) {
   keyboard_.BreakCheck();
   std::size_t left = items.size();
   for (std::string_view item : items) {
