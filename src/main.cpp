@@ -18,6 +18,7 @@
 #include "frontend/program_exit.h"
 #include "platform/command_line.h"
 #include "platform/printer.h"
+#include "platform/scripting.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -37,6 +38,7 @@ velquora::ProgramExit RunProgram(velquora::Terminal& terminal, velquora::Printer
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (velquora::IsScriptingCommand(argc, argv)) return velquora::RunScriptingCommand(argc, argv);
   int status = 0;
   if (velquora::HandleCommandLine(argc, argv, &status) == velquora::CommandAction::kExit) {
     return status;

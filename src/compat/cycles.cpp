@@ -13,8 +13,9 @@ struct Cycle {
   double half;
 };
 
-// Physical, emotional, intellectual: always handled in this order.
-constexpr std::array<Cycle, 3> kCycles = {{{23, 11.5}, {28, 14}, {33, 16.5}}};
+constexpr std::array<Cycle, 3> kCycles = {{{kCycleLengths[0], kCycleLengths[0] / 2},
+                                           {kCycleLengths[1], kCycleLengths[1] / 2},
+                                           {kCycleLengths[2], kCycleLengths[2] / 2}}};
 
 // A whole number from 1 to the length: the length itself (not 0) when the gap
 // is a whole number of cycles, the gap 0 included, as floor((0 - 1) / L) = -1.

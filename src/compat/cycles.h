@@ -9,6 +9,9 @@
 
 namespace velquora {
 
+// Physical, emotional, intellectual, in days: always handled in this order.
+inline constexpr std::array<double, 3> kCycleLengths = {23, 28, 33};
+
 // One cycle's share of a comparison: its length in days, where the day gap
 // leaves the two people in it (1 to the length; the length means the same
 // phase) and the compatibility that follows, a whole percentage.
