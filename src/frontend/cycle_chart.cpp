@@ -68,7 +68,7 @@ std::string DaysAlive(std::int64_t days, std::int64_t on_day) {
 
 std::string ChartDate(std::int64_t day_number) {
   const CalendarDate date = DateOfDayNumber(day_number);
-  char text[16];
+  char text[40];
   std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.month, date.day, date.year);
   return text;
 }

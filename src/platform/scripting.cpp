@@ -36,7 +36,8 @@ constexpr std::string_view kCompareUsage =
     "100 in the 1900s, the years 1753 to 47686).\n";
 
 constexpr std::string_view kChartUsage =
-    "Usage: velquora chart [--from DATE] [--days N] [--width W] NAME DATE [NAME DATE]\n"
+    "Usage: velquora chart [--from DATE] [--days N] [--width W]\n"
+    "                      NAME DATE [NAME DATE]\n"
     "\n"
     "Draws the cycles of one or two people, a row a day for N days (default 29)\n"
     "from DATE (default today), on an axis from -100% to +100%: P E I are the\n"
