@@ -98,7 +98,7 @@ std::vector<std::string> CycleChart::Heading() const {
     legend.push_back(Plain(letters + " " + std::string(kCycleNames[k]) + " (" + days +
                            (k == 0 ? " days)," : "),")));
   }
-  legend.push_back(Plain(std::string(1, kShared) + " two in one cell"));
+  legend.push_back(Plain(std::string(1, kShared) + " shared cell"));
   for (std::string& line : Wrap(legend, width_))
     lines.push_back(std::move(line));
   lines.push_back("");
