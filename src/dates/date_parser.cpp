@@ -80,11 +80,8 @@ bool AcceptFields(DriverState& state, const RawFields& raw) {
 }  // namespace
 
 std::string RemoveBlanks(std::string_view text) {
-  std::string result;
-  result.reserve(text.size());
-  for (char c : text) {
-    if (c != ' ' && c != '\t') result += c;
-  }
+  std::string result(text);
+  std::erase_if(result, [](char c) { return c == ' ' || c == '\t'; });
   return result;
 }
 

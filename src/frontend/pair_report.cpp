@@ -41,6 +41,8 @@ std::string PairReport::Compare(const PairInput& input) {
   for (int person = 0; person < 2; ++person) {
     std::string why = TakeName(person + 1, names[person], *codes[person]);
     if (!why.empty()) return why;
+    names_given_[person] = names[person];
+    names_spelled_same_[person] = SpellsTheSame(names[person], *codes[person]);
   }
   std::string why = EnterBirthDate(0, input.date1, state_.BirthDate1);
   if (why.empty()) why = EnterBirthDate(1, input.date2, state_.BirthDate2);
@@ -74,7 +76,11 @@ std::string PairReport::PrinterText() {
 }
 
 void PairReport::AppendNameUtf8(std::string& out, int person) const {
-  AppendPrinterUtf8(out, person == 0 ? state_.PersonName1 : state_.PersonName2);
+  if (names_spelled_same_[person]) {
+    out += names_given_[person];
+  } else {
+    AppendPrinterUtf8(out, person == 0 ? state_.PersonName1 : state_.PersonName2);
+  }
 }
 
 const std::string& PairReport::AverageDigits() {

@@ -54,6 +54,10 @@ class PairReport {
   // pair, as the dialog reuses its own.
   DriverState state_;
   std::array<DateFacts, 2> dates_{};
+  // The names as given, and whether they are what their codes spell in
+  // UTF-8, so that they can be written out as given.
+  std::array<std::string_view, 2> names_given_{};
+  std::array<bool, 2> names_spelled_same_{};
   Compatibility result_;
   // The digits of each average met so far: a few hundred values at most,
   // each spelled once rather than once a pair.

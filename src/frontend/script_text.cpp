@@ -1,5 +1,7 @@
 #include "frontend/script_text.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -51,6 +53,31 @@ std::string MissingCharacter(char32_t code_point) {
   return reason + number;
 }
 
+// The codes of the Latin-1 letters and signs, the characters outside ASCII
+// that names hold most, found at once; 0 where code page 437 has none (no
+// glyph stands for code 0). Two of them are low codes: the section sign is
+// 21 and the pilcrow 20.
+const std::array<std::uint8_t, 0x100>& Latin1Codes() {
+  static const std::array<std::uint8_t, 0x100> codes = [] {
+    std::array<std::uint8_t, 0x100> table{};
+    for (int code = 1; code < 256; ++code) {
+      const char32_t glyph = Cp437ToUnicode(static_cast<std::uint8_t>(code));
+      if (glyph < 0x100) table[glyph] = static_cast<std::uint8_t>(code);
+    }
+    return table;
+  }();
+  return codes;
+}
+
+std::optional<std::uint8_t> CodeOf(char32_t code_point) {
+  if (code_point >= 0x80 && code_point < 0x100) {
+    const std::uint8_t code = Latin1Codes()[code_point];
+    if (code != 0) return code;
+    return std::nullopt;
+  }
+  return UnicodeToCp437(code_point);
+}
+
 bool IsAscii(std::string_view text) {
   for (char c : text) {
     if (static_cast<std::uint8_t>(c) >= 0x80) return false;
@@ -71,7 +98,7 @@ std::string NameCodesFromUtf8(std::string_view utf8, std::string& codes) {
     }
     const std::optional<char32_t> code_point = NextCodePoint(utf8, at);
     if (!code_point) return "not valid UTF-8";
-    const std::optional<std::uint8_t> code = UnicodeToCp437(*code_point);
+    const std::optional<std::uint8_t> code = CodeOf(*code_point);
     if (!code) return MissingCharacter(*code_point);
     codes.push_back(static_cast<char>(*code));
   }
@@ -112,6 +139,16 @@ void AppendPrinterUtf8(std::string& out, std::string_view codes) {
       AppendUtf8(out, Cp437ToUnicode(value));
     }
   }
+}
+
+bool SpellsTheSame(std::string_view utf8, std::string_view codes) {
+  // Each character outside ASCII became one code; it comes back as its
+  // glyph exactly when that code is one from 128 on.
+  auto count = [](std::string_view text, std::uint8_t from) {
+    return std::count_if(text.begin(), text.end(),
+                         [from](char c) { return static_cast<std::uint8_t>(c) >= from; });
+  };
+  return count(utf8, 0xC0) == count(codes, 0x80);
 }
 
 void AppendJsonString(std::string& out, std::string_view utf8) {

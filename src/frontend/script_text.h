@@ -30,6 +30,10 @@ std::string TooLongForAnAnswer(std::size_t characters);
 // control code stays the control it is), from 128 on the glyph.
 void AppendPrinterUtf8(std::string& out, std::string_view codes);
 
+// Whether AppendPrinterUtf8 gives `codes`, made from `utf8`, back as those
+// very bytes: true unless a glyph stood for a control code (U+263A for 1).
+bool SpellsTheSame(std::string_view utf8, std::string_view codes);
+
 // A JSON string of UTF-8 text, quotes included, escaped as JSON requires.
 void AppendJsonString(std::string& out, std::string_view utf8);
 

@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,9 +91,79 @@ struct ChunkResult {
   std::string errors;
 };
 
-// Chunks compared in the background and written in the order they were read.
-// Each of the workers' comparers serves one chunk at a time: chunk k uses
-// comparer k mod N, and at most N chunks are in flight.
+// One worker thread with its own comparer and one chunk of work at a time:
+// handed a chunk, it compares it in the background until its result is
+// taken. Kept for the whole run, so that nothing is set up per chunk.
+class Worker {
+ public:
+  explicit Worker(BatchFormat format) : comparer_(format), thread_([this] { Serve(); }) {}
+  ~Worker();
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // The chunk's lines follow line `lines_before` of the input.
+  void Start(std::string chunk, std::size_t lines_before);
+  // Waits for the chunk's result.
+  ChunkResult Take();
+  std::size_t skipped() const { return comparer_.skipped(); }
+
+ private:
+  void Serve();
+
+  BatchCompare comparer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string chunk_;
+  ChunkResult result_;
+  bool working_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once everything above is ready
+};
+
+Worker::~Worker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void Worker::Start(std::string chunk, std::size_t lines_before) {
+  {
+    std::lock_guard lock(mutex_);
+    chunk_ = std::move(chunk);
+    comparer_.ContinueAfter(lines_before);
+    result_ = {};
+    working_ = true;
+  }
+  changed_.notify_all();
+}
+
+ChunkResult Worker::Take() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !working_; });
+  return std::move(result_);
+}
+
+void Worker::Serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return working_ || stopping_; });
+    if (stopping_) return;
+    lock.unlock();
+    ChunkResult result;
+    comparer_.Lines(chunk_, result.out, result.errors);
+    lock.lock();
+    result_ = std::move(result);
+    working_ = false;
+    changed_.notify_all();
+  }
+}
+
+// Chunks compared in the background and written in the order they were read:
+// chunk k goes to worker k mod N, whose previous chunk has been written by
+// then, as at most N chunks are in flight.
 class BatchPipeline {
  public:
   explicit BatchPipeline(BatchFormat format);
@@ -103,47 +174,42 @@ class BatchPipeline {
  private:
   void WriteOldest();
 
-  std::vector<BatchCompare> comparers_;
-  std::deque<std::future<ChunkResult>> in_flight_;
-  std::size_t chunks_ = 0;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::size_t submitted_ = 0;
+  std::size_t written_ = 0;
   std::size_t lines_ = 0;
   ScriptOutput output_;
 };
 
 BatchPipeline::BatchPipeline(BatchFormat format) {
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
-  comparers_.assign(workers, BatchCompare(format));
+  const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
+  for (unsigned k = 0; k < count; ++k)
+    workers_.push_back(std::make_unique<Worker>(format));
 }
 
 void BatchPipeline::Submit(std::string chunk) {
-  if (in_flight_.size() == comparers_.size()) WriteOldest();
-  BatchCompare& comparer = comparers_[chunks_++ % comparers_.size()];
-  comparer.ContinueAfter(lines_);
-  lines_ += static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
-  in_flight_.push_back(std::async(std::launch::async, [&comparer, lines = std::move(chunk)] {
-    ChunkResult result;
-    comparer.Lines(lines, result.out, result.errors);
-    return result;
-  }));
+  if (submitted_ - written_ == workers_.size()) WriteOldest();
+  const std::size_t lines = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
+  workers_[submitted_++ % workers_.size()]->Start(std::move(chunk), lines_);
+  lines_ += lines;
 }
 
 void BatchPipeline::WriteOldest() {
-  ChunkResult result = in_flight_.front().get();
-  in_flight_.pop_front();
+  ChunkResult result = workers_[written_++ % workers_.size()]->Take();
   output_.Write(result.out);
   output_.Errors(result.errors);
 }
 
 void BatchPipeline::WriteAll() {
-  while (!in_flight_.empty())
+  while (written_ < submitted_)
     WriteOldest();
 }
 
 int BatchPipeline::Finish() {
   WriteAll();
   std::size_t skipped = 0;
-  for (const BatchCompare& comparer : comparers_)
-    skipped += comparer.skipped();
+  for (const auto& worker : workers_)
+    skipped += worker->skipped();
   return output_.Finish(skipped > 0 ? kExitRefused : kExitOk);
 }
 
