@@ -113,16 +113,17 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-bool PythonFound(const std::string& python) {
-  const std::string command = "command -v " + python + " >/dev/null 2>&1";
+bool Found(const std::string& program) {
+  const std::string command = "command -v " + program + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
 struct Figures {
-  std::vector<double> tsv_seconds, json_seconds;
+  std::vector<double> tsv_seconds, json_seconds, one_cpu_seconds;
   long tsv_peak = 0, json_peak = 0;
   std::optional<Timing> python;
   bool agree = false;
+  bool taskset = false;
 };
 
 void PrintRow(const char* measure, double figure, std::optional<double> baseline,
@@ -155,6 +156,10 @@ void PrintTable(const Options& options, const Figures& f) {
               "baseline is", "ratio", "goal", "met");
   PrintRow("compare --batch, pairs per second", rate, python_rate, "Python 3, same pairs",
            ">= 1000000, >= 20 x", rate >= 1e6 && (!python_rate || rate >= 20 * *python_rate));
+  if (!f.one_cpu_seconds.empty()) {
+    PrintRow("compare --batch on one CPU, pairs/s", pairs / Median(f.one_cpu_seconds), python_rate,
+             "Python 3 (one thread)", "-", std::nullopt);
+  }
   PrintRow("compare --batch --json, pairs per second", json_rate, python_rate, "Python 3 (its TSV)",
            "-", std::nullopt);
   PrintRow("peak memory, --batch (KiB)", static_cast<double>(f.tsv_peak), python_peak,
@@ -175,6 +180,7 @@ Figures Measure(const Options& options, const std::string& folder) {
   std::fprintf(stderr, "generating %ld pairs\n", options.pairs);
   GeneratePairs(input, options.pairs);
   Figures f;
+  f.taskset = Found("taskset");
   for (int run = 1; run <= options.runs; ++run) {
     std::fprintf(stderr, "run %d of %d\n", run, options.runs);
     const Timing tsv = TimeRun({options.binary, "compare", "--batch"}, input, out);
@@ -184,12 +190,19 @@ Figures Measure(const Options& options, const std::string& folder) {
       throw std::runtime_error("velquora compare --batch failed, status " +
                                std::to_string(tsv.status) + " / " + std::to_string(json.status));
     }
+    // The same on one processor, where taskset can pin it: the figure of
+    // the computation itself, without the threads.
+    if (f.taskset) {
+      f.one_cpu_seconds.push_back(
+          TimeRun({"taskset", "-c", "0", options.binary, "compare", "--batch"}, input, out)
+              .seconds);
+    }
     f.tsv_seconds.push_back(tsv.seconds);
     f.json_seconds.push_back(json.seconds);
     f.tsv_peak = std::max(f.tsv_peak, tsv.peak_kib);
     f.json_peak = std::max(f.json_peak, json.peak_kib);
   }
-  if (PythonFound(options.python)) {
+  if (Found(options.python)) {
     std::fprintf(stderr, "the Python baseline\n");
     const std::string python_out = folder + "/python.tsv";
     f.python = TimeRun({options.python, options.baseline}, input, python_out);

@@ -1,6 +1,7 @@
 #include "platform/batch_input.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,8 +182,19 @@ class BatchPipeline {
   ScriptOutput output_;
 };
 
+// The processors this process may run on (taskset, a container's share),
+// not all those the machine has.
+unsigned UsableProcessors() {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  if (sched_getaffinity(0, sizeof usable, &usable) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&usable));
+  }
+  return std::thread::hardware_concurrency();
+}
+
 BatchPipeline::BatchPipeline(BatchFormat format) {
-  const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
+  const unsigned count = std::clamp(UsableProcessors(), 1u, kMostWorkers);
   for (unsigned k = 0; k < count; ++k)
     workers_.push_back(std::make_unique<Worker>(format));
 }
