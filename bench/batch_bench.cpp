@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -212,31 +213,30 @@ Figures Measure(const Options& options, const std::string& folder) {
   return f;
 }
 
-[[noreturn]] void Usage() {
-  std::fprintf(stderr,
-               "usage: velquora_batch_bench [--quick] [--pairs N] [--runs N] [--binary PATH]"
-               " [--python PATH]\n");
-  std::exit(2);
-}
-
+// Each option with what it sets; --quick takes no value.
 Options ParseOptions(int argc, char** argv) {
   Options options;
+  const std::vector<std::pair<std::string, std::function<void(const char*)>>> setters = {
+      {"--pairs", [&](const char* v) { options.pairs = std::max(1L, std::atol(v)); }},
+      {"--runs", [&](const char* v) { options.runs = std::max(1, std::atoi(v)); }},
+      {"--binary", [&](const char* v) { options.binary = v; }},
+      {"--python", [&](const char* v) { options.python = v; }},
+  };
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool has_value = i + 1 < argc;
-    if (arg == "--quick") {
+    if (std::string(argv[i]) == "--quick") {
       options.pairs = 20000, options.runs = 1;
-    } else if (arg == "--pairs" && has_value) {
-      options.pairs = std::max(1L, std::atol(argv[++i]));
-    } else if (arg == "--runs" && has_value) {
-      options.runs = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--binary" && has_value) {
-      options.binary = argv[++i];
-    } else if (arg == "--python" && has_value) {
-      options.python = argv[++i];
-    } else {
-      Usage();
+      continue;
     }
+    const auto setter = std::find_if(setters.begin(), setters.end(),
+                                     [&](const auto& entry) { return entry.first == argv[i]; });
+    if (setter == setters.end() || i + 1 >= argc) {
+      std::fputs(
+          "usage: velquora_batch_bench [--quick] [--pairs N] [--runs N] [--binary PATH]"
+          " [--python PATH]\n",
+          stderr);
+      std::exit(2);
+    }
+    setter->second(argv[++i]);
   }
   return options;
 }

@@ -1,6 +1,7 @@
 #include "frontend/pair_report.h"
 
 #include <bit>
+#include <initializer_list>
 
 #include "dates/day_number.h"
 #include "frontend/date_entry.h"
@@ -19,11 +20,22 @@ void AppendWhole(std::string& out, float value) {
   out += std::to_string(static_cast<long>(value));
 }
 
-void AppendField(std::string& out, std::string_view name, float whole) {
-  out += '"';
-  out += name;
-  out += "\":";
-  AppendWhole(out, whole);
+struct WholeField {
+  std::string_view name;
+  float value;
+};
+
+// "name":value pairs, divided by commas.
+void AppendFields(std::string& out, std::initializer_list<WholeField> fields) {
+  bool first = true;
+  for (const WholeField& field : fields) {
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    out += field.name;
+    out += "\":";
+    AppendWhole(out, field.value);
+  }
 }
 
 }  // namespace
@@ -107,17 +119,14 @@ void PairReport::AppendJson(std::string& out) {
     out += person > 0 ? ",{\"typed\":" : "{\"typed\":";
     AppendJsonString(out, date.typed);
     out += ',';
-    AppendField(out, "month", date.month);
-    out += ',';
-    AppendField(out, "day", date.day);
-    out += ',';
-    AppendField(out, "year", date.year);
-    out += ',';
-    AppendField(out, "day_number", date.day_number);
+    AppendFields(out, {{"month", date.month},
+                       {"day", date.day},
+                       {"year", date.year},
+                       {"day_number", date.day_number}});
     out += '}';
   }
   out += "],";
-  AppendField(out, "days_apart", result_.days_apart);
+  AppendFields(out, {{"days_apart", result_.days_apart}});
   out += ",\"cycles\":{";
   for (std::size_t k = 0; k < kCycleNames.size(); ++k) {
     const CycleResult& cycle = result_.cycles[k];
@@ -125,11 +134,9 @@ void PairReport::AppendJson(std::string& out) {
     out += '"';
     out += kCycleNames[k];
     out += "\":{";
-    AppendField(out, "length", cycle.length);
-    out += ',';
-    AppendField(out, "remainder", cycle.remainder);
-    out += ',';
-    AppendField(out, "percent", cycle.percent);
+    AppendFields(
+        out,
+        {{"length", cycle.length}, {"remainder", cycle.remainder}, {"percent", cycle.percent}});
     out += '}';
   }
   out += "},\"average\":";

@@ -6,7 +6,7 @@
 namespace velquora {
 namespace {
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;  // "--json"
   bool takes_value;
 };
@@ -23,9 +23,9 @@ struct Words {
   std::string error;
 };
 
-const OptionSpec* FindOption(std::span<const OptionSpec> specs, std::string_view name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.name == name) return &spec;
+const KnownOption* FindOption(std::span<const KnownOption> known, std::string_view name) {
+  for (const KnownOption& option : known) {
+    if (option.name == name) return &option;
   }
   return nullptr;
 }
@@ -33,16 +33,16 @@ const OptionSpec* FindOption(std::span<const OptionSpec> specs, std::string_view
 // Takes the option at words[at] (and its value, which may be the next
 // word); false with `error` set when it cannot.
 bool TakeOption(const std::vector<std::string_view>& words, std::size_t& at,
-                std::span<const OptionSpec> specs, Words& out) {
+                std::span<const KnownOption> known, Words& out) {
   const std::string_view word = words[at];
   const std::size_t equals = word.find('=');
   const std::string_view name = word.substr(0, equals);
-  const OptionSpec* spec = FindOption(specs, name);
-  if (spec == nullptr) {
+  const KnownOption* option = FindOption(known, name);
+  if (option == nullptr) {
     out.error = "unrecognized option '" + std::string(word) + "'";
     return false;
   }
-  if (!spec->takes_value) {
+  if (!option->takes_value) {
     if (equals == std::string_view::npos) return out.options.push_back({name, ""}), true;
     out.error = "option '" + std::string(name) + "' doesn't allow an argument";
     return false;
@@ -58,7 +58,7 @@ bool TakeOption(const std::vector<std::string_view>& words, std::size_t& at,
   return true;
 }
 
-Words SplitWords(const std::vector<std::string_view>& words, std::span<const OptionSpec> specs) {
+Words SplitWords(const std::vector<std::string_view>& words, std::span<const KnownOption> known) {
   Words out;
   bool options_ended = false;
   for (std::size_t at = 0; at < words.size(); ++at) {
@@ -69,11 +69,21 @@ Words SplitWords(const std::vector<std::string_view>& words, std::span<const Opt
       options_ended = true;
     } else if (word == "-h" || word == "--help") {
       out.help = true;
-    } else if (!TakeOption(words, at, specs, out)) {
+    } else if (!TakeOption(words, at, known, out)) {
       return out;
     }
   }
   return out;
+}
+
+// Splits the words; false when help or a usage error ends the parse.
+template <typename Command>
+bool Split(const std::vector<std::string_view>& words, std::span<const KnownOption> known,
+           Parsed<Command>& parsed, Words& split) {
+  split = SplitWords(words, known);
+  parsed.help = split.help;
+  parsed.error = std::move(split.error);
+  return parsed.error.empty() && !parsed.help;
 }
 
 // A whole number from `low` to `high`, digits only.
@@ -91,18 +101,16 @@ std::string Range(std::string_view option, int low, int high) {
          " to " + std::to_string(high);
 }
 
-constexpr OptionSpec kCompareOptions[] = {{"--json", false}, {"--batch", false}};
-constexpr OptionSpec kChartOptions[] = {{"--from", true}, {"--days", true}, {"--width", true}};
+constexpr KnownOption kCompareOptions[] = {{"--json", false}, {"--batch", false}};
+constexpr KnownOption kChartOptions[] = {{"--from", true}, {"--days", true}, {"--width", true}};
 constexpr int kMaxDays = 100000;
 
 }  // namespace
 
 Parsed<CompareCommand> ParseCompare(const std::vector<std::string_view>& words) {
   Parsed<CompareCommand> parsed;
-  Words split = SplitWords(words, kCompareOptions);
-  parsed.help = split.help;
-  parsed.error = std::move(split.error);
-  if (!parsed.error.empty() || parsed.help) return parsed;
+  Words split;
+  if (!Split(words, kCompareOptions, parsed, split)) return parsed;
   for (const Option& option : split.options) {
     (option.name == "--json" ? parsed.command.json : parsed.command.batch) = true;
   }
@@ -120,10 +128,8 @@ Parsed<CompareCommand> ParseCompare(const std::vector<std::string_view>& words) 
 
 Parsed<ChartCommand> ParseChart(const std::vector<std::string_view>& words) {
   Parsed<ChartCommand> parsed;
-  Words split = SplitWords(words, kChartOptions);
-  parsed.help = split.help;
-  parsed.error = std::move(split.error);
-  if (!parsed.error.empty() || parsed.help) return parsed;
+  Words split;
+  if (!Split(words, kChartOptions, parsed, split)) return parsed;
   ChartCommand& command = parsed.command;
   for (const Option& option : split.options) {
     if (option.name == "--from") {
