@@ -5,12 +5,14 @@
 // and memory on a million pairs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -254,8 +256,74 @@ TEST(BatchE2eTest, GoodBadAndEmptyLines) {
   EXPECT_EQ(empty.out, "");
 }
 
+// A line far past any pair's length is reported under its own number and
+// skipped as it arrives, never held whole; so is one at the very end. (The
+// test writes the file in pieces: a child's peak counts its parent's, which
+// it starts as, so the test itself must stay small.)
+TEST(BatchE2eTest, OverlongLinesAreSkippedWithoutBeingKept) {
+  TempDir dir;
+  const std::string pair = "Ann\t9/15/43\tBob\t12/31/1999\n";
+  const std::string path = dir.File("long.tsv");
+  {
+    std::ofstream input(path, std::ios::binary);
+    input << pair;
+    const std::string piece(1 << 20, 'x');
+    for (int k = 0; k < 64; ++k)
+      input << piece;
+    input << "\n" << pair << std::string(5000, 'y');
+  }
+  const Outcome run = RunBinary({"compare", "--batch"}, path);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Ann\tBob\t91\t35\t87\t71\nAnn\tBob\t91\t35\t87\t71\n");
+  EXPECT_EQ(run.err,
+            "velquora: line 2: longer than 4096 bytes\n"
+            "velquora: line 4: longer than 4096 bytes\n");
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(run.peak_kib, 16 * 1024) << "peak " << run.peak_kib << " KiB for a 64 MiB line";
+#endif
+}
+
+// Pairs fed through a pipe one at a time get their answers as they come,
+// before the input ends.
+TEST(BatchE2eTest, AnswersEachPairAsItArrives) {
+  int to_child[2], from_child[2];
+  ASSERT_EQ(pipe2(to_child, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(from_child, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  const std::string binary = ProgramUnderTest();
+  char compare[] = "compare", batch[] = "--batch";
+  char* argv[] = {const_cast<char*>(binary.c_str()), compare, batch, nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(to_child[0]);
+  close(from_child[1]);
+  auto answer = [&](const std::string& line) {
+    EXPECT_EQ(write(to_child[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    std::string got;
+    pollfd ready{from_child[0], POLLIN, 0};
+    while (got.find('\n') == std::string::npos && poll(&ready, 1, 10000) == 1) {
+      char bytes[256];
+      const ssize_t n = read(from_child[0], bytes, sizeof bytes);
+      if (n <= 0) break;
+      got.append(bytes, static_cast<std::size_t>(n));
+    }
+    return got;
+  };
+  EXPECT_EQ(answer("Ann\t9/15/43\tBob\t12/31/1999\n"), "Ann\tBob\t91\t35\t87\t71\n");
+  EXPECT_EQ(answer("Cy\t1/1/1753\tDi\t1/2/1753\n"), "Cy\tDi\t91\t92\t93\t92\n");
+  close(to_child[1]);
+  int status = -1;
+  waitpid(pid, &status, 0);
+  close(from_child[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A million pairs stream through in order with flat memory: the peak
-// resident set stays far below the input's own size.
+// resident set stays far below the size of the output (some 400 MB of JSON).
 TEST(BatchE2eTest, AMillionLinesUnder100MiB) {
   TempDir dir;
   const std::string path = dir.File("million.tsv");
@@ -275,7 +343,9 @@ TEST(BatchE2eTest, AMillionLinesUnder100MiB) {
       << last_line;
   RecordProperty("peak_kib", std::to_string(run.peak_kib));
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "peak " << run.peak_kib << " KiB: the sanitizer's own memory is no measure";
+  // The sanitizer keeps freed memory aside and shadows all of it: its peak
+  // is no measure of the program's.
+  std::printf("peak %ld KiB under the address sanitizer, not checked\n", run.peak_kib);
 #else
   EXPECT_LT(run.peak_kib, 100 * 1024) << "peak " << run.peak_kib << " KiB";
 #endif
