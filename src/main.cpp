@@ -38,8 +38,8 @@ velquora::ProgramExit RunProgram(velquora::Terminal& terminal, velquora::Printer
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (velquora::IsScriptingCommand(argc, argv)) return velquora::RunScriptingCommand(argc, argv);
   int status = 0;
+  if (velquora::IsScriptingCommand(argc, argv)) return velquora::RunScriptingCommand(argc, argv);
   if (velquora::HandleCommandLine(argc, argv, &status) == velquora::CommandAction::kExit) {
     return status;
   }

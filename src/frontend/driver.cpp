@@ -1,6 +1,7 @@
 #include "frontend/driver.h"
 
 #include <array>
+#include <initializer_list>
 
 #include "common/real.h"
 #include "compat/cycles.h"
@@ -125,9 +126,15 @@ void Driver::RunDialog() {
     state_.OkAnswer = keyboard_.PromptedInput("Everything ok above (y/n) ");
     // The heading and dates reach the printer before the answer is looked
     // at, so an "n" prints them once more on the corrected pass.
-    if (IsYes(state_.PrinterChoice)) Print(PrinterPart::kHeading);
+    if (IsYes(state_.PrinterChoice)) {
+      Line(Target::kPrinter,
+           {"Velquora of ", state_.PersonName1, " and ", state_.PersonName2, ":"});
+    }
     EmptyLine(Target::kScreen);
-    if (IsYes(state_.PrinterChoice)) Print(PrinterPart::kDates);
+    if (IsYes(state_.PrinterChoice)) {
+      Line(Target::kPrinter,
+           {"Dates of birth are ", state_.BirthDate1, " and ", state_.BirthDate2, "."});
+    }
     keyboard_.BreakCheck();
   } while (state_.OkAnswer == "n" || state_.OkAnswer == "N");
 }
@@ -152,6 +159,8 @@ std::string Driver::AskDate(std::string_view prompt) {
     keyboard_.BreakCheck();
     const std::string typed = keyboard_.PromptedInput(prompt);
     EmptyLine(Target::kScreen);
+    // The checker, then the calendar: a year it cannot count is told and
+    // asked again, rather than reported from day 0.
     DateEntry entry = EnterDate(state_, typed);
     if (entry.accepted()) return entry.cleaned;
     Line(Target::kScreen, {entry.refusal});
@@ -183,9 +192,16 @@ void Driver::WriteReport() {
   EmptyLine(Target::kScreen);
   NumberLine(Target::kScreen, "Biorhythm indicated physical compatibility is . . . ",
              state_.PhysicalPercent);
-  if (printing) Print(PrinterPart::kPhysicalEmotional);
+  if (printing) {
+    EmptyLine(Target::kPrinter);
+    NumberLine(Target::kPrinter, "Physical:     ", state_.PhysicalPercent);
+    NumberLine(Target::kPrinter, "Emotional:    ", state_.EmotionalPercent);
+  }
   EmptyLine(Target::kScreen);
-  if (printing) Print(PrinterPart::kIntellectual);
+  if (printing) {
+    NumberLine(Target::kPrinter, "Intellectual: ", state_.IntellectualPercent);
+    EmptyLine(Target::kPrinter);
+  }
   NumberLine(Target::kScreen, "Biorhythm indicated emotional compatibility is . . .",
              state_.EmotionalPercent);
   EmptyLine(Target::kScreen);
@@ -194,22 +210,15 @@ void Driver::WriteReport() {
   for (int k = 0; k < 3; ++k)
     EmptyLine(Target::kScreen);
   NumberLine(Target::kScreen, " * * * Average Compatibility is * * *", state_.AveragePercent);
-  if (printing) Print(PrinterPart::kAverage);
+  if (printing) NumberLine(Target::kPrinter, "    Average:  ", state_.AveragePercent);
   EmptyLine(Target::kScreen);
-  if (printing) Print(PrinterPart::kClosing);
-}
-
-void Driver::Print(PrinterPart part) {
-  for (const ReportLine& line : PrinterLines(part, state_)) {
-    if (line.percent) {
-      NumberLine(Target::kPrinter, line.texts.front(), *line.percent);
-    } else {
-      Line(Target::kPrinter, line.texts);
-    }
+  if (printing) {
+    for (int k = 0; k < 4; ++k)
+      EmptyLine(Target::kPrinter);
   }
 }
 
-void Driver::Line(Target target, const std::vector<std::string_view>& items) {
+void Driver::Line(Target target, std::initializer_list<std::string_view> items) {
   keyboard_.BreakCheck();
   std::size_t left = items.size();
   for (std::string_view item : items) {

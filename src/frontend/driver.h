@@ -2,14 +2,13 @@
 // screen and printer, and the continue question.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/driver_state.h"
 #include "frontend/console.h"
 #include "frontend/keyboard.h"
-#include "frontend/report_lines.h"
 
 namespace velquora {
 
@@ -38,10 +37,8 @@ class Driver {
   void Compute();
   void WriteReport();
 
-  // The printer lines of one part of the pass.
-  void Print(PrinterPart part);
   // A line of items on one target, the last item ending it.
-  void Line(Target target, const std::vector<std::string_view>& items);
+  void Line(Target target, std::initializer_list<std::string_view> items);
   void EmptyLine(Target target);
   // A label, a number item and "%" ending the line.
   void NumberLine(Target target, std::string_view label, float value);

@@ -78,21 +78,9 @@ TEST_F(DriverTest, PassWithThePrinterOnSendsTheWholeReport) {
   EXPECT_EQ(console_.screen().RowText(13), " * * * Average Compatibility is * * * 71 %");
 }
 
-TEST_F(DriverTest, ConfirmationNoAsksEverythingAgain) {
-  input_.Type("x");
-  input_.Type("A\rB\r1/1/1753\r1/1/1753\rn\rN\r");
-  input_.Type("C\rD\r1/1/1753\r1/2/1753\rn\ry\r");
-  input_.Type("q\r");
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(state_.PersonName1, "C");
-  EXPECT_EQ(state_.AveragePercent, 92.0f);
-  EXPECT_EQ(printer_.bytes_sent, "");
-  EXPECT_EQ(console_.screen().RowText(3), " . . . for C and D. . .");
-}
-
-// The command line prints the printer's lines from the pass's record; for
-// that to be what the dialog prints, the dialog's printer bytes must be
-// those of the same record, wrapped long lines and unusual names included.
+// The command line prints the printer's lines of a pass from its record, by
+// a list of its own; it must be what the dialog prints, byte for byte, for
+// wrapped long lines and unusual names too.
 TEST(DriverPrinterLines, AreThoseOfThePassRecord) {
   struct Case {
     std::string typed_names;  // name 1, Enter, name 2, Enter
@@ -121,6 +109,18 @@ TEST(DriverPrinterLines, AreThoseOfThePassRecord) {
     EXPECT_EQ(printer.bytes_sent, PrinterBytesOfPass(state, "\r\n"));
     EXPECT_NE(printer.bytes_sent.find("Average:"), std::string::npos);
   }
+}
+
+TEST_F(DriverTest, ConfirmationNoAsksEverythingAgain) {
+  input_.Type("x");
+  input_.Type("A\rB\r1/1/1753\r1/1/1753\rn\rN\r");
+  input_.Type("C\rD\r1/1/1753\r1/2/1753\rn\ry\r");
+  input_.Type("q\r");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(state_.PersonName1, "C");
+  EXPECT_EQ(state_.AveragePercent, 92.0f);
+  EXPECT_EQ(printer_.bytes_sent, "");
+  EXPECT_EQ(console_.screen().RowText(3), " . . . for C and D. . .");
 }
 
 }  // namespace
