@@ -18,6 +18,7 @@
 #include "frontend/program_exit.h"
 #include "platform/command_line.h"
 #include "platform/printer.h"
+#include "platform/scripting.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   // failure taken for success when it is waited for at the very end.
   std::signal(SIGCHLD, SIG_DFL);
   int status = 0;
+  if (velquora::IsScriptingCommand(argc, argv)) return velquora::RunScriptingCommand(argc, argv);
   if (velquora::HandleCommandLine(argc, argv, &status) == velquora::CommandAction::kExit) {
     return status;
   }

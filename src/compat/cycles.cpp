@@ -13,8 +13,9 @@ struct Cycle {
   double half;
 };
 
-// Physical, emotional, intellectual: always handled in this order.
-constexpr std::array<Cycle, 3> kCycles = {{{23, 11.5}, {28, 14}, {33, 16.5}}};
+constexpr std::array<Cycle, 3> kCycles = {{{kCycleLengths[0], kCycleLengths[0] / 2},
+                                           {kCycleLengths[1], kCycleLengths[1] / 2},
+                                           {kCycleLengths[2], kCycleLengths[2] / 2}}};
 
 // A whole number from 1 to the length: the length itself (not 0) when the gap
 // is a whole number of cycles, the gap 0 included, as floor((0 - 1) / L) = -1.
@@ -50,17 +51,26 @@ float AverageOf(float physical, float emotional, float intellectual) {
 
 }  // namespace
 
-void CompareCycles(DriverState& state) {
-  const float gap = StoreSingle(std::fabs(static_cast<double>(state.DayCount1) - state.DayCount2));
-  std::array<float, kCycles.size()> percent{};
+Compatibility CompareDayCounts(float day_count1, float day_count2) {
+  Compatibility result;
+  result.days_apart = StoreSingle(std::fabs(static_cast<double>(day_count1) - day_count2));
   for (std::size_t pass = 0; pass < kCycles.size(); ++pass) {
-    const float remainder = CycleRemainder(gap, kCycles[pass].length);
-    percent[pass] = CyclePercent(remainder, kCycles[pass].half);
+    CycleResult& cycle = result.cycles[pass];
+    cycle.length = StoreSingle(kCycles[pass].length);
+    cycle.remainder = CycleRemainder(result.days_apart, kCycles[pass].length);
+    cycle.percent = CyclePercent(cycle.remainder, kCycles[pass].half);
   }
-  state.PhysicalPercent = percent[0];
-  state.EmotionalPercent = percent[1];
-  state.IntellectualPercent = percent[2];
-  state.AveragePercent = AverageOf(percent[0], percent[1], percent[2]);
+  result.average =
+      AverageOf(result.cycles[0].percent, result.cycles[1].percent, result.cycles[2].percent);
+  return result;
+}
+
+void CompareCycles(DriverState& state) {
+  const Compatibility result = CompareDayCounts(state.DayCount1, state.DayCount2);
+  state.PhysicalPercent = result.cycles[0].percent;
+  state.EmotionalPercent = result.cycles[1].percent;
+  state.IntellectualPercent = result.cycles[2].percent;
+  state.AveragePercent = result.average;
 }
 
 }  // namespace velquora

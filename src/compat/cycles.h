@@ -3,9 +3,34 @@
 // cycles, as percentages, and their average.
 #pragma once
 
+#include <array>
+
 #include "common/driver_state.h"
 
 namespace velquora {
+
+// Physical, emotional, intellectual, in days: always handled in this order.
+inline constexpr std::array<double, 3> kCycleLengths = {23, 28, 33};
+
+// One cycle's share of a comparison: its length in days, where the day gap
+// leaves the two people in it (1 to the length; the length means the same
+// phase) and the compatibility that follows, a whole percentage.
+struct CycleResult {
+  float length = 0;
+  float remainder = 0;
+  float percent = 0;
+};
+
+// Everything the calculator works out for two day counts: the day gap, the
+// three cycles in the order physical, emotional, intellectual, and the
+// average of their percentages, cut to two decimals.
+struct Compatibility {
+  float days_apart = 0;
+  std::array<CycleResult, 3> cycles{};
+  float average = 0;
+};
+
+Compatibility CompareDayCounts(float day_count1, float day_count2);
 
 // Reads DayCount1 and DayCount2; writes PhysicalPercent, EmotionalPercent,
 // IntellectualPercent and AveragePercent.

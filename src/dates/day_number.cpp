@@ -55,9 +55,13 @@ void Fail(DriverState& state, std::string_view explanation) {
 
 }  // namespace
 
+float WorkingYear(float typed_year) {
+  if (typed_year < 100) return StoreSingle(static_cast<double>(typed_year) + 1900);
+  return typed_year;
+}
+
 void CountDayNumber(DriverState& state) {
-  float year = state.DateYear;
-  if (year < 100) year = StoreSingle(static_cast<double>(year) + 1900);
+  const float year = WorkingYear(state.DateYear);
   if (year < kEarliestYear) return Fail(state, kTooEarlyText);
   // Written so that a NaN year fails here as well.
   if (!(year <= kLatestYear)) return Fail(state, kTooLateText);

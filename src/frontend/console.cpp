@@ -9,14 +9,8 @@
 namespace velquora {
 namespace {
 
-constexpr int kPrinterWidth = 80;
-constexpr std::string_view kPrinterLineEnd = "\r\n";
 constexpr std::string_view kIllegalFunctionCall = "Illegal function call";
 constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
-
-bool IsPrintable(char c) {
-  return static_cast<unsigned char>(c) >= 32;
-}
 
 // The stem of the file name, upper-cased: .../frontend/driver.cpp -> DRIVER.
 std::string ModuleName(std::string_view file) {
@@ -73,7 +67,7 @@ void Console::WriteText(Target target, std::string_view text, bool ends_line, Wh
 }
 
 void Console::WriteNumber(Target target, float value, Where where) {
-  WriteItem(target, NumberText(value) + " ", false, where);
+  WriteItem(target, NumberItem(value), false, where);
 }
 
 void Console::WriteRaw(std::string_view text) {
@@ -129,7 +123,9 @@ void Console::Flush() {
 
 void Console::WriteItem(Target target, std::string_view text, bool ends_line, Where where) {
   if (target == Target::kPrinter) {
-    SendToPrinter(PrinterBytes(text, ends_line), where);
+    std::string bytes;
+    printer_line_.Item(text, ends_line, bytes);
+    SendToPrinter(bytes, where);
     return;
   }
   PlaceOnScreen(text.size());
@@ -143,31 +139,6 @@ void Console::PlaceOnScreen(std::size_t length) {
   // An item that does not fit starts on a new row, unless it already stands
   // at column 1, where more room cannot be had; an empty item always fits.
   if (length > room && col != 1) screen_.LineEnd();
-}
-
-std::string Console::PrinterBytes(std::string_view text, bool ends_line) {
-  std::string bytes;
-  const std::size_t room = static_cast<std::size_t>(kPrinterWidth - printer_column_);
-  if (text.size() > room && printer_column_ != 0) {
-    bytes += kPrinterLineEnd;
-    printer_column_ = 0;
-  }
-  for (char c : text) {
-    bytes.push_back(c);
-    // Control codes go out as they are but take no room on the paper.
-    if (!IsPrintable(c)) continue;
-    if (++printer_column_ == kPrinterWidth) {
-      bytes += kPrinterLineEnd;
-      printer_column_ = 0;
-    }
-  }
-  // Sent even right after the wrap above: a line of exactly 80 is followed by
-  // an empty printer line.
-  if (ends_line) {
-    bytes += kPrinterLineEnd;
-    printer_column_ = 0;
-  }
-  return bytes;
 }
 
 void Console::SendToPrinter(std::string_view bytes, Where where) {

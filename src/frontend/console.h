@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "frontend/ports.h"
+#include "frontend/printer_line.h"
 #include "frontend/screen.h"
 
 namespace velquora {
@@ -73,9 +74,6 @@ class Console {
  private:
   void WriteItem(Target target, std::string_view text, bool ends_line, Where where);
   void PlaceOnScreen(std::size_t length);
-  // The bytes of one printer item, its wraps and line ends included; keeps
-  // the printer column up to date.
-  std::string PrinterBytes(std::string_view text, bool ends_line);
   void SendToPrinter(std::string_view bytes, Where where);
   // Closes the channel once if anything was ever sent.
   void ClosePrinter();
@@ -85,7 +83,7 @@ class Console {
   CloseWait* close_wait_ = nullptr;
   Screen screen_;
   std::optional<CursorStyle> edit_cursor_;
-  int printer_column_ = 0;
+  PrinterLineWriter printer_line_;
   bool printer_open_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "compat/cycles.h"
 #include "dates/date_parser.h"
 #include "dates/day_number.h"
+#include "frontend/date_entry.h"
 
 namespace velquora {
 namespace {
@@ -158,22 +159,11 @@ std::string Driver::AskDate(std::string_view prompt) {
     keyboard_.BreakCheck();
     const std::string typed = keyboard_.PromptedInput(prompt);
     EmptyLine(Target::kScreen);
-    state_.DateText = typed;
-    CheckDate(state_);
-    if (!state_.DateError.empty()) {
-      Line(Target::kScreen, {state_.DateError});
-      continue;
-    }
-    std::string cleaned = state_.DateText;
-    // A date can pass the checker with a year the calendar cannot count;
-    // its report would be computed from day 0. Say why and ask again.
-    SplitDate(state_);
-    CountDayNumber(state_);
-    if (!state_.DateError.empty()) {
-      Line(Target::kScreen, {state_.YearRangeText});
-      continue;
-    }
-    return cleaned;
+    // The checker, then the calendar: a year it cannot count is told and
+    // asked again, rather than reported from day 0.
+    DateEntry entry = EnterDate(state_, typed);
+    if (entry.accepted()) return entry.cleaned;
+    Line(Target::kScreen, {entry.refusal});
   }
 }
 

@@ -94,4 +94,8 @@ std::string NumberText(float value) {
   return text + (fixed ? FixedText(decimal) : ScientificText(decimal));
 }
 
+std::string NumberItem(float value) {
+  return NumberText(value) + " ";
+}
+
 }  // namespace velquora

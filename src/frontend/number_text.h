@@ -10,4 +10,7 @@ namespace velquora {
 // 0 -> " 0", 56.66f -> " 56.66", 0.5 -> " .5", 1e7 -> " 1E+07".
 std::string NumberText(float value);
 
+// A number as written on screen and printer: its NumberText and one blank.
+std::string NumberItem(float value);
+
 }  // namespace velquora

@@ -114,5 +114,34 @@ TEST(CompareCycles, IsSymmetricAndInRangeForEveryGapOfAFullPeriodAndASampleBeyon
   EXPECT_GT(lowest_average_seen, 0);
 }
 
+// The working values the calculator reports beside its results: the day gap
+// and each cycle's length and remainder, the same pass that gives the
+// percentages CompareCycles stores.
+TEST(CompareDayCounts, GivesTheGapAndTheKnownRemainders) {
+  struct Case {
+    float count1, count2;
+    float gap;
+    std::array<float, 3> remainders;
+  };
+  const Case cases[] = {
+      {500, 500, 0, {23, 28, 33}},     {501, 500, 1, {1, 1, 1}},
+      {500, 528, 28, {5, 28, 28}},     {533, 500, 33, {10, 5, 33}},
+      {7710, 500, 7210, {11, 14, 16}}, {69763, 90324, 20561, {22, 9, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count1) + " and " + std::to_string(c.count2));
+    const Compatibility result = CompareDayCounts(c.count1, c.count2);
+    EXPECT_EQ(result.days_apart, c.gap);
+    const Results stored = Compare(c.count1, c.count2);
+    const std::array<float, 3> percents = {stored.physical, stored.emotional, stored.intellectual};
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(result.cycles[k].length, static_cast<float>(kCycleLengths[k]));
+      EXPECT_EQ(result.cycles[k].remainder, c.remainders[k]) << "cycle " << k;
+      EXPECT_EQ(result.cycles[k].percent, percents[k]) << "cycle " << k;
+    }
+    EXPECT_EQ(result.average, stored.average);
+  }
+}
+
 }  // namespace
 }  // namespace velquora

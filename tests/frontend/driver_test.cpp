@@ -12,6 +12,7 @@
 #include "frontend/fakes.h"
 #include "frontend/keyboard.h"
 #include "frontend/program_exit.h"
+#include "frontend/report_lines.h"
 
 namespace velquora {
 namespace {
@@ -78,6 +79,39 @@ TEST_F(DriverTest, PassWithThePrinterOnSendsTheWholeReport) {
             "\r\n\r\n\r\n\r\n");
   EXPECT_EQ(printer_.closes, 1);
   EXPECT_EQ(console_.screen().RowText(13), " * * * Average Compatibility is * * * 71 %");
+}
+
+// The command line prints the printer's lines of a pass from its record, by
+// a list of its own; it must be what the dialog prints, byte for byte, for
+// wrapped long lines and unusual names too.
+TEST(DriverPrinterLines, AreThoseOfThePassRecord) {
+  struct Case {
+    std::string typed_names;  // name 1, Enter, name 2, Enter
+  };
+  const Case cases[] = {
+      {"Ann\rBob\r"},
+      {std::string(75, 'N') + "\rBob\r"},  // the heading wraps
+      {"\rJos\xc3\xa9 \x01\r"},            // empty, code 130, Ctrl+A
+      {std::string(62, 'x') + "\rY\r"},    // the heading is exactly 80
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed_names);
+    FakeDisplay display;
+    FakePrinter printer;
+    ScriptedInput input;
+    Console console(display, printer);
+    Keyboard keyboard(console, input);
+    console.AttachCloseWait(&keyboard);
+    DriverState state;
+    input.Type("x");
+    input.Type(c.typed_names + "9/15/43\r2 - 29 - 2000\ry\r\rn\r");
+    try {
+      Driver(state, console, keyboard).Run();
+    } catch (const ProgramExit&) {
+    }
+    EXPECT_EQ(printer.bytes_sent, PrinterBytesOfPass(state, "\r\n"));
+    EXPECT_NE(printer.bytes_sent.find("Average:"), std::string::npos);
+  }
 }
 
 TEST_F(DriverTest, ConfirmationNoAsksEverythingAgain) {

@@ -1,0 +1,27 @@
+// From the words of `velquora chart` to a chart: the people's names and
+// birth dates and the first day read the way the dialog reads them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dates/calendar_date.h"
+#include "frontend/cycle_chart.h"
+#include "frontend/script_args.h"
+
+namespace velquora {
+
+struct ChartPlan {
+  CycleChart chart;
+  std::int64_t first_day = 0;
+  int days = 0;
+};
+
+// Builds the chart the command asks for, starting on `today` unless it
+// names a first day. Returns "" and sets `plan`, or why it cannot: a name or
+// date at fault, with the text given, or a span past the calendar's end.
+std::string PlanChart(const ChartCommand& command, const CalendarDate& today,
+                      std::optional<ChartPlan>& plan);
+
+}  // namespace velquora

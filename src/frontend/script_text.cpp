@@ -1,0 +1,172 @@
+#include "frontend/script_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+#include "frontend/cp437.h"
+#include "frontend/line_editor.h"
+
+namespace velquora {
+namespace {
+
+bool IsContinuation(std::uint8_t byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// The bytes of the sequence a lead byte starts, 0 for a byte that starts none.
+int SequenceLength(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The code point at `at`, stepping past it; nullopt for what UTF-8 forbids
+// (stray or missing continuation bytes, overlong forms, surrogates, values
+// beyond U+10FFFF).
+std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  static constexpr std::uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  const int length = SequenceLength(static_cast<std::uint8_t>(text[at]));
+  if (length == 0 || text.size() - at < static_cast<std::size_t>(length)) return std::nullopt;
+  char32_t value = static_cast<std::uint8_t>(text[at]) & kLeadBits[length];
+  for (int k = 1; k < length; ++k) {
+    const auto byte = static_cast<std::uint8_t>(text[at + k]);
+    if (!IsContinuation(byte)) return std::nullopt;
+    value = (value << 6) | (byte & 0x3F);
+  }
+  if (value < kSmallest[length] || value > 0x10FFFF) return std::nullopt;
+  if (value >= 0xD800 && value <= 0xDFFF) return std::nullopt;
+  at += static_cast<std::size_t>(length);
+  return value;
+}
+
+std::string MissingCharacter(char32_t code_point) {
+  std::string reason = "code page 437 has no '";
+  AppendUtf8(reason, code_point);
+  char number[16];
+  std::snprintf(number, sizeof number, "' (U+%04X)", static_cast<unsigned>(code_point));
+  return reason + number;
+}
+
+// The codes of the Latin-1 letters and signs, the characters outside ASCII
+// that names hold most, found at once; 0 where code page 437 has none (no
+// glyph stands for code 0). Two of them are low codes: the section sign is
+// 21 and the pilcrow 20.
+const std::array<std::uint8_t, 0x100>& Latin1Codes() {
+  static const std::array<std::uint8_t, 0x100> codes = [] {
+    std::array<std::uint8_t, 0x100> table{};
+    for (int code = 1; code < 256; ++code) {
+      const char32_t glyph = Cp437ToUnicode(static_cast<std::uint8_t>(code));
+      if (glyph < 0x100) table[glyph] = static_cast<std::uint8_t>(code);
+    }
+    return table;
+  }();
+  return codes;
+}
+
+std::optional<std::uint8_t> CodeOf(char32_t code_point) {
+  if (code_point >= 0x80 && code_point < 0x100) {
+    const std::uint8_t code = Latin1Codes()[code_point];
+    if (code != 0) return code;
+    return std::nullopt;
+  }
+  return UnicodeToCp437(code_point);
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<std::uint8_t>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string NameCodesFromUtf8(std::string_view utf8, std::string& codes) {
+  codes.clear();
+  // Most names are ASCII, which are their own codes.
+  if (IsAscii(utf8)) codes.assign(utf8);
+  for (std::size_t at = codes.size(); at < utf8.size();) {
+    if (static_cast<std::uint8_t>(utf8[at]) < 0x80) {
+      codes.push_back(utf8[at++]);
+      continue;
+    }
+    const std::optional<char32_t> code_point = NextCodePoint(utf8, at);
+    if (!code_point) return "not valid UTF-8";
+    const std::optional<std::uint8_t> code = CodeOf(*code_point);
+    if (!code) return MissingCharacter(*code_point);
+    codes.push_back(static_cast<char>(*code));
+  }
+  if (codes.size() > LineEditor::kMaxLength) return TooLongForAnAnswer(codes.size());
+  return "";
+}
+
+std::string TakeName(int number, std::string_view utf8, std::string& codes) {
+  const std::string why = NameCodesFromUtf8(utf8, codes);
+  if (why.empty()) return why;
+  return Refusal("name " + std::to_string(number), utf8, why);
+}
+
+std::string Refusal(std::string_view what, std::string_view given, std::string_view why) {
+  std::string text(what);
+  text += " '";
+  text += given;
+  text += "': ";
+  text += why;
+  return text;
+}
+
+std::string TooLongForAnAnswer(std::size_t characters) {
+  return std::to_string(characters) + " characters, more than the " +
+         std::to_string(LineEditor::kMaxLength) + " an answer holds";
+}
+
+void AppendPrinterUtf8(std::string& out, std::string_view codes) {
+  if (IsAscii(codes)) {
+    out += codes;
+    return;
+  }
+  for (char code : codes) {
+    const auto value = static_cast<std::uint8_t>(code);
+    if (value < 0x80) {
+      out.push_back(code);
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(value));
+    }
+  }
+}
+
+bool SpellsTheSame(std::string_view utf8, std::string_view codes) {
+  // Each character outside ASCII became one code; it comes back as its
+  // glyph exactly when that code is one from 128 on.
+  auto count = [](std::string_view text, std::uint8_t from) {
+    return std::count_if(text.begin(), text.end(),
+                         [from](char c) { return static_cast<std::uint8_t>(c) >= from; });
+  };
+  return count(utf8, 0xC0) == count(codes, 0x80);
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  out.push_back('"');
+  for (char c : utf8) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
+      out += escape;
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+}  // namespace velquora

@@ -1,0 +1,40 @@
+// Text at the edges of the scripting commands: names arrive from the command
+// line and from batch input as UTF-8 and become code-page-437 codes, the
+// program's own characters, so that they count columns as the dialog's names
+// do; on the way out they become UTF-8 again, and JSON strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velquora {
+
+// Converts a UTF-8 name into codes: ASCII as itself (control characters
+// included, as the printer sends them), any other character as the code
+// whose glyph it is. Returns "" and sets `codes`, or why the name cannot
+// be taken: invalid UTF-8, a character code page 437 lacks, or more
+// characters than an answer can hold.
+std::string NameCodesFromUtf8(std::string_view utf8, std::string& codes);
+
+// The name of person `number` (1 or 2) as codes: "" and `codes` set, or
+// the refusal, naming the name and why (see NameCodesFromUtf8).
+std::string TakeName(int number, std::string_view utf8, std::string& codes);
+
+// A refusal naming what was given and why: date of birth 1 '13/1/50': why.
+std::string Refusal(std::string_view what, std::string_view given, std::string_view why);
+
+// Why a text of this many characters cannot be typed at a prompt.
+std::string TooLongForAnAnswer(std::size_t characters);
+
+// Codes as the printer sends them in UTF-8: below 128 the byte itself (a
+// control code stays the control it is), from 128 on the glyph.
+void AppendPrinterUtf8(std::string& out, std::string_view codes);
+
+// Whether AppendPrinterUtf8 gives `codes`, made from `utf8`, back as those
+// very bytes: true unless a glyph stood for a control code (U+263A for 1).
+bool SpellsTheSame(std::string_view utf8, std::string_view codes);
+
+// A JSON string of UTF-8 text, quotes included, escaped as JSON requires.
+void AppendJsonString(std::string& out, std::string_view utf8);
+
+}  // namespace velquora

@@ -1,0 +1,51 @@
+#include "platform/script_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace velquora {
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+void ScriptOutput::Write(std::string_view more) {
+  for (std::string_view bytes : {std::string_view(text_), more}) {
+    if (failed_ || WriteAll(STDOUT_FILENO, bytes)) continue;
+    failed_ = true;
+    error_ = errno;
+  }
+  text_.clear();
+}
+
+void ScriptOutput::Errors(std::string& lines) {
+  if (lines.empty()) return;
+  Flush();
+  WriteAll(STDERR_FILENO, lines);
+  lines.clear();
+}
+
+int ScriptOutput::Finish(int status) {
+  if (Flush()) return status;
+  std::string why = "cannot write to standard output: ";
+  why += std::strerror(error_);
+  return Refused(why);
+}
+
+int Refused(std::string_view why) {
+  std::string line = "velquora: ";
+  line += why;
+  line += '\n';
+  WriteAll(STDERR_FILENO, line);
+  return kExitRefused;
+}
+
+}  // namespace velquora

@@ -1,0 +1,45 @@
+// Standard output and standard error for the scripting commands: output is
+// gathered and written in large pieces, error lines go out at once after the
+// output that precedes them, and a failed write is reported, never lost.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velquora {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitUsage = 2;
+
+// All of `bytes` to the descriptor, retrying interrupted writes.
+bool WriteAll(int fd, std::string_view bytes);
+
+class ScriptOutput {
+ public:
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  // The text still to be written; append to it.
+  std::string& text() { return text_; }
+  // Writes what is gathered, then `more` straight from the caller.
+  void Write(std::string_view more);
+  bool Flush() { return Write({}), !failed_; }
+  // Flushes once a piece has gathered; false once a write has failed.
+  bool FlushIfFull() { return text_.size() < kPiece || Flush(); }
+  // Error lines for standard error, after everything gathered before them.
+  void Errors(std::string& lines);
+  // The exit status once everything is written: a failed write turns it
+  // into a failure, with its reason on standard error.
+  int Finish(int status);
+
+ private:
+  std::string text_;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
+// "velquora: WHY" on standard error; returns kExitRefused.
+int Refused(std::string_view why);
+
+}  // namespace velquora

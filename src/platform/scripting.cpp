@@ -1,0 +1,133 @@
+#include "platform/scripting.h"
+
+#include <unistd.h>
+
+#include <ctime>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/chart_command.h"
+#include "frontend/pair_report.h"
+#include "frontend/script_args.h"
+#include "platform/batch_input.h"
+#include "platform/script_output.h"
+
+namespace velquora {
+namespace {
+
+// As for the interactive program: a failure of the program itself.
+constexpr int kExitInternal = 70;
+
+constexpr std::string_view kTryHelp = "Try 'velquora --help' for more information.\n";
+
+constexpr std::string_view kCompareUsage =
+    "Usage: velquora compare [--json] NAME1 DATE1 NAME2 DATE2\n"
+    "       velquora compare --batch [--json] < PAIRS\n"
+    "\n"
+    "Compares two people as the dialog does and prints what its printer gets:\n"
+    "the heading, the dates and the report. --json prints one JSON object of the\n"
+    "figures instead. --batch reads one pair a line from standard input, NAME1,\n"
+    "DATE1, NAME2 and DATE2 divided by tabs, and prints a line a pair: the names,\n"
+    "the three percentages and the average divided by tabs, or with --json one\n"
+    "JSON object. Dates are read as the dialog reads them (mm/dd/yy, a year below\n"
+    "100 in the 1900s, the years 1753 to 47686).\n";
+
+constexpr std::string_view kChartUsage =
+    "Usage: velquora chart [--from DATE] [--days N] [--width W]\n"
+    "                      NAME DATE [NAME DATE]\n"
+    "\n"
+    "Draws the cycles of one or two people, a row a day for N days (default 29)\n"
+    "from DATE (default today), on an axis from -100% to +100%: P E I are the\n"
+    "physical, emotional and intellectual cycles of the first person, p e i those\n"
+    "of the second, * two in one cell. W is the width of a row, 40 to 200\n"
+    "(default 80). Dates are read as the dialog reads them.\n";
+
+int UsageError(std::string_view command, std::string_view error) {
+  std::string text = "velquora: ";
+  text += command;
+  text += ": ";
+  text += error;
+  text += '\n';
+  text += kTryHelp;
+  WriteAll(STDERR_FILENO, text);
+  return kExitUsage;
+}
+
+int Help(std::string_view usage) {
+  ScriptOutput output;
+  output.text() = usage;
+  return output.Finish(kExitOk);
+}
+
+int RunCompare(const std::vector<std::string_view>& words) {
+  const Parsed<CompareCommand> parsed = ParseCompare(words);
+  if (!parsed.error.empty()) return UsageError("compare", parsed.error);
+  if (parsed.help) return Help(kCompareUsage);
+  const CompareCommand& command = parsed.command;
+  if (command.batch) {
+    return RunBatchCompare(command.json ? BatchFormat::kJsonLines : BatchFormat::kTabSeparated);
+  }
+  PairReport report;
+  const std::vector<std::string_view>& pair = command.operands;
+  const std::string why = report.Compare({pair[0], pair[1], pair[2], pair[3]});
+  if (!why.empty()) return Refused(why);
+  ScriptOutput output;
+  if (command.json) {
+    report.AppendJson(output.text());
+    output.text() += '\n';
+  } else {
+    output.text() = report.PrinterText();
+  }
+  return output.Finish(kExitOk);
+}
+
+// The local date, as the clock and TZ give it.
+CalendarDate Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
+}
+
+int RunChart(const std::vector<std::string_view>& words) {
+  const Parsed<ChartCommand> parsed = ParseChart(words);
+  if (!parsed.error.empty()) return UsageError("chart", parsed.error);
+  if (parsed.help) return Help(kChartUsage);
+  std::optional<ChartPlan> plan;
+  const std::string why = PlanChart(parsed.command, Today(), plan);
+  if (!why.empty()) return Refused(why);
+  ScriptOutput output;
+  for (const std::string& line : plan->chart.Heading()) {
+    output.text() += line;
+    output.text() += '\n';
+  }
+  for (int day = 0; day < plan->days && output.FlushIfFull(); ++day) {
+    output.text() += plan->chart.Row(plan->first_day + day);
+    output.text() += '\n';
+  }
+  return output.Finish(kExitOk);
+}
+
+}  // namespace
+
+bool IsScriptingCommand(int argc, char** argv) {
+  if (argc < 2 || argv == nullptr || argv[1] == nullptr) return false;
+  const std::string_view first = argv[1];
+  return first == "compare" || first == "chart";
+}
+
+int RunScriptingCommand(int argc, char** argv) {
+  const std::vector<std::string_view> words(argv + 2, argv + argc);
+  try {
+    if (std::string_view(argv[1]) == "compare") return RunCompare(words);
+    return RunChart(words);
+  } catch (const std::exception& failure) {
+    Refused(std::string("internal error: ") + failure.what());
+    return kExitInternal;
+  }
+}
+
+}  // namespace velquora

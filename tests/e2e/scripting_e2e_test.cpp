@@ -1,0 +1,450 @@
+// The scripting commands through the real binary, without a terminal, each
+// held against the dialog itself: compare's text and JSON against the
+// printer file and the screen of the same pairs typed in tmux, every date the
+// dialog refuses against compare's error, and the batch form's lines, status
+// and memory on a million pairs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "e2e/tmux_session.h"
+
+extern char** environ;
+
+namespace velquora::e2e {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+  long peak_kib = 0;  // the child's peak resident set
+};
+
+// Runs the binary with `args`, standard input from `input_file` (or
+// /dev/null) and both outputs in files, in a fixed environment.
+Outcome RunBinary(const std::vector<std::string>& args, const std::string& input_file = "/dev/null",
+                  const std::string& output_file = "") {
+  TempDir dir;
+  const std::string out = output_file.empty() ? dir.File("out") : output_file;
+  const std::string err = dir.File("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string binary = ProgramUnderTest();
+  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = {"TZ=UTC", "LANG=C.UTF-8"};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment)
+    envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  Outcome run;
+  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peak_kib = usage.ru_maxrss;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (output_file.empty()) run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  return run;
+}
+
+// The printer file as compare prints it: line feeds for the printer's
+// CR LF, and UTF-8 for the code-page-437 bytes of the names used here.
+std::string AsCompareText(std::string printed) {
+  const std::map<char, std::string> kGlyphs = {
+      {'\x82', "\xc3\xa9"}, {'\x89', "\xc3\xab"}, {'\x94', "\xc3\xb6"}};
+  std::string text;
+  for (std::size_t k = 0; k < printed.size(); ++k) {
+    if (printed[k] == '\r' && k + 1 < printed.size() && printed[k + 1] == '\n') continue;
+    const auto glyph = kGlyphs.find(printed[k]);
+    text += glyph == kGlyphs.end() ? std::string(1, printed[k]) : glyph->second;
+  }
+  return text;
+}
+
+// The digits after the label on a report row: "...is . . .  91 %" -> "91".
+std::string ReportDigits(const std::string& row) {
+  const std::size_t percent = row.rfind(" %");
+  const std::size_t start = row.rfind(' ', percent - 1) + 1;
+  return row.substr(start, percent - start);
+}
+
+// A JSON number field of compare's output, as its digits; the first one at
+// or after `after`.
+std::string JsonNumber(const std::string& json, const std::string& field,
+                       const std::string& after = "") {
+  const std::regex pattern("\"" + field + "\":([0-9.]+)");
+  std::smatch match;
+  const auto from = json.begin() + static_cast<long>(after.empty() ? 0 : json.find(after));
+  if (!std::regex_search(from, json.end(), match, pattern)) return "?";
+  return match[1];
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void Start() {
+    session_ = std::make_unique<TmuxSession>(
+        ProgramUnderTest(),
+        TmuxSession::Env{{"VELQUORA_PRINTER", printer()}, {"VELQUORA_PRINTER_CHARSET", "cp437"}});
+    PassTitle(*session_);
+  }
+  std::string printer() const { return dir_.File("printer.out"); }
+  TmuxSession& tty() { return *session_; }
+
+  TempDir dir_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(DialogTest, CompareTextAndJsonAreTheDialogsReport) {
+  struct Case {
+    std::string name1, date1, name2, date2;
+  };
+  const Case cases[] = {
+      {"Ann", "9/15/43", "Bob", "12/31/1999"},
+      {"Zo\xc3\xab", " 2 - 30 - 1943 ", "Jos\xc3\xa9", "2/29/2000"},
+      {std::string(75, 'N'), "1/1/1753",
+       "R\xc3\xb6"
+       "da, \"Q\"",
+       "12/31/47686"},
+      {"", "7/4/1776", "Cy", "09-15-00"},
+  };
+  Start();
+  std::size_t printed_before = 0;
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name1 + " and " + c.name2);
+    if (k > 0) AnswerPrompt(tty(), "Want more (y/n) ?", "y");
+    ASSERT_TRUE(tty().WaitForText("Name Number 1"));
+    tty().TypeLine(c.name1);
+    ASSERT_TRUE(tty().WaitForText("Name Number 2"));
+    tty().TypeLine(c.name2);
+    AnswerPrompt(tty(), "Date of birth, person number 1?", c.date1);
+    AnswerPrompt(tty(), "Date of birth, person number 2?", c.date2);
+    AnswerPrompt(tty(), "Want printer on (y/n) ?", "y");
+    AnswerPrompt(tty(), "Everything ok above (y/n) ?", "y");
+    ASSERT_TRUE(tty().WaitForText("Want more (y/n) ?"));
+    const Rows report = tty().Rows();
+    const std::string printed = ReadFile(printer());
+    const std::string pass = printed.substr(printed_before);
+    printed_before = printed.size();
+
+    const Outcome text = RunBinary({"compare", c.name1, c.date1, c.name2, c.date2});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, AsCompareText(pass));
+
+    const Outcome json = RunBinary({"compare", "--json", c.name1, c.date1, c.name2, c.date2});
+    EXPECT_EQ(json.status, 0) << json.err;
+    // The report's rows, wherever a long heading has pushed them.
+    auto row_with = [&](const std::string& label) {
+      for (const std::string& row : report) {
+        if (row.starts_with(label)) return row;
+      }
+      return std::string();
+    };
+    EXPECT_EQ(JsonNumber(json.out, "percent", "physical"),
+              ReportDigits(row_with("Biorhythm indicated physical")));
+    EXPECT_EQ(JsonNumber(json.out, "percent", "emotional"),
+              ReportDigits(row_with("Biorhythm indicated emotional")));
+    EXPECT_EQ(JsonNumber(json.out, "percent", "intellectual"),
+              ReportDigits(row_with("Biorhythm indicated intellectual")));
+    EXPECT_EQ(JsonNumber(json.out, "average"), ReportDigits(row_with(" * * * Average")));
+  }
+}
+
+TEST_F(DialogTest, EveryDateTheDialogRefusesIsCompareError) {
+  const std::string refused[] = {"13/1/50",  "0/1/50",  "1/32/50",   "9.15.43",   "9/15",
+                                 "abcde",    "/9/15",   "9//15",     "1/1/-5",    "9/15/43/1",
+                                 "1/1/1700", "1/1/100", "1/1/50000", "12/31/1752"};
+  const std::string prompt = "Date of birth, person number 1?";
+  Start();
+  tty().TypeLine("Ann");
+  tty().TypeLine("Bob");
+  for (const std::string& date : refused) {
+    SCOPED_TRACE(date);
+    AnswerPrompt(tty(), prompt, date);
+    // The typed row, an empty row, the dialog's reason, the prompt again.
+    std::string shown;
+    ASSERT_TRUE(tty().WaitFor([&](const Rows& rows) {
+      for (std::size_t k = 0; k + 3 < rows.size(); ++k) {
+        if (rows[k] == prompt + " " + date && rows[k + 3] == prompt) {
+          shown = rows[k + 2];
+          return true;
+        }
+      }
+      return false;
+    }));
+    for (int person : {1, 2}) {
+      const Outcome run = person == 1 ? RunBinary({"compare", "Ann", date, "Bob", "1/1/50"})
+                                      : RunBinary({"compare", "Ann", "1/1/50", "Bob", date});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "velquora: date of birth " + std::to_string(person) + " '" + date +
+                             "': " + shown + "\n");
+    }
+  }
+}
+
+// A file of lines, written for the test.
+std::string WriteLines(const TempDir& dir, const std::string& name, const std::string& text) {
+  const std::string path = dir.File(name);
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+TEST(BatchE2eTest, GoodBadAndEmptyLines) {
+  TempDir dir;
+  const std::string input = WriteLines(dir, "pairs.tsv",
+                                       "Ann\t9/15/43\tBob\t12/31/1999\n"
+                                       "\n"
+                                       "Cy\t13/1/50\tDi\t1/1/50\n"
+                                       "Zo\xc3\xab\t1/1/2000\tJos\xc3\xa9\t2/29/2000\r\n"
+                                       "three\tfields\tonly\n"
+                                       "A\t1/1/1753\tB\t1/2/1753");  // no line feed at the end
+  const Outcome tsv = RunBinary({"compare", "--batch"}, input);
+  EXPECT_EQ(tsv.status, 1);
+  EXPECT_EQ(tsv.out,
+            "Ann\tBob\t91\t35\t87\t71\n"
+            "Zo\xc3\xab\tJos\xc3\xa9\t13\t78\t57\t49.33\n"
+            "A\tB\t91\t92\t93\t92\n");
+  const std::string errors =
+      "velquora: line 3: date of birth 1 '13/1/50': * * * BAD DATE INPUT * * *\n"
+      "velquora: line 5: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n";
+  EXPECT_EQ(tsv.err, errors);
+
+  const Outcome json = RunBinary({"compare", "--batch", "--json"}, input);
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.err, errors);
+  const Outcome one = RunBinary({"compare", "--json", "Ann", "9/15/43", "Bob", "12/31/1999"});
+  EXPECT_EQ(json.out.substr(0, json.out.find('\n') + 1), one.out);
+  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 3);
+
+  const Outcome good = RunBinary({"compare", "--batch"},
+                                 WriteLines(dir, "good.tsv", "Ann\t9/15/43\tBob\t12/31/1999\n\n"));
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.err, "");
+  const Outcome empty = RunBinary({"compare", "--batch"});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+// A line far past any pair's length is reported under its own number and
+// skipped as it arrives, never held whole; so is one at the very end. (The
+// test writes the file in pieces: a child's peak counts its parent's, which
+// it starts as, so the test itself must stay small.)
+TEST(BatchE2eTest, OverlongLinesAreSkippedWithoutBeingKept) {
+  TempDir dir;
+  const std::string pair = "Ann\t9/15/43\tBob\t12/31/1999\n";
+  const std::string path = dir.File("long.tsv");
+  {
+    std::ofstream input(path, std::ios::binary);
+    input << pair;
+    const std::string piece(1 << 20, 'x');
+    for (int k = 0; k < 64; ++k)
+      input << piece;
+    input << "\n" << pair << std::string(5000, 'y');
+  }
+  const Outcome run = RunBinary({"compare", "--batch"}, path);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Ann\tBob\t91\t35\t87\t71\nAnn\tBob\t91\t35\t87\t71\n");
+  EXPECT_EQ(run.err,
+            "velquora: line 2: longer than 4096 bytes\n"
+            "velquora: line 4: longer than 4096 bytes\n");
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(run.peak_kib, 16 * 1024) << "peak " << run.peak_kib << " KiB for a 64 MiB line";
+#endif
+}
+
+// Pairs fed through a pipe one at a time get their answers as they come,
+// before the input ends.
+TEST(BatchE2eTest, AnswersEachPairAsItArrives) {
+  int to_child[2], from_child[2];
+  ASSERT_EQ(pipe2(to_child, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(from_child, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  const std::string binary = ProgramUnderTest();
+  char compare[] = "compare", batch[] = "--batch";
+  char* argv[] = {const_cast<char*>(binary.c_str()), compare, batch, nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(to_child[0]);
+  close(from_child[1]);
+  auto answer = [&](const std::string& line) {
+    EXPECT_EQ(write(to_child[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    std::string got;
+    pollfd ready{from_child[0], POLLIN, 0};
+    while (got.find('\n') == std::string::npos && poll(&ready, 1, 10000) == 1) {
+      char bytes[256];
+      const ssize_t n = read(from_child[0], bytes, sizeof bytes);
+      if (n <= 0) break;
+      got.append(bytes, static_cast<std::size_t>(n));
+    }
+    return got;
+  };
+  EXPECT_EQ(answer("Ann\t9/15/43\tBob\t12/31/1999\n"), "Ann\tBob\t91\t35\t87\t71\n");
+  EXPECT_EQ(answer("Cy\t1/1/1753\tDi\t1/2/1753\n"), "Cy\tDi\t91\t92\t93\t92\n");
+  close(to_child[1]);
+  int status = -1;
+  waitpid(pid, &status, 0);
+  close(from_child[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A million pairs stream through in order with flat memory: the peak
+// resident set stays far below the size of the output (some 400 MB of JSON).
+TEST(BatchE2eTest, AMillionLinesUnder100MiB) {
+  TempDir dir;
+  const std::string path = dir.File("million.tsv");
+  {
+    std::ofstream pairs(path, std::ios::binary);
+    for (int k = 0; k < 1000000; ++k) {
+      pairs << "P" << k % 97 << "\t" << 1 + k % 12 << "/" << 1 + k % 28 << "/" << 1753 + k % 300
+            << "\tQ\t" << 1 + k % 7 << "-" << 1 + k % 31 << "-" << k % 100 << "\n";
+    }
+  }
+  const Outcome run = RunBinary({"compare", "--batch", "--json"}, path);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 500);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1000000);
+  // In order: the last line is the last pair's.
+  const std::string last_line = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+  EXPECT_TRUE(last_line.starts_with("{\"names\":[\"P" + std::to_string(999999 % 97) + "\",\"Q\"]"))
+      << last_line;
+  RecordProperty("peak_kib", std::to_string(run.peak_kib));
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps freed memory aside and shadows all of it: its peak
+  // is no measure of the program's.
+  std::printf("peak %ld KiB under the address sanitizer, not checked\n", run.peak_kib);
+#else
+  EXPECT_LT(run.peak_kib, 100 * 1024) << "peak " << run.peak_kib << " KiB";
+#endif
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%m/%d/%Y", &utc);
+  return text;
+}
+
+TEST(ChartE2eTest, HeaderAgreesWithCompareAndRowsFollowFromTheFirstDay) {
+  const Outcome chart = RunBinary(
+      {"chart", "Ann", "9/15/43", "Bob", "12/31/1999", "--from", "2/27/2000", "--days", "4"});
+  ASSERT_EQ(chart.status, 0) << chart.err;
+  const Outcome json = RunBinary({"compare", "--json", "Ann", "9/15/43", "Bob", "12/31/1999"});
+  const std::string percents = "Compatibility: physical " +
+                               JsonNumber(json.out, "percent", "physical") + "%, emotional " +
+                               JsonNumber(json.out, "percent", "emotional") + "%, intellectual " +
+                               JsonNumber(json.out, "percent", "intellectual") + "%, average " +
+                               JsonNumber(json.out, "average") + "%\n";
+  EXPECT_NE(chart.out.find("\n" + percents), std::string::npos) << chart.out;
+  // The days after the marker row: across a leap day.
+  std::vector<std::string> dates;
+  for (std::size_t at = chart.out.find("+\n") + 2; at < chart.out.size();) {
+    dates.push_back(chart.out.substr(at, 10));
+    at = chart.out.find('\n', at) + 1;
+  }
+  EXPECT_EQ(dates,
+            (std::vector<std::string>{"02/27/2000", "02/28/2000", "02/29/2000", "03/01/2000"}));
+  for (char c : chart.out)
+    EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << int{c};
+
+  // Without --from the chart starts today, the local date (TZ=UTC here).
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string today = Today();
+    const Outcome now = RunBinary({"chart", "--days=1", "Ann", "9/15/43"});
+    ASSERT_EQ(now.status, 0) << now.err;
+    if (Today() != today) continue;  // midnight passed meanwhile
+    EXPECT_NE(now.out.find("\n" + today + " "), std::string::npos) << now.out;
+    break;
+  }
+}
+
+TEST(ScriptingE2eTest, UsageErrorsHelpAndRefusals) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // "" when standard output must hold the help
+  };
+  const std::string try_help = "Try 'velquora --help' for more information.\n";
+  const Case cases[] = {
+      {{"compare", "Ann"},
+       2,
+       "velquora: compare: expected NAME1 DATE1 NAME2 DATE2, got 1 argument(s)\n" + try_help},
+      {{"compare", "--bogus", "A", "1/1/1", "B", "1/1/1"},
+       2,
+       "velquora: compare: unrecognized option '--bogus'\n" + try_help},
+      {{"chart", "A", "1/1/50", "--width", "300"},
+       2,
+       "velquora: chart: option '--width' takes a whole number from 40 to 200, not '300'\n" +
+           try_help},
+      {{"chart", "A", "1/1/50", "--from", "1/1/1700"},
+       1,
+       "velquora: --from date '1/1/1700': The year 1753 is the earliest this system works.\n"},
+      {{"compare", "A\xe2\x98\x83", "1/1/50", "B", "1/1/50"},
+       1,
+       "velquora: name 1 'A\xe2\x98\x83': code page 437 has no '\xe2\x98\x83' (U+2603)\n"},
+      {{"compare", "--help"}, 0, ""},
+      {{"chart", "-h"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const Outcome run = RunBinary(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    if (c.err.empty()) {
+      EXPECT_TRUE(run.out.starts_with("Usage: velquora " + c.args[0])) << run.out;
+    } else {
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  const Outcome help = RunBinary({"--help"});
+  for (const char* form : {"velquora compare [--json] NAME1 DATE1 NAME2 DATE2",
+                           "velquora compare --batch [--json]", "velquora chart [--from DATE]"}) {
+    EXPECT_NE(help.out.find(form), std::string::npos) << form;
+  }
+  // Output that cannot be written is a failure, not a silent success.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compare", "Ann", "9/15/43", "Bob", "12/31/1999"},
+        std::vector<std::string>{"chart", "Ann", "9/15/43"}}) {
+    const Outcome full = RunBinary(args, "/dev/null", "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "velquora: cannot write to standard output: No space left on device\n");
+  }
+}
+
+}  // namespace
+}  // namespace velquora::e2e

@@ -1,0 +1,193 @@
+#include "frontend/cycle_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontend/chart_command.h"
+#include "frontend/pair_report.h"
+
+namespace velquora {
+namespace {
+
+// The test's own calendar: dates walked a day at a time, and their day
+// counts summed from 1/1/1753 (day 111) year by year and month by month.
+struct Date {
+  int month, day, year;
+};
+bool IsLeap(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+int DaysInMonth(int month, int year) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+}
+std::int64_t CountOf(const Date& date) {
+  std::int64_t count = 111;
+  for (int year = 1753; year < date.year; ++year)
+    count += IsLeap(year) ? 366 : 365;
+  for (int month = 1; month < date.month; ++month)
+    count += DaysInMonth(month, date.year);
+  return count + date.day - 1;
+}
+Date NextDay(Date date) {
+  if (++date.day > DaysInMonth(date.month, date.year)) {
+    date.day = 1;
+    if (++date.month > 12) date.month = 1, ++date.year;
+  }
+  return date;
+}
+std::string Text(const Date& date) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.month, date.day, date.year);
+  return text;
+}
+
+// The row the test expects: each cycle's letter in the cell nearest to
+// (sin(2 pi days / length) + 1) / 2 of the axis, "*" where two meet, "|" on
+// the empty zero cell.
+std::string ExpectedRow(const Date& date, const std::vector<std::int64_t>& births, int width) {
+  const int cells = (width - 11) % 2 == 1 ? width - 11 : width - 12;
+  std::string axis(static_cast<std::size_t>(cells), ' ');
+  axis[static_cast<std::size_t>(cells / 2)] = '|';
+  std::vector<int> count(static_cast<std::size_t>(cells), 0);
+  const char* letters[] = {"PEI", "pei"};
+  const double lengths[] = {23, 28, 33};
+  for (std::size_t p = 0; p < births.size(); ++p) {
+    for (int k = 0; k < 3; ++k) {
+      const double value = std::sin(2 * std::numbers::pi *
+                                    static_cast<double>(CountOf(date) - births[p]) / lengths[k]);
+      const auto cell = static_cast<std::size_t>(std::lround((value + 1) / 2 * (cells - 1)));
+      axis[cell] = ++count[cell] > 1 ? '*' : letters[p][k];
+    }
+  }
+  std::string row = Text(date) + " " + axis;
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+TEST(CycleChart, RowsStandWhereTheSineSaysForEveryWidth) {
+  const std::vector<std::int64_t> births = {CountOf({9, 15, 1943}), CountOf({12, 31, 1999})};
+  for (int width : {40, 41, 80, 81, 200}) {
+    for (std::size_t people = 1; people <= 2; ++people) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", people " + std::to_string(people));
+      std::vector<ChartPerson> persons;
+      std::vector<std::int64_t> used(births.begin(), births.begin() + people);
+      for (std::int64_t birth : used)
+        persons.push_back({"X", birth});
+      Date date{2, 20, 2000};  // across a leap day and a year's end
+      const CycleChart chart(persons, CountOf(date), width);
+      for (int day = 0; day < 400; ++day, date = NextDay(date)) {
+        const std::string row = chart.Row(CountOf(date));
+        ASSERT_EQ(row, ExpectedRow(date, used, width)) << Text(date);
+        ASSERT_LE(row.size(), static_cast<std::size_t>(width));
+      }
+    }
+  }
+}
+
+// On the birthday every cycle stands at 0, so the three share the middle;
+// a quarter of the emotional cycle later it stands at +100%, the last cell.
+TEST(CycleChart, AnchorsOfTheAxis) {
+  const std::int64_t birth = CountOf({1, 1, 2000});
+  const CycleChart chart({{"Ann", birth}}, birth, 80);
+  ASSERT_EQ(chart.axis_cells(), 69);
+  EXPECT_EQ(chart.Row(birth), "01/01/2000" + std::string(35, ' ') + "*");
+  EXPECT_EQ(chart.Row(birth + 7).substr(11 + 68), "E");
+  EXPECT_EQ(chart.Row(birth + 21)[11], 'E');  // three quarters: -100%, the first cell
+  const std::vector<std::string> heading = chart.Heading();
+  ASSERT_GE(heading.size(), 3u);
+  EXPECT_EQ(heading[heading.size() - 2], std::string(11, ' ') + "-100%" + std::string(29, ' ') +
+                                             "0%" + std::string(28, ' ') + "+100%");
+  EXPECT_EQ(heading.back(), std::string(11, ' ') + "+" + std::string(16, '-') + "+" +
+                                std::string(16, '-') + "+" + std::string(16, '-') + "+" +
+                                std::string(16, '-') + "+");
+}
+
+ChartCommand Command(std::vector<std::string_view> operands, std::optional<std::string_view> from,
+                     int days = 29, int width = 80) {
+  ChartCommand command;
+  command.operands = std::move(operands);
+  command.from = from;
+  command.days = days;
+  command.width = width;
+  return command;
+}
+
+// The header's percentages are compare's for the same two people; its
+// lines name them, their birth dates and their days alive, within the width.
+TEST(PlanChart, HeaderAgreesWithCompare) {
+  PairReport report;
+  ASSERT_EQ(report.Compare({"Ann", "9/15/43", "Bob", "12/31/1999"}), "");
+  std::string tsv;
+  report.AppendTabSeparated(tsv);
+  ASSERT_EQ(tsv, "Ann\tBob\t91\t35\t87\t71");
+
+  std::optional<ChartPlan> plan;
+  ASSERT_EQ(PlanChart(Command({"Ann", "9/15/43", "Bob", "12/31/1999"}, "6/15/2026"), {}, plan), "");
+  const std::int64_t first = CountOf({6, 15, 2026});
+  EXPECT_EQ(plan->first_day, first);
+  EXPECT_EQ(plan->days, 29);
+  const std::vector<std::string> heading = plan->chart.Heading();
+  const std::vector<std::string> expected = {
+      "Ann (P E I): born 09/15/1943, " + std::to_string(first - CountOf({9, 15, 1943})) +
+          " days alive on 06/15/2026",
+      "Bob (p e i): born 12/31/1999, " + std::to_string(first - CountOf({12, 31, 1999})) +
+          " days alive on 06/15/2026",
+      "Compatibility: physical 91%, emotional 35%, intellectual 87%, average 71%",
+  };
+  for (std::size_t k = 0; k < expected.size(); ++k)
+    EXPECT_EQ(heading[k], expected[k]);
+}
+
+TEST(PlanChart, NarrowHeadersWrapAndNamesCountInCodes) {
+  std::optional<ChartPlan> plan;
+  ASSERT_EQ(PlanChart(Command({"Jos\xc3\xa9", "2/29/2000"}, "3/1/2000", 1, 40), {}, plan), "");
+  const std::vector<std::string> heading = plan->chart.Heading();
+  EXPECT_EQ(heading[0], "Jos\xc3\xa9 (P E I): born 02/29/2000,");
+  EXPECT_EQ(heading[1], "  1 days alive on 03/01/2000");
+  for (const std::string& line : heading)
+    EXPECT_LE(line.size(), 41u) << line;  // the one e-acute is two bytes
+  ASSERT_EQ(PlanChart(Command({"A", "1/2/2000"}, "1/1/2000", 1), {}, plan), "");
+  EXPECT_EQ(plan->chart.Heading()[0], "A (P E I): born 01/02/2000, born 1 days after 01/01/2000");
+}
+
+TEST(PlanChart, TodayUnlessTheCommandNamesADay) {
+  std::optional<ChartPlan> plan;
+  ASSERT_EQ(PlanChart(Command({"A", "1/1/1753"}, std::nullopt), {7, 4, 1776}, plan), "");
+  EXPECT_EQ(plan->first_day, 8696);
+}
+
+TEST(PlanChart, RefusalsNameWhatWasGivenAndWhy) {
+  struct Case {
+    ChartCommand command;
+    std::string why;
+  };
+  const Case cases[] = {
+      {Command({"A", "13/1/50"}, std::nullopt),
+       "date of birth 1 '13/1/50': * * * BAD DATE INPUT * * *"},
+      {Command({"A", "1/1/50", "B", "1/1/1700"}, std::nullopt),
+       "date of birth 2 '1/1/1700': The year 1753 is the earliest this system works."},
+      {Command({"A\xe2\x98\x83", "1/1/50"}, std::nullopt),
+       "name 1 'A\xe2\x98\x83': code page 437 has no '\xe2\x98\x83' (U+2603)"},
+      {Command({"A", "1/1/50"}, "1/1/100"),
+       "--from date '1/1/100': The year 1753 is the earliest this system works."},
+      {Command({"A", "1/1/50"}, "12/31/47686", 2),
+       "2 days from 12/31/47686 run past 12/31/47686, the latest day this system counts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::optional<ChartPlan> plan;
+    EXPECT_EQ(PlanChart(c.command, {1, 1, 2026}, plan), c.why);
+  }
+  std::optional<ChartPlan> plan;
+  EXPECT_EQ(PlanChart(Command({"A", "1/1/50"}, "12/31/47686", 1), {1, 1, 2026}, plan), "");
+}
+
+}  // namespace
+}  // namespace velquora

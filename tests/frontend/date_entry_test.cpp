@@ -1,0 +1,52 @@
+#include "frontend/date_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velquora {
+namespace {
+
+constexpr const char* kBad = "* * * BAD DATE INPUT * * *";
+constexpr const char* kEarly = "The year 1753 is the earliest this system works.";
+constexpr const char* kLate = "The year 47686 is the latest this system works.";
+
+TEST(EnterDate, AcceptsWhatTheCheckerAndCalendarTakeAndSaysWhyNot) {
+  struct Case {
+    std::string typed;
+    std::string cleaned;
+    std::string refusal;
+    float day_number;  // when accepted
+  };
+  const Case cases[] = {
+      {"9/15/43", "9/15/43", "", 69763},
+      {" 9 / 15 /\t43 ", "9/15/43", "", 69763},
+      {"09-15-1943", "09-15-1943", "", 69763},
+      {"2/30/1943", "2/30/1943", "", 69566},
+      {"1/1/1753", "1/1/1753", "", 111},
+      {"9/15/", "9/15/", "", 54058},
+      {"13/1/50", "13/1/50", kBad, 0},
+      {"9.15.43", "9.15.43", kBad, 0},
+      {"", "", kBad, 0},
+      {"9/15/43/1", "9/15/43/1", kBad, 0},
+      {"12/31/1752", "12/31/1752", kEarly, 0},
+      {"1/1/100", "1/1/100", kEarly, 0},
+      {"1/1/47687", "1/1/47687", kLate, 0},
+      {"1/1/99999999999999999999999999999999999999999",
+       "1/1/99999999999999999999999999999999999999999", kLate, 0},
+  };
+  DriverState state;  // reused, as the dialog reuses its record
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const DateEntry entry = EnterDate(state, c.typed);
+    EXPECT_EQ(entry.refusal, c.refusal);
+    EXPECT_EQ(entry.accepted(), c.refusal.empty());
+    EXPECT_EQ(entry.cleaned, c.cleaned);
+    if (entry.accepted()) {
+      EXPECT_EQ(state.DayNumber, c.day_number);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velquora
