@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 // The version comes from project() in the top-level CMakeLists.txt and the
@@ -72,8 +72,17 @@ struct Option {
 };
 constexpr Option kOptions[] = {{"help", 'h', Request::kHelp}, {"version", 'V', Request::kVersion}};
 
-Parsed Refuse(std::string error) {
-  return {Request::kUsageError, std::move(error)};
+// The parts of a message, joined in one string that grows: g++ 12 at -O3
+// takes "text" + std::string(...) for an overlapping copy and warns.
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts)
+    text.append(part);
+  return text;
+}
+
+Parsed Refuse(std::initializer_list<std::string_view> message) {
+  return {Request::kUsageError, Join(message)};
 }
 
 // The options that NAME names: itself, or every option it abbreviates, as
@@ -92,11 +101,10 @@ Parsed LongOption(std::string_view word) {
   const std::string_view body = word.substr(2);
   const std::string_view name = body.substr(0, body.find('='));
   const std::vector<const Option*> matches = Matching(name);
-  const std::string quoted = "'" + std::string(word) + "'";
-  if (matches.empty()) return Refuse("unrecognized option " + quoted);
-  if (matches.size() > 1) return Refuse("option " + quoted + " is ambiguous");
+  if (matches.empty()) return Refuse({"unrecognized option '", word, "'"});
+  if (matches.size() > 1) return Refuse({"option '", word, "' is ambiguous"});
   if (name.size() < body.size()) {
-    return Refuse("option '--" + std::string(matches[0]->name) + "' doesn't allow an argument");
+    return Refuse({"option '--", matches[0]->name, "' doesn't allow an argument"});
   }
   return {matches[0]->request, ""};
 }
@@ -107,7 +115,7 @@ Parsed ShortOptions(std::string_view word) {
   for (const Option& option : kOptions) {
     if (option.letter == letter) return {option.request, ""};
   }
-  return Refuse(std::string("invalid option -- '") + letter + "'");
+  return Refuse({"invalid option -- '", std::string_view(&letter, 1), "'"});
 }
 
 // Options are read in order wherever they stand, and the first one that asks
@@ -127,7 +135,7 @@ Parsed Parse(std::span<char* const> args) {
       return parsed;
     }
   }
-  if (operand) return Refuse("extra operand '" + std::string(*operand) + "'");
+  if (operand) return Refuse({"extra operand '", *operand, "'"});
   return {};
 }
 
@@ -148,9 +156,8 @@ int Inform(std::string_view text) {
 }  // namespace
 
 int UsageError(std::string_view message) {
-  const std::string text =
-      "velquora: " + std::string(message) + "\nTry 'velquora --help' for more information.\n";
-  WriteAll(stderr, text);
+  WriteAll(stderr,
+           Join({"velquora: ", message, "\nTry 'velquora --help' for more information.\n"}));
   return kExitUsage;
 }
 
