@@ -38,8 +38,11 @@ elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND CMAKE_CXX_FLAGS MATCHES "(^| )-
   set(VELQUORA_OPTIMISED ON)
 endif()
 
-# Fortified libc calls (length-checked copies and reads). Only in optimised
-# builds, since glibc needs the optimiser for them and warns at -O0; not
+# Fortified libc calls (length-checked copies and reads), at level 3, whose
+# checks of sizes known only at run time leave clang builds checked calls too
+# (at level 2 clang keeps none in this program). Only
+# in optimised builds, since glibc needs the optimiser for them and warns at
+# -O0; not
 # under the sanitizers, which check the same calls their own way; and never
 # a second definition when the user's flags (Debian's CPPFLAGS) or the
 # compiler itself already set a level.
@@ -62,9 +65,9 @@ int main() { return 0; }
   if(NOT VELQUORA_FORTIFY_IS_OURS)
     return()
   elseif(CMAKE_CONFIGURATION_TYPES)
-    add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+    add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=3>)
   elseif(VELQUORA_OPTIMISED)
-    add_compile_definitions(_FORTIFY_SOURCE=2)
+    add_compile_definitions(_FORTIFY_SOURCE=3)
   endif()
 endfunction()
 

@@ -9,9 +9,10 @@ jobs=$(nproc)
 # The configure step's one line naming the compiler, build type and generator.
 configured() { grep '^-- velquora '; }
 
-# console.h needs std::source_location, which clang can compile from 15 on.
+# console.h needs std::source_location giving a default argument the caller's
+# line, which clang does from 16 on.
 clang_cxx=
-for candidate in clang++-16 clang++-15 clang++; do
+for candidate in clang++-16 clang++; do
   if command -v "${candidate}" >/dev/null; then
     clang_cxx=${candidate}
     break
