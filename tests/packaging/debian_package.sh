@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # cpack -G DEB, into a temporary folder, gives a package with the right
 # control fields and contents, in which lintian (when installed) finds no tag
-# at all, pedantic and informational ones included; a build that is not
-# hardened (a sanitizer or debug build) is only held to no error.
-# Usage: debian_package.sh BUILD_DIR EXPECTED_VERSION HARDENED(ON|OFF)
+# at all, pedantic and informational ones included, but for the TOLERATED
+# tags given; a build that is not hardened (a sanitizer or debug build) is
+# only held to no error.
+# Usage: debian_package.sh BUILD_DIR EXPECTED_VERSION HARDENED(ON|OFF) [TOLERATED...]
 source "$(dirname "$0")/lib.sh"
 build=$1 version=$2 hardened=$3
+tolerated=("${@:4}")
 need_tool dpkg-deb
 need_tool dpkg-shlibdeps
 
@@ -77,9 +79,13 @@ fi
 
 if command -v lintian >/dev/null 2>&1; then
   if [[ ${hardened} == ON ]]; then
-    lintian -I -E --pedantic --fail-on error,warning,info,pedantic "${deb}" >"${work}/lintian" ||
-      fail "lintian failed"
-    [[ -s ${work}/lintian ]] && fail "lintian -I -E --pedantic found tags"
+    lintian -I -E --pedantic "${deb}" >"${work}/lintian" || fail "lintian failed"
+    cp "${work}/lintian" "${work}/tags"
+    for tag in "${tolerated[@]}"; do
+      grep -v ": ${tag}\( \|$\)" "${work}/tags" >"${work}/kept" || true
+      mv "${work}/kept" "${work}/tags"
+    done
+    [[ -s ${work}/tags ]] && fail "lintian -I -E --pedantic found tags: $(cat "${work}/tags")"
   else
     lintian --fail-on error --display-info "${deb}" >"${work}/lintian" || fail "lintian found errors"
   fi
