@@ -1,6 +1,5 @@
 #include "platform/command_line.h"
 
-#include <array>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
@@ -21,8 +20,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitUsage = 2;
 
-// A command adds its synopsis line under the first ("  or:  velquora ...")
-// and its entry under a heading of its own.
+// A command for scripts adds its synopsis under the first line
+// ("  or:  velquora ...") and its entry under a heading of its own.
 constexpr std::string_view kUsage =
     "Usage: velquora [OPTION]...\n"
     "Compares the biorhythms of two people. Asks for two names and two birth\n"
@@ -49,14 +48,6 @@ constexpr std::string_view kVersion =
     "License MIT: <https://opensource.org/licenses/MIT>.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
-
-// A command is named by the first word and handed the words after it; the
-// interactive program is what runs without one.
-struct Command {
-  std::string_view name;
-  int (*run)(std::span<char* const> args);
-};
-constexpr std::array<Command, 0> kCommands{};
 
 enum class Request { kRun, kHelp, kVersion, kUsageError };
 
@@ -153,24 +144,17 @@ int Inform(std::string_view text) {
   return kExitWriteFailed;
 }
 
-}  // namespace
-
 int UsageError(std::string_view message) {
   WriteAll(stderr,
            Join({"velquora: ", message, "\nTry 'velquora --help' for more information.\n"}));
   return kExitUsage;
 }
 
+}  // namespace
+
 CommandAction HandleCommandLine(int argc, char** argv, int* exit_status) {
   if (argc <= 1 || argv == nullptr) return CommandAction::kRun;
-  const std::span<char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
-  for (const Command& command : kCommands) {
-    if (args.front() == command.name) {
-      *exit_status = command.run(args.subspan(1));
-      return CommandAction::kExit;
-    }
-  }
-  const Parsed parsed = Parse(args);
+  const Parsed parsed = Parse(std::span(argv + 1, static_cast<std::size_t>(argc - 1)));
   switch (parsed.request) {
     case Request::kRun:
       return CommandAction::kRun;

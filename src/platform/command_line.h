@@ -5,8 +5,6 @@
 // in the GNU forms, and refuses anything else before the terminal is
 // touched.
 
-#include <string_view>
-
 namespace velquora {
 
 // What the command line asks for. kRun: start the interactive program.
@@ -16,12 +14,8 @@ enum class CommandAction { kRun, kExit };
 // licence on stdout) exit 0, or 1 when the text cannot be written (a full
 // disk, a closed pipe); the first of them decides. Long options may be
 // abbreviated; `--` ends the options. An unknown option or any operand is a
-// usage error (see UsageError). Returns kRun or kExit with *exit_status set.
+// usage error: one line naming it and a pointer to --help on stderr, exit
+// status 2. Returns kRun or kExit with *exit_status set.
 CommandAction HandleCommandLine(int argc, char** argv, int* exit_status);
-
-// Reports a usage error the one way every part of the command line does:
-// "velquora: MESSAGE" and a pointer to --help on stderr. Returns the exit
-// status for it, 2.
-int UsageError(std::string_view message);
 
 }  // namespace velquora
