@@ -24,6 +24,7 @@ namespace {
 struct Options {
   std::string binary = VELQUORA_BINARY;
   std::string baseline = VELQUORA_TITLE_BASELINE;
+  std::string baseline_cxx = VELQUORA_TITLE_BASELINE_CXX;
   int runs = 5;
   double idle_seconds = 2.0;
   int chars = 50;  // the line length of the edits
@@ -40,7 +41,8 @@ struct Results {
   std::vector<double> end_bytes, end_bytes_readline, backspace, backspace_readline;
   std::vector<double> insert, insert_readline;
   std::vector<double> title_bytes, title_visible, pass_bytes, pass_visible;
-  std::vector<double> startup, startup_baseline, peak, peak_baseline, esc;
+  std::vector<double> startup, startup_baseline, startup_baseline_cxx;
+  std::vector<double> peak, peak_baseline, peak_baseline_cxx, esc;
 };
 
 constexpr const char* kTitleKeyPrompt = "Hit any key to continue . . .";
@@ -61,7 +63,8 @@ class Bench {
   std::string RunProgram();
   void EditAtNamePrompt(PtyProcess& process);
   void AnswerDialog(PtyProcess& process, std::string_view printer, double* visible);
-  void RunBaseline(const std::string& title_bytes);
+  void RunBaseline(const std::string& path, const std::string& title_bytes,
+                   std::vector<double>& startup, std::vector<double>& peak);
   void RunFatal();
 
   Options options_;
@@ -206,17 +209,16 @@ std::string Bench::RunProgram() {
 }
 
 // The floor for any program's start-up: exec, one write of the same bytes.
-void Bench::RunBaseline(const std::string& title_bytes) {
-  Launch launch{.argv = {options_.baseline, title_bytes}, .env = Environment(), .raw = true};
+void Bench::RunBaseline(const std::string& path, const std::string& title_bytes,
+                        std::vector<double>& startup, std::vector<double>& peak) {
+  Launch launch{.argv = {path, title_bytes}, .env = Environment(), .raw = true};
   PtyProcess baseline(launch, options_.deadline);
   const auto title = baseline.ReadUntil(
       [&] { return baseline.screen().RowText(23).find(kTitleKeyPrompt) != std::string::npos; },
       "the baseline's title screen");
-  results_.startup_baseline.push_back(Millis(title - baseline.started()));
+  startup.push_back(Millis(title - baseline.started()));
   baseline.ReadQuiet(options_.settle);
-  if (auto peak = PeakKib(baseline.pid())) {
-    results_.peak_baseline.push_back(static_cast<double>(*peak));
-  }
+  if (auto kib = PeakKib(baseline.pid())) peak.push_back(static_cast<double>(*kib));
   baseline.Send("x");
   baseline.WaitExit();
 }
@@ -244,7 +246,10 @@ void Bench::Run() {
     std::fprintf(stderr, "run %d of %d\n", run, options_.runs);
     RunKernel();
     RunReadline();
-    RunBaseline(RunProgram());
+    const std::string title_bytes = RunProgram();
+    RunBaseline(options_.baseline, title_bytes, results_.startup_baseline, results_.peak_baseline);
+    RunBaseline(options_.baseline_cxx, title_bytes, results_.startup_baseline_cxx,
+                results_.peak_baseline_cxx);
     RunFatal();
   }
 }
@@ -320,10 +325,14 @@ std::vector<Row> ScreenRows(const Results& r) {
       {"bytes for a dialog pass and report", Median(r.pass_bytes), Median(r.pass_visible),
        "visible characters on them", "-", std::nullopt},
       {"start-up until the title is complete (ms)", startup, Median(r.startup_baseline),
-       "tiny program, same bytes", "<= 1.5 x baseline",
-       startup <= 1.5 * Median(r.startup_baseline)},
+       "tiny C program, same bytes", "-", std::nullopt},
+      {"start-up until the title is complete (ms)", startup, Median(r.startup_baseline_cxx),
+       "tiny C++ program, same bytes", "<= 1.2 x baseline",
+       startup <= 1.2 * Median(r.startup_baseline_cxx)},
       {"peak memory at the report, VmHWM (KiB)", peak, Median(r.peak_baseline),
-       "tiny program (VmHWM)", "<= 4096 KiB", peak <= 4096},
+       "tiny C program (VmHWM)", "<= 4096 KiB", peak <= 4096},
+      {"peak memory at the report, VmHWM (KiB)", peak, Median(r.peak_baseline_cxx),
+       "tiny C++ program (VmHWM)", "-", std::nullopt},
       {"lone Esc until the line is erased (ms)", esc, 50.0, "the 50 ms rule (floor)", "<= 60 ms",
        esc <= 60},
   };
@@ -355,7 +364,7 @@ void Bench::PrintTable() const {
 void Usage() {
   std::fprintf(stderr,
                "usage: velquora_bench [--quick] [--runs N] [--idle SECONDS] [--binary PATH]"
-               " [--baseline PATH]\n");
+               " [--baseline PATH] [--baseline-cxx PATH]\n");
   std::exit(2);
 }
 
@@ -375,6 +384,8 @@ Options ParseOptions(int argc, char** argv) {
       options.binary = argv[++i];
     } else if (arg == "--baseline" && has_value) {
       options.baseline = argv[++i];
+    } else if (arg == "--baseline-cxx" && has_value) {
+      options.baseline_cxx = argv[++i];
     } else {
       Usage();
     }

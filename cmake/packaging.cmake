@@ -2,12 +2,30 @@
 # CMakeLists.txt, once the velquora target exists.
 include(GNUInstallDirs)
 
-# --version and the package take the version from project() alone.
-target_compile_definitions(
-  velquora PRIVATE VELQUORA_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
-
 set(VELQUORA_MAINTAINER "velquora developers <dev@velquora.invalid>")
 set(VELQUORA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/velquora)
+
+# LICENSE is the one source of the copyright holder, its years and the
+# licence text: --version and the package's copyright file take them from it.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+if(NOT license MATCHES "\nCopyright [(]c[)] ([^\n]+)\n")
+  message(FATAL_ERROR "LICENSE has no 'Copyright (c) YEARS HOLDER' line")
+endif()
+set(VELQUORA_COPYRIGHT "${CMAKE_MATCH_1}")
+# The licence's own paragraphs, in the copyright file's form: each line
+# indented by one blank, an empty line written as " .".
+string(FIND "${license}" "Permission" start)
+string(SUBSTRING "${license}" ${start} -1 license_text)
+string(STRIP "${license_text}" license_text)
+string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " license_text "${license_text}")
+set(VELQUORA_LICENSE_TEXT " ${license_text}")
+
+# --version and the package take the version from project() alone.
+target_compile_definitions(
+  velquora PRIVATE VELQUORA_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}"
+                   VELQUORA_COPYRIGHT="${VELQUORA_COPYRIGHT}")
 
 # Debian wants manuals and changelogs compressed with gzip -9n: best
 # compression and no name or time stamp, so the package builds reproducibly.
@@ -27,17 +45,27 @@ endfunction()
 
 set(staged ${PROJECT_BINARY_DIR}/packaging)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${staged}/changelog.plain @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${staged}/doc/copyright @ONLY)
 velquora_gzip(${PROJECT_SOURCE_DIR}/doc/velquora.6 ${staged}/man/velquora.6.gz)
 velquora_gzip(${staged}/changelog.plain ${staged}/doc/changelog.gz)
 add_custom_target(velquora_docs ALL DEPENDS ${staged}/man/velquora.6.gz ${staged}/doc/changelog.gz)
 
 install(FILES ${staged}/man/velquora.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT docs)
-install(FILES ${staged}/doc/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
-        DESTINATION ${VELQUORA_DOC_DIR} COMPONENT docs)
+install(FILES ${staged}/doc/changelog.gz ${staged}/doc/copyright DESTINATION ${VELQUORA_DOC_DIR}
+        COMPONENT docs)
 
 # Debian keeps the binaries of section games in /usr/games, so the package
 # takes the program from this rule instead of the plain install's bin/.
 install(TARGETS velquora RUNTIME DESTINATION games COMPONENT debian_games EXCLUDE_FROM_ALL)
+# A stripped install (cpack strips, see CPACK_STRIP_FILES) drops the debug
+# information, which stays in the build tree's binary. Plain strip keeps the
+# compilers' .comment and the .note section; Debian's packages drop both.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/velquora\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT debian_games EXCLUDE_FROM_ALL)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL debian_games docs)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)

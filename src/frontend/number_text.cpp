@@ -46,30 +46,37 @@ void RoundHalfUp(Decimal& decimal, std::size_t count) {
     decimal.digits[i] = up ? '0' : static_cast<char>(decimal.digits[i] + 1);
   }
   if (up) {  // all nines: 0.999... becomes 0.1 x 10 more
-    decimal.digits = "1";
+    decimal.digits.assign(1, '1');
     ++decimal.exponent;
   }
   DropTrailingZeros(decimal);
 }
 
-std::string FixedText(const Decimal& decimal) {
+// The texts are appended to the sign already in `text`: one string grows,
+// where "." + digits would build temporaries that g++ 12 at -O3 mistakes for
+// overlapping copies (a false -Wrestrict inside std::string).
+void AppendFixed(const Decimal& decimal, std::string& text) {
   const std::string& digits = decimal.digits;
   const int n = static_cast<int>(digits.size());
   const int e = decimal.exponent;
-  if (e >= n) return digits + std::string(e - n, '0');
-  if (e > 0) return digits.substr(0, e) + "." + digits.substr(e);
-  return "." + std::string(-e, '0') + digits;
+  if (e >= n) {
+    text.append(digits).append(static_cast<std::size_t>(e - n), '0');
+  } else if (e > 0) {
+    text.append(digits, 0, static_cast<std::size_t>(e)).append(1, '.');
+    text.append(digits, static_cast<std::size_t>(e));
+  } else {
+    text.append(1, '.').append(static_cast<std::size_t>(-e), '0').append(digits);
+  }
 }
 
-std::string ScientificText(const Decimal& decimal) {
-  std::string text(1, decimal.digits[0]);
-  if (decimal.digits.size() > 1) text += "." + decimal.digits.substr(1);
+void AppendScientific(const Decimal& decimal, std::string& text) {
+  text.append(1, decimal.digits[0]);
+  if (decimal.digits.size() > 1) text.append(1, '.').append(decimal.digits, 1);
   const int power = decimal.exponent - 1;
   const int magnitude = std::abs(power);
-  text += power < 0 ? "E-" : "E+";
-  if (magnitude < 10) text += '0';
-  text += std::to_string(magnitude);
-  return text;
+  text.append(power < 0 ? "E-" : "E+");
+  if (magnitude < 10) text.append(1, '0');
+  text.append(std::to_string(magnitude));
 }
 
 }  // namespace
@@ -91,7 +98,12 @@ std::string NumberText(float value) {
 
   const int k = decimal.exponent - static_cast<int>(decimal.digits.size());
   const bool fixed = std::abs(k) <= 7 && decimal.exponent <= 7;
-  return text + (fixed ? FixedText(decimal) : ScientificText(decimal));
+  if (fixed) {
+    AppendFixed(decimal, text);
+  } else {
+    AppendScientific(decimal, text);
+  }
+  return text;
 }
 
 std::string NumberItem(float value) {

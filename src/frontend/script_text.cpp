@@ -122,7 +122,7 @@ std::string Refusal(std::string_view what, std::string_view given, std::string_v
 }
 
 std::string TooLongForAnAnswer(std::size_t characters) {
-  return std::to_string(characters) + " characters, more than the " +
+  return std::to_string(characters) + " characters, over the " +
          std::to_string(LineEditor::kMaxLength) + " an answer holds";
 }
 

@@ -1,18 +1,21 @@
 #pragma once
 
-// The program is interactive and takes no arguments; the command line only
-// offers the two informational options every installed program is expected
-// to answer, and refuses anything else before the terminal is touched.
+// The program is interactive and takes no operands; the command line offers
+// the informational options every installed program is expected to answer,
+// in the GNU forms, and refuses anything else before the terminal is
+// touched.
 
 namespace velquora {
 
-// What the command line asks for. kRun: start the program (no arguments).
+// What the command line asks for. kRun: start the interactive program.
 enum class CommandAction { kRun, kExit };
 
-// Handles --help (usage on stdout, exit 0), --version (stdout, exit 0) and
-// anything else (usage on stderr, exit 2) without touching the terminal.
-// Returns kRun or kExit with *exit_status set. A --help or --version text
-// that cannot be written (a full disk, a closed pipe) gives exit status 1.
+// -h/--help (usage on stdout) and -V/--version (version, copyright and
+// licence on stdout) exit 0, or 1 when the text cannot be written (a full
+// disk, a closed pipe); the first of them decides. Long options may be
+// abbreviated; `--` ends the options. An unknown option or any operand is a
+// usage error: one line naming it and a pointer to --help on stderr, exit
+// status 2. Returns kRun or kExit with *exit_status set.
 CommandAction HandleCommandLine(int argc, char** argv, int* exit_status);
 
 }  // namespace velquora

@@ -51,7 +51,7 @@ std::string ExitText(int status) {
 std::string Seconds(Millis duration) {
   auto tenths = (duration.count() + 50) / 100;
   std::string text = std::to_string(tenths / 10);
-  if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+  if (tenths % 10 != 0) text.append(1, '.').append(std::to_string(tenths % 10));
   return text + " s";
 }
 

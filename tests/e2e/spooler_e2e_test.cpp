@@ -62,7 +62,9 @@ class PrivateSpooler {
     mkdir(Out().c_str(), 0777);
     chmod(Out().c_str(), 01777);
     for (const char* helper : {"daemon", "filter", "notifier", "monitor", "cgi-bin"})
-      symlink((std::string("/usr/lib/cups/") + helper).c_str(), (root_ + "/bin/" + helper).c_str());
+      EXPECT_EQ(symlink((std::string("/usr/lib/cups/") + helper).c_str(),
+                        (root_ + "/bin/" + helper).c_str()),
+                0);
     std::ofstream(root_ + "/bin/backend/tofile") << kBackend;
     chmod((root_ + "/bin/backend/tofile").c_str(), 0755);
     WriteConfiguration();

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # cpack -G DEB, into a temporary folder, gives a package with the right
-# control fields and contents, which lintian (when installed) finds no error in.
-# Usage: debian_package.sh BUILD_DIR EXPECTED_VERSION
+# control fields and contents, in which lintian (when installed) finds no tag
+# at all, pedantic and informational ones included, but for the TOLERATED
+# tags given; a build that is not hardened (a sanitizer or debug build) is
+# only held to no error.
+# Usage: debian_package.sh BUILD_DIR EXPECTED_VERSION HARDENED(ON|OFF) [TOLERATED...]
 source "$(dirname "$0")/lib.sh"
-build=$1 version=$2
+build=$1 version=$2 hardened=$3
+tolerated=("${@:4}")
 need_tool dpkg-deb
 need_tool dpkg-shlibdeps
 
@@ -25,8 +29,8 @@ Priority|optional
 Maintainer|velquora developers <dev@velquora.invalid>
 FIELDS
 # The run-time libraries come from dpkg-shlibdeps, with versions: the C
-# library always, the C++ runtime when the binary links it dynamically (the
-# normal build carries its own copy, the sanitizer build does not).
+# library always, the C++ runtime when the binary links it dynamically (all
+# but a build with VELQUORA_STATIC_RUNTIME).
 depends=$(field Depends)
 libraries=(libc6)
 if readelf -d "${build}/src/platform/velquora" | grep -q 'NEEDED.*libstdc++'; then
@@ -58,6 +62,12 @@ grep -q ' \./usr/bin/' "${work}/contents" && fail "the package also has /usr/bin
 awk '$2 != "root/root" { print }' "${work}/contents" >"${work}/owners"
 [[ -s ${work}/owners ]] && fail "entries not owned by root: $(cat "${work}/owners")"
 
+# The licence, in the machine-readable form, is LICENSE's.
+copyright=$(dpkg-deb --fsys-tarfile "${deb}" | tar -xOf - ./usr/share/doc/velquora/copyright)
+grep -qx 'License: Expat' <<<"${copyright}" || fail "the copyright file names no Expat (MIT) licence"
+grep -qF 'THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR' <<<"${copyright}" ||
+  fail "the copyright file lacks the licence text"
+
 # The packaged binary is stripped and runs.
 dpkg-deb -x "${deb}" "${work}/unpacked"
 if command -v readelf >/dev/null 2>&1; then
@@ -68,8 +78,17 @@ fi
   fail "the packaged binary does not answer --version"
 
 if command -v lintian >/dev/null 2>&1; then
-  lintian --fail-on error --display-info "${deb}" >"${work}/lintian" 2>&1 ||
-    fail "lintian found errors"
+  if [[ ${hardened} == ON ]]; then
+    lintian -I -E --pedantic "${deb}" >"${work}/lintian" || fail "lintian failed"
+    cp "${work}/lintian" "${work}/tags"
+    for tag in "${tolerated[@]}"; do
+      grep -v ": ${tag}\( \|$\)" "${work}/tags" >"${work}/kept" || true
+      mv "${work}/kept" "${work}/tags"
+    done
+    [[ -s ${work}/tags ]] && fail "lintian -I -E --pedantic found tags: $(cat "${work}/tags")"
+  else
+    lintian --fail-on error --display-info "${deb}" >"${work}/lintian" || fail "lintian found errors"
+  fi
   cat "${work}/lintian"
 else
   echo "note: lintian is not installed; the package was not linted"

@@ -27,9 +27,11 @@ need_tool() {
   command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }
 }
 
-# Installs the build tree into DESTDIR with the /usr prefix a package uses.
+# Installs the build tree into DESTDIR with the /usr prefix a package uses;
+# more arguments go to cmake --install (--strip).
 install_into() {
   local build=$1 destdir=$2
-  DESTDIR=${destdir} cmake --install "${build}" --prefix /usr >"${work}/install.log" 2>&1 ||
+  shift 2
+  DESTDIR=${destdir} cmake --install "${build}" --prefix /usr "$@" >"${work}/install.log" 2>&1 ||
     { cat "${work}/install.log" >&2; return 1; }
 }

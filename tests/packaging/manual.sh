@@ -21,7 +21,8 @@ if command -v lexgrog >/dev/null 2>&1; then
   lexgrog "${manual}" | grep -q 'velquora - ' || fail "lexgrog cannot read the NAME section"
 fi
 
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT DIAGNOSTICS 'EXIT STATUS' FILES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT DIAGNOSTICS 'EXIT STATUS' FILES AUTHORS \
+    COPYRIGHT; do
   grep -qx "\\.SH \"\\?${section}\"\\?" "${manual}" || fail "no ${section} section"
 done
 
