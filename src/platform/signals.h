@@ -49,18 +49,18 @@ struct SignalRule {
 // not here: it keeps the default, so that a printer command's status is
 // seen.
 inline constexpr SignalRule kSignalTable[] = {
-    {SIGINT, SignalAction::kBreak},      {SIGWINCH, SignalAction::kResize},
-    {SIGCONT, SignalAction::kContinue},  {SIGTSTP, SignalAction::kSuspend},
-    {SIGTERM, SignalAction::kFatal},     {SIGHUP, SignalAction::kFatal},
-    {SIGQUIT, SignalAction::kFatal},     {SIGUSR1, SignalAction::kFatal},
-    {SIGUSR2, SignalAction::kFatal},     {SIGALRM, SignalAction::kFatal},
-    {SIGVTALRM, SignalAction::kFatal},   {SIGPROF, SignalAction::kFatal},
-    {SIGXCPU, SignalAction::kFatal},     {SIGSYS, SignalAction::kFatal},
-    {SIGTRAP, SignalAction::kFatal},     {SIGPWR, SignalAction::kFatal},
-    {SIGSTKFLT, SignalAction::kFatal},   {SIGIO, SignalAction::kFatal},
-    {SIGSEGV, SignalAction::kFatal},     {SIGBUS, SignalAction::kFatal},
-    {SIGFPE, SignalAction::kFatal},      {SIGILL, SignalAction::kFatal},
-    {SIGABRT, SignalAction::kFatal},     {SIGPIPE, SignalAction::kIgnore},
+    {SIGINT, SignalAction::kBreak},     {SIGWINCH, SignalAction::kResize},
+    {SIGCONT, SignalAction::kContinue}, {SIGTSTP, SignalAction::kSuspend},
+    {SIGTERM, SignalAction::kFatal},    {SIGHUP, SignalAction::kFatal},
+    {SIGQUIT, SignalAction::kFatal},    {SIGUSR1, SignalAction::kFatal},
+    {SIGUSR2, SignalAction::kFatal},    {SIGALRM, SignalAction::kFatal},
+    {SIGVTALRM, SignalAction::kFatal},  {SIGPROF, SignalAction::kFatal},
+    {SIGXCPU, SignalAction::kFatal},    {SIGSYS, SignalAction::kFatal},
+    {SIGTRAP, SignalAction::kFatal},    {SIGPWR, SignalAction::kFatal},
+    {SIGSTKFLT, SignalAction::kFatal},  {SIGIO, SignalAction::kFatal},
+    {SIGSEGV, SignalAction::kFatal},    {SIGBUS, SignalAction::kFatal},
+    {SIGFPE, SignalAction::kFatal},     {SIGILL, SignalAction::kFatal},
+    {SIGABRT, SignalAction::kFatal},    {SIGPIPE, SignalAction::kIgnore},
     {SIGXFSZ, SignalAction::kIgnore},
 };
 
