@@ -158,7 +158,7 @@ TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, i
   // nowhere: on a terminal that has stopped reading they would block it.
   // The program keeps the terminal as standard error; the subshell execs it.
   const std::string wrapper = "exec 3>&2 2>/dev/null; stty -g >" + dir_.File("stty.before") +
-                              "; (" + program + ") 2>&3 3>&-; echo $? >" + dir_.File("status") +
+                              "; ( " + program + " ) 2>&3 3>&-; echo $? >" + dir_.File("status") +
                               "; stty -g >" + dir_.File("stty.after") +
                               // The pane stays as the program left it (a dead
                               // pane would get tmux's own message and cursor)
