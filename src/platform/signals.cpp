@@ -181,10 +181,11 @@ void OnSuspendSignal(int) {
 
 void OnFatalSignal(int sig) {
   if (SignalState* state = g_state.load()) EmergencyRestore(*state);
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(sig, &fallback, nullptr);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  // Without the default action, raise() would only come back here.
+  if (sigaction(sig, &default_action, nullptr) != 0) _exit(128 + sig);
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, sig);
