@@ -193,7 +193,9 @@ class Stopped {
 // the tmux server stopped) with its output full, the program blocked writing
 // a frame: SIGTERM still ends it within a second, the settings restored.
 TEST(FaultsE2eTest, SigtermEndsTheProgramWhileTheTerminalReadsNothing) {
-  TmuxSession tty(kBinary);
+  // The wrapper shell's own stderr away from the stalled terminal: its note
+  // of the death ("Terminated") would wait there for ever.
+  TmuxSession tty(std::string("exec 2>/dev/null; ") + kBinary);
   ReachNamePrompt(tty);
   const int pid = tty.ProgramPid();
   ASSERT_GT(pid, 0);

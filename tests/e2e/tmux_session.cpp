@@ -154,12 +154,9 @@ TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, i
   for (const auto& [name, value] : env)
     command += " " + name + "=" + ShellQuote(value);
   command += SanitizerSettings();
-  // The shell's own messages ("Terminated" after a death by a signal) go
-  // nowhere: on a terminal that has stopped reading they would block it.
-  // The program keeps the terminal as standard error; the subshell execs it.
-  const std::string wrapper = "exec 3>&2 2>/dev/null; stty -g >" + dir_.File("stty.before") +
-                              "; ( " + program + " ) 2>&3 3>&-; echo $? >" + dir_.File("status") +
-                              "; stty -g >" + dir_.File("stty.after") +
+  const std::string wrapper = "stty -g >" + dir_.File("stty.before") + "; " + program +
+                              "; echo $? >" + dir_.File("status") + "; stty -g >" +
+                              dir_.File("stty.after") +
                               // The pane stays as the program left it (a dead
                               // pane would get tmux's own message and cursor)
                               // for as long as the test lives.
