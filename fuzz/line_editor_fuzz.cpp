@@ -9,8 +9,16 @@
 // of the read showing the line with blanks after it, the cursor on the edit
 // position in the shape of the mode, one bell per refused key. The line read
 // must be that editor's line; after Ctrl+C, "*Break*" follows it.
+//
+// The screen is compared a row at a time against the rows it must show:
+// before each key every row the line covers, whole (so a stray cell beside
+// the line counts too), and after the last key the whole screen, every row
+// that the read did not touch included.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,12 +87,6 @@ constexpr std::string_view kLongKeys[] = {
     "\xf0\x9f\x98\x80",
 };
 
-// The terminal bytes of the key a fuzz byte stands for.
-std::string KeyBytes(std::uint8_t byte) {
-  if (byte < 0x80) return std::string(1, static_cast<char>(byte));
-  return std::string(kLongKeys[(byte - 0x80) % std::size(kLongKeys)]);
-}
-
 // The key those bytes make on their own (a lone Esc once its time is up).
 Key KeyOf(std::string_view bytes) {
   KeyDecoder decoder;
@@ -94,6 +96,29 @@ Key KeyOf(std::string_view bytes) {
   FUZZ_CHECK(key.has_value() && !decoder.HasKey(), "not one key");
   return *key;
 }
+
+// What a fuzz byte stands for: the terminal bytes of its key and the key
+// they make, worked out once for all 256 values.
+struct FuzzKey {
+  std::string bytes;
+  Key key;
+};
+
+const std::array<FuzzKey, 256>& FuzzKeys() {
+  static const std::array<FuzzKey, 256> keys = [] {
+    std::array<FuzzKey, 256> table;
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+      table[byte].bytes = byte < 0x80
+                              ? std::string(1, static_cast<char>(byte))
+                              : std::string(kLongKeys[(byte - 0x80) % std::size(kLongKeys)]);
+      table[byte].key = KeyOf(table[byte].bytes);
+    }
+    return table;
+  }();
+  return keys;
+}
+
+using Row = std::array<std::uint8_t, kScreenCols>;
 
 // Where the cells of the line are: the read's start as a row counted across
 // scrolls, so that cell positions stay right when the echo scrolls.
@@ -111,9 +136,18 @@ struct Layout {
 
 class CheckedInput : public InputPort {
  public:
+  // `layout` says where the read will start; the screen as it is now is what
+  // every cell the line never covers must go on showing.
   CheckedInput(const Console& console, const CursorAndBellDisplay& display, std::string_view keys,
                Layout layout)
-      : console_(console), display_(display), keys_(keys), layout_(layout) {}
+      : console_(console),
+        display_(display),
+        keys_(keys),
+        layout_(layout),
+        scrolls_before_(console.screen().ScrollCount()) {
+    for (int row = 1; row <= kScreenRows; ++row)
+      before_[row - 1] = console.screen().RowCells(row);
+  }
 
   Millis Wait(std::optional<Millis> deadline, std::string& bytes) override {
     // With a deadline the decoder waits to decide a lone Esc, or the closing
@@ -127,12 +161,13 @@ class CheckedInput : public InputPort {
       bytes += "x";  // the key that ends the closing key wait
       return now_;
     }
-    CheckScreen();
+    const bool last = next_ >= keys_.size();
+    CheckScreen(last);
     FUZZ_CHECK(!accepted_, "waits for a key after Enter");
-    const std::uint8_t next =
-        next_ < keys_.size() ? static_cast<std::uint8_t>(keys_[next_++]) : chars::kEnter;
-    bytes += KeyBytes(next);
-    Apply(KeyOf(KeyBytes(next)));
+    const FuzzKey& next =
+        FuzzKeys()[last ? chars::kEnter : static_cast<std::uint8_t>(keys_[next_++])];
+    bytes += next.bytes;
+    Apply(next.key);
     return now_;
   }
   Millis Now() override { return now_; }
@@ -163,21 +198,58 @@ class CheckedInput : public InputPort {
     longest_ = std::max(longest_, editor_.line().size());
   }
 
-  void CheckScreen() const {
+  void CheckScreen(bool whole) const {
     const Screen& screen = console_.screen();
-    const std::string& line = editor_.line();
-    for (std::size_t i = 0; i < longest_; ++i) {
-      const auto cell = CellOf(i);
-      if (!cell) continue;
-      FUZZ_CHECK(cell->first <= kWindowRows, Describe());
-      const auto shown = screen.At(cell->first, cell->second);
-      const auto expected = i < line.size() ? static_cast<std::uint8_t>(line[i]) : ' ';
-      FUZZ_CHECK(shown == expected, Describe() + " cell " + std::to_string(i));
-    }
+    const auto [first, last] = LineRows();
+    FUZZ_CHECK(last <= kWindowRows, Describe());  // the echo scrolls rather than leave the window
+    for (int row = whole ? 1 : first; row <= (whole ? kScreenRows : last); ++row)
+      FUZZ_CHECK(screen.RowCells(row) == ExpectedRow(row),
+                 Describe() + " row " + std::to_string(row));
     CheckCursor();
     FUZZ_CHECK(display_.bells == bells_, Describe());
     const CursorStyle style = editor_.insert_mode() ? CursorStyle::kBlock : CursorStyle::kUnderline;
     FUZZ_CHECK(display_.shown_cursor == style, Describe());
+  }
+
+  // The rows that hold cells of the line, as far as it ever reached; first >
+  // last when none is on the screen any more.
+  std::pair<int, int> LineRows() const {
+    const std::uint64_t scrolled = console_.screen().ScrollCount();
+    const auto on_screen = [&](std::uint64_t row) {
+      return static_cast<int>(std::clamp<std::int64_t>(
+          static_cast<std::int64_t>(row) - static_cast<std::int64_t>(scrolled), 0, kScreenRows));
+    };
+    const std::size_t end = std::max<std::size_t>(longest_, 1) - 1;
+    return {std::max(on_screen(layout_.AbsoluteRow(0)), 1), on_screen(layout_.AbsoluteRow(end))};
+  }
+
+  // What `row` must show: the row that was there before the read, moved up
+  // by the scrolls since (blank once it came in at the bottom), with the
+  // line's cells over it and blanks where it has been longer.
+  Row ExpectedRow(int row) const {
+    const Screen& screen = console_.screen();
+    if (row > kWindowRows) return before_[row - 1];  // below the window: never scrolls
+    Row expected;
+    const std::uint64_t earlier = row + (screen.ScrollCount() - scrolls_before_);
+    if (earlier <= kWindowRows) {
+      expected = before_[earlier - 1];
+    } else {
+      expected.fill(' ');
+    }
+    const std::uint64_t absolute = row + screen.ScrollCount();
+    if (absolute < layout_.start_row) return expected;
+    // The line's indices on this row, from its first cell to past its last.
+    const std::size_t row_start = (absolute - layout_.start_row) * kScreenCols;
+    const std::size_t offset = static_cast<std::size_t>(layout_.start_col - 1);
+    const std::size_t from = row_start > offset ? row_start - offset : 0;
+    const std::size_t to = std::min(row_start + kScreenCols - offset, longest_);
+    if (from >= to) return expected;
+    const std::string& line = editor_.line();
+    std::uint8_t* cell = expected.data() + (from + offset - row_start);
+    const std::size_t typed = std::min(to, std::max(from, line.size())) - from;
+    std::memcpy(cell, line.data() + from, typed);
+    std::memset(cell + typed, ' ', to - from - typed);
+    return expected;
   }
 
   // On the edit position's cell, or for the first cell of a row not yet
@@ -204,6 +276,8 @@ class CheckedInput : public InputPort {
   const CursorAndBellDisplay& display_;
   std::string_view keys_;
   Layout layout_;
+  std::array<Row, kScreenRows> before_;
+  std::uint64_t scrolls_before_;
   LineEditor editor_;
   std::size_t next_ = 0;
   std::size_t longest_ = 0;

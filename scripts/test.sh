@@ -48,30 +48,5 @@ CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 
 # Fuzz stage: each libFuzzer target for a while on a copy of its seed corpus
 # (so the run never writes into the repository); any finding fails the run.
-fuzz_cxx=${VELQUORA_FUZZ_CXX:-${clang_cxx}}
-fuzz_seconds=${VELQUORA_FUZZ_SECONDS:-30}
-echo "== fuzz build (${fuzz_cxx})"
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER="${fuzz_cxx}" -DVELQUORA_FUZZ=ON -DVELQUORA_TESTS=OFF -DVELQUORA_BENCH=OFF \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON | configured
-cmake --build build/fuzz --target velquora_fuzz_targets -j "${jobs}"
-fuzz_work=$(mktemp -d)
-trap 'rm -rf "${fuzz_work}"' EXIT
-for corpus in fuzz/corpus/*/; do
-  target=$(basename "${corpus}")
-  echo "== fuzz ${target} (${fuzz_seconds} s)"
-  mkdir -p "${fuzz_work}/${target}"
-  cp "${corpus}"* "${fuzz_work}/${target}/"
-  if ! build/fuzz/fuzz/"${target}" -max_total_time="${fuzz_seconds}" -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="${fuzz_work}/${target}-" \
-      "${fuzz_work}/${target}" >"${fuzz_work}/${target}.log" 2>&1; then
-    tail -n 60 "${fuzz_work}/${target}.log"
-    for finding in "${fuzz_work}/${target}"-*; do
-      [[ -e "${finding}" ]] && mkdir -p build/fuzz/findings && cp "${finding}" build/fuzz/findings/
-    done
-    echo "fuzz target ${target} found a fault; the input is kept in build/fuzz/findings/" >&2
-    exit 1
-  fi
-  grep -E '^stat::number_of_executed_units|^Done' "${fuzz_work}/${target}.log" || true
-  echo "corpus: $(ls "${fuzz_work}/${target}" | wc -l) inputs"
-done
+VELQUORA_FUZZ_CXX=${VELQUORA_FUZZ_CXX:-${clang_cxx}} \
+  bash scripts/fuzz.sh --check "${VELQUORA_FUZZ_SECONDS:-30}"

@@ -1,205 +1,373 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace velquora {
-namespace {
 
-// The only mutable globals of the program: what the handlers must reach.
 struct RestoreBuffer {
   char bytes[SignalHandlers::kMaxRestoreBytes];
   std::size_t size;
 };
 
-std::atomic<bool> g_installed{false};
-std::atomic<bool> g_break{false};
-std::atomic<bool> g_resized{false};
-std::atomic<bool> g_continued{false};
-int g_wake_read = -1;
-int g_wake_write = -1;
-int g_out_fd = -1;
-int g_tty_fd = -1;
-termios g_saved{};
-// Two buffers, so that a handler never sees one half rewritten: the inactive
-// one is filled, then published by switching the index.
-RestoreBuffer g_restore[2];
-std::atomic<int> g_active_restore{-1};
+// Everything the handlers reach. Only async-signal-safe operations touch it
+// from a handler: lock-free atomics, and plain fields written before the
+// handlers are installed.
+struct SignalState {
+  std::atomic<bool> break_requested{false};
+  std::atomic<bool> resized{false};
+  std::atomic<bool> continued{false};
+  std::atomic<bool> restoring{false};  // an emergency restore has begun
 
-constexpr int kWakeSignals[] = {SIGINT, SIGWINCH, SIGCONT};
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// Ignored: a printer whose reader went away is an EPIPE, and a printer file
-// past the size limit an EFBIG, both reported as printer failures rather
-// than deaths that would leave the terminal raw.
-constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
-constexpr int kAllSignals[] = {SIGINT, SIGWINCH, SIGCONT, SIGTERM, SIGHUP,  SIGSEGV, SIGBUS,
-                               SIGFPE, SIGILL,   SIGABRT, SIGPIPE, SIGXFSZ, SIGTSTP};
-struct sigaction g_previous[std::size(kAllSignals)];
+  int wake_read = -1;
+  int wake_write = -1;
+  int tty_fd = -1;       // where the settings go back
+  int shared_out = -1;   // the terminal's output, shared with the shell
+  int restore_out = -1;  // the same terminal through a description of our own, non-blocking
+  // The shared output's flags while the restore borrows it as non-blocking
+  // (no description of our own could be opened); -1 otherwise.
+  std::atomic<int> borrowed_flags{-1};
+  termios saved{};
 
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+  // Two buffers, so that a handler never sees one half rewritten: the
+  // inactive one is filled, then published by switching the index.
+  RestoreBuffer restore[2]{};
+  std::atomic<int> active_restore{-1};
+
+  struct sigaction previous[std::size(kSignalTable)]{};
+  std::unique_ptr<char[]> alt_stack;
+  stack_t previous_stack{};
+};
+
+namespace {
+
+// What the handlers find: the state of the one SignalHandlers in existence.
+std::atomic<SignalState*> g_state{nullptr};
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+                  std::atomic<SignalState*>::is_always_lock_free,
               "signal handlers need lock-free atomics");
+
+constexpr char kCancel = '\x18';  // CAN: ends an escape sequence a frame left open
+constexpr std::size_t kAltStackSize = 64 * 1024;
+
+SignalAction ActionOf(int sig) {
+  const auto* rule = std::ranges::find(kSignalTable, sig, &SignalRule::signal);
+  return rule == std::end(kSignalTable) ? SignalAction::kIgnore : rule->action;
+}
+
+void Wake(const SignalState& state) {
+  const char byte = 0;
+  // The pipe is non-blocking: when it is full the waiter is awake already.
+  [[maybe_unused]] const ssize_t ignored = write(state.wake_write, &byte, 1);
+}
 
 void OnWakeSignal(int sig) {
   const int saved_errno = errno;
-  if (sig == SIGINT) g_break.store(true);
-  if (sig == SIGWINCH) g_resized.store(true);
-  if (sig == SIGCONT) g_continued.store(true);
-  const char byte = 0;
-  // The pipe is non-blocking: when it is full the waiter is awake already.
-  [[maybe_unused]] const ssize_t ignored = write(g_wake_write, &byte, 1);
+  if (SignalState* state = g_state.load()) {
+    switch (ActionOf(sig)) {
+      case SignalAction::kBreak:
+        state->break_requested.store(true);
+        break;
+      case SignalAction::kResize:
+        state->resized.store(true);
+        break;
+      case SignalAction::kContinue:
+        state->continued.store(true);
+        break;
+      default:
+        break;
+    }
+    Wake(*state);
+  }
   errno = saved_errno;
 }
 
-void WriteAllSignalSafe(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal is gone or stuck: nothing more to do
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
+long MillisUntil(const timespec& deadline) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1'000'000;
 }
 
-// Async-signal-safe calls only: write, tcsetattr, sigaction, sigprocmask, raise.
-void RestoreTerminal() {
-  const int active = g_active_restore.load();
-  if (active >= 0) {
-    // CAN first: a frame cut short may have left an escape sequence open.
-    WriteAllSignalSafe(g_out_fd, "\x18", 1);
-    WriteAllSignalSafe(g_out_fd, g_restore[active].bytes, g_restore[active].size);
+// Writes on a non-blocking descriptor until everything is taken, the
+// terminal fails, or the deadline passes. False unless all was written.
+bool WriteWithin(int fd, const char* bytes, std::size_t size, const timespec& deadline) {
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n > 0) {
+      bytes += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    const long left = MillisUntil(deadline);
+    if (left <= 0) return false;
+    pollfd out{.fd = fd, .events = POLLOUT, .revents = 0};
+    if (poll(&out, 1, static_cast<int>(left)) == 0) return false;
   }
-  // TCSANOW: draining could block for ever on a terminal that stopped reading.
-  tcsetattr(g_tty_fd, TCSANOW, &g_saved);
+  return true;
+}
+
+void PutBackBorrowedFlags(SignalState& state) {
+  const int flags = state.borrowed_flags.exchange(-1);
+  if (flags >= 0) fcntl(state.shared_out, F_SETFL, flags);
+}
+
+// The descriptor the restore writes to, non-blocking; -1 when there is none.
+int NonBlockingOutput(SignalState& state) {
+  if (state.restore_out >= 0) return state.restore_out;
+  const int flags = fcntl(state.shared_out, F_GETFL);
+  if (flags < 0) return -1;
+  // Published before the change, so that a signal during the writes puts it back.
+  state.borrowed_flags.store(flags);
+  fcntl(state.shared_out, F_SETFL, flags | O_NONBLOCK);
+  return state.shared_out;
+}
+
+void WriteRestoreBytes(SignalState& state) {
+  const int active = state.active_restore.load();
+  if (active < 0) return;  // nothing was drawn yet
+  const int out = NonBlockingOutput(state);
+  if (out < 0) return;
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  const long budget_ns = SignalHandlers::kRestoreWriteBudget.count() * 1'000'000;
+  deadline.tv_sec += (deadline.tv_nsec + budget_ns) / 1'000'000'000;
+  deadline.tv_nsec = (deadline.tv_nsec + budget_ns) % 1'000'000'000;
+  const RestoreBuffer& restore = state.restore[active];
+  if (WriteWithin(out, &kCancel, 1, deadline)) {
+    WriteWithin(out, restore.bytes, restore.size, deadline);
+  }
+  PutBackBorrowedFlags(state);
+}
+
+// Async-signal-safe calls only. The settings go back first: they never
+// block (TCSANOW does not wait for the output to drain), and a second signal
+// may end the process any moment after. A restore that finds another one
+// under way (a signal during the writes) leaves the writes to nobody.
+void EmergencyRestore(SignalState& state) {
+  tcsetattr(state.tty_fd, TCSANOW, &state.saved);
+  if (state.restoring.exchange(true)) {
+    PutBackBorrowedFlags(state);
+    return;
+  }
+  WriteRestoreBytes(state);
 }
 
 // A stop request (kill -TSTP; Ctrl+Z is a key in raw mode) leaves the shell a
 // usable terminal; SIGCONT then brings raw mode and the screen back.
 void OnSuspendSignal(int) {
   const int saved_errno = errno;
-  RestoreTerminal();
+  SignalState* state = g_state.load();
+  if (state) EmergencyRestore(*state);
   raise(SIGSTOP);
+  if (state) state->restoring.store(false);
   errno = saved_errno;
 }
 
 void OnFatalSignal(int sig) {
-  RestoreTerminal();
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
+  if (SignalState* state = g_state.load()) EmergencyRestore(*state);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  // Without the default action, raise() would only come back here.
+  if (sigaction(sig, &default_action, nullptr) != 0) _exit(128 + sig);
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, sig);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   raise(sig);
+  _exit(128 + sig);  // not reached: the default action of every fatal signal ends the process
 }
 
-void Install(int sig, void (*handler)(int), int flags, struct sigaction* previous) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  // A fatal signal must not run while a wake handler is half done, nor the reverse.
-  for (int other : kWakeSignals)
-    sigaddset(&action.sa_mask, other);
-  for (int other : kFatalSignals)
-    sigaddset(&action.sa_mask, other);
-  sigaction(sig, &action, previous);
-}
-
-bool Contains(const int* first, const int* last, int sig) {
-  for (; first != last; ++first) {
-    if (*first == sig) return true;
+// The disposition for one action. Every handler runs on the alternate stack.
+// A fatal handler may be interrupted by any fatal signal, its own included
+// (SA_NODEFER): that one then finds the restore under way and ends the
+// process at once. Neither a stop nor the SIGTTOU of a background tcsetattr
+// may halt a restore half done.
+struct sigaction DispositionFor(SignalAction action) {
+  struct sigaction disposition {};
+  sigemptyset(&disposition.sa_mask);
+  switch (action) {
+    case SignalAction::kBreak:
+    case SignalAction::kResize:
+    case SignalAction::kContinue:
+      disposition.sa_handler = OnWakeSignal;
+      disposition.sa_flags = SA_RESTART | SA_ONSTACK;
+      break;
+    case SignalAction::kSuspend:
+      disposition.sa_handler = OnSuspendSignal;
+      disposition.sa_flags = SA_RESTART | SA_ONSTACK;
+      sigaddset(&disposition.sa_mask, SIGTTOU);
+      break;
+    case SignalAction::kFatal:
+      disposition.sa_handler = OnFatalSignal;
+      disposition.sa_flags = SA_NODEFER | SA_ONSTACK;
+      sigaddset(&disposition.sa_mask, SIGTSTP);
+      sigaddset(&disposition.sa_mask, SIGTTOU);
+      break;
+    case SignalAction::kIgnore:
+      disposition.sa_handler = SIG_IGN;
+      break;
   }
-  return false;
+  return disposition;
+}
+
+[[noreturn]] void ThrowErrno(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+void OpenWakePipe(SignalState& state) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) ThrowErrno("pipe2");
+  state.wake_read = fds[0];
+  state.wake_write = fds[1];
+}
+
+// A second open of the terminal behind `fd`, so that its writes can be
+// non-blocking without changing the description the shell shares with us.
+// -1 when it cannot be opened (no /proc, or a terminal another user owns).
+int OpenOwnDescription(int fd) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const int own = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (own < 0) return -1;
+  struct stat mine {};
+  struct stat theirs {};
+  if (fstat(own, &mine) != 0 || fstat(fd, &theirs) != 0 || !S_ISCHR(mine.st_mode) ||
+      mine.st_rdev != theirs.st_rdev) {
+    close(own);
+    return -1;
+  }
+  return own;
+}
+
+void InstallAltStack(SignalState& state) {
+  const std::size_t size = std::max<std::size_t>(kAltStackSize, SIGSTKSZ);
+  auto memory = std::make_unique<char[]>(size);
+  stack_t stack{};
+  stack.ss_sp = memory.get();
+  stack.ss_size = size;
+  stack.ss_flags = 0;
+  if (sigaltstack(&stack, &state.previous_stack) != 0) ThrowErrno("sigaltstack");
+  state.alt_stack = std::move(memory);
+}
+
+// The alternate stack back as found and every descriptor closed.
+void Release(SignalState& state) noexcept {
+  if (state.alt_stack && sigaltstack(&state.previous_stack, nullptr) != 0) {
+    // Still in use by the kernel: keeping the memory is the safe choice.
+    static_cast<void>(state.alt_stack.release());
+    std::fprintf(stderr, "velquora: cannot restore the alternate signal stack\n");
+  }
+  for (int fd : {state.wake_read, state.wake_write, state.restore_out}) {
+    if (fd >= 0) close(fd);
+  }
+  state.wake_read = state.wake_write = state.restore_out = -1;
 }
 
 }  // namespace
 
-SignalHandlers::SignalHandlers(int out_fd, int tty_fd, const termios& saved) {
-  if (g_installed.exchange(true)) {
+SignalHandlers::SignalHandlers(int out_fd, int tty_fd, const termios& saved)
+    : state_(std::make_unique<SignalState>()) {
+  state_->tty_fd = tty_fd;
+  state_->shared_out = out_fd;
+  state_->saved = saved;
+  SignalState* none = nullptr;
+  if (!g_state.compare_exchange_strong(none, state_.get())) {
     throw std::logic_error("signal handlers installed twice");
   }
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    g_installed.store(false);
-    throw std::system_error(errno, std::generic_category(), "pipe2");
-  }
-  g_wake_read = fds[0];
-  g_wake_write = fds[1];
-  g_out_fd = out_fd;
-  g_tty_fd = tty_fd;
-  g_saved = saved;
-  g_active_restore.store(-1);
-  g_break.store(false);
-  g_resized.store(false);
-  g_continued.store(false);
-  for (std::size_t i = 0; i < std::size(kAllSignals); ++i) {
-    const int sig = kAllSignals[i];
-    if (Contains(std::begin(kIgnoredSignals), std::end(kIgnoredSignals), sig)) {
-      Install(sig, SIG_IGN, 0, &g_previous[i]);
-    } else if (sig == SIGTSTP) {
-      Install(sig, OnSuspendSignal, SA_RESTART, &g_previous[i]);
-    } else if (Contains(std::begin(kWakeSignals), std::end(kWakeSignals), sig)) {
-      Install(sig, OnWakeSignal, SA_RESTART, &g_previous[i]);
-    } else {
-      // Reset on entry: a crash inside the handler then ends the process.
-      Install(sig, OnFatalSignal, SA_RESETHAND, &g_previous[i]);
-    }
+  try {
+    OpenWakePipe(*state_);
+    state_->restore_out = OpenOwnDescription(out_fd);
+    InstallAltStack(*state_);
+    Install();
+  } catch (...) {
+    Release(*state_);
+    g_state.store(nullptr);
+    throw;
   }
 }
 
 SignalHandlers::~SignalHandlers() {
-  for (std::size_t i = 0; i < std::size(kAllSignals); ++i) {
-    sigaction(kAllSignals[i], &g_previous[i], nullptr);
+  Uninstall(std::size(kSignalTable));
+  Release(*state_);
+  g_state.store(nullptr);
+}
+
+void SignalHandlers::Install() {
+  for (std::size_t i = 0; i < std::size(kSignalTable); ++i) {
+    const SignalRule& rule = kSignalTable[i];
+    const struct sigaction disposition = DispositionFor(rule.action);
+    if (sigaction(rule.signal, &disposition, &state_->previous[i]) != 0) {
+      const int error = errno;
+      Uninstall(i);
+      errno = error;
+      ThrowErrno("sigaction(" + std::string(sigabbrev_np(rule.signal)) + ")");
+    }
   }
-  g_active_restore.store(-1);
-  close(g_wake_read);
-  close(g_wake_write);
-  g_wake_read = g_wake_write = -1;
-  g_installed.store(false);
+}
+
+// Puts back the dispositions of the first `installed` signals of the table.
+// They were read from these very signals, so only a broken process can fail
+// here; it is reported, and the others are still put back.
+void SignalHandlers::Uninstall(std::size_t installed) noexcept {
+  for (std::size_t i = 0; i < installed; ++i) {
+    if (sigaction(kSignalTable[i].signal, &state_->previous[i], nullptr) != 0) {
+      std::fprintf(stderr, "velquora: cannot restore the handling of SIG%s\n",
+                   sigabbrev_np(kSignalTable[i].signal));
+    }
+  }
 }
 
 int SignalHandlers::wake_fd() const {
-  return g_wake_read;
+  return state_->wake_read;
 }
 
 void SignalHandlers::DrainWake() {
   char drain[64];
-  while (read(g_wake_read, drain, sizeof drain) > 0) {
+  while (read(state_->wake_read, drain, sizeof drain) > 0) {
   }
 }
 
 SignalEvents SignalHandlers::TakeEvents() {
-  return {.resized = g_resized.exchange(false), .continued = g_continued.exchange(false)};
+  return {.resized = state_->resized.exchange(false),
+          .continued = state_->continued.exchange(false)};
 }
 
 void SignalHandlers::SetRestoreBytes(std::string_view bytes) {
-  const int next = g_active_restore.load() == 0 ? 1 : 0;
+  SignalState& state = *state_;
+  const int next = state.active_restore.load() == 0 ? 1 : 0;
   const std::size_t size = std::min(bytes.size(), kMaxRestoreBytes);
-  std::memcpy(g_restore[next].bytes, bytes.data(), size);
-  g_restore[next].size = size;
-  g_active_restore.store(next);
+  std::memcpy(state.restore[next].bytes, bytes.data(), size);
+  state.restore[next].size = size;
+  state.active_restore.store(next);
 }
 
 bool SignalHandlers::BreakRequested() const {
-  return g_break.load();
+  return state_->break_requested.load();
 }
+
 void SignalHandlers::ClearBreak() {
-  g_break.store(false);
+  state_->break_requested.store(false);
 }
 
 void SignalHandlers::RequestBreak() {
-  g_break.store(true);
-  OnWakeSignal(0);
+  state_->break_requested.store(true);
+  Wake(*state_);
 }
 
 }  // namespace velquora

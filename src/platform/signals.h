@@ -1,38 +1,93 @@
 // The process's signal handling while the terminal is in raw mode.
 //
-// SIGINT is the break key: its handler sets the break flag and wakes the
-// input wait through a self-pipe. SIGWINCH and SIGCONT only set a flag and
-// wake the wait, which then re-checks the size or re-enters raw mode. SIGTERM,
-// SIGHUP and the crash signals restore the terminal from precomputed bytes
-// with async-signal-safe calls only, then die of the same signal. SIGPIPE is
-// ignored. SIGTSTP restores the terminal and stops. The restore bytes go
-// after a CAN, which cancels an escape sequence a signal may have cut short.
+// One table says what each signal does; installation, the handlers and the
+// restoring of the dispositions all follow it. A break (SIGINT), a resize
+// (SIGWINCH) and a continue (SIGCONT) set a flag and wake the input wait
+// through a self-pipe. A fatal signal puts the terminal back and ends the
+// process by that same signal; a suspend (SIGTSTP) puts it back and stops.
+//
+// The emergency restore runs on an alternate signal stack, so that a stack
+// overflow is restored too, and it never blocks: the settings go back first
+// (TCSANOW), then the restore bytes are written without blocking through a
+// description of the terminal of its own, given up when the terminal has not
+// taken them within kRestoreWriteBudget. A signal that arrives during the
+// restore is never held back: the same signal ends the process at once, and
+// another fatal one skips the writes. The restore bytes follow a CAN, which
+// cancels an escape sequence a signal may have cut short.
+//
 // Only one instance may exist at a time: signal state is process-wide.
 #pragma once
 
 #include <signal.h>
 #include <termios.h>
 
+#include <chrono>
+#include <cstddef>
+#include <memory>
 #include <string_view>
 
 namespace velquora {
 
-struct SignalEvents {
-  bool resized = false;    // SIGWINCH
-  bool continued = false;  // SIGCONT
+enum class SignalAction {
+  kBreak,     // the break key: break flag, wake
+  kResize,    // the terminal's size changed: resize flag, wake
+  kContinue,  // back from a stop: continue flag, wake
+  kSuspend,   // restore, then stop; the continue brings raw mode back
+  kFatal,     // restore, then die of the signal
+  kIgnore,
 };
+
+struct SignalRule {
+  int signal;
+  SignalAction action;
+};
+
+// Every signal the program changes. The fatal ones are every signal whose
+// default action ends the process, except those ignored: a printer whose
+// reader went away is an EPIPE, and a printer file past the size limit an
+// EFBIG, both reported as printer failures rather than deaths. SIGCHLD is
+// not here: it keeps the default, so that a printer command's status is
+// seen.
+inline constexpr SignalRule kSignalTable[] = {
+    {SIGINT, SignalAction::kBreak},     {SIGWINCH, SignalAction::kResize},
+    {SIGCONT, SignalAction::kContinue}, {SIGTSTP, SignalAction::kSuspend},
+    {SIGTERM, SignalAction::kFatal},    {SIGHUP, SignalAction::kFatal},
+    {SIGQUIT, SignalAction::kFatal},    {SIGUSR1, SignalAction::kFatal},
+    {SIGUSR2, SignalAction::kFatal},    {SIGALRM, SignalAction::kFatal},
+    {SIGVTALRM, SignalAction::kFatal},  {SIGPROF, SignalAction::kFatal},
+    {SIGXCPU, SignalAction::kFatal},    {SIGSYS, SignalAction::kFatal},
+    {SIGTRAP, SignalAction::kFatal},    {SIGPWR, SignalAction::kFatal},
+    {SIGSTKFLT, SignalAction::kFatal},  {SIGIO, SignalAction::kFatal},
+    {SIGSEGV, SignalAction::kFatal},    {SIGBUS, SignalAction::kFatal},
+    {SIGFPE, SignalAction::kFatal},     {SIGILL, SignalAction::kFatal},
+    {SIGABRT, SignalAction::kFatal},    {SIGPIPE, SignalAction::kIgnore},
+    {SIGXFSZ, SignalAction::kIgnore},
+};
+
+struct SignalEvents {
+  bool resized = false;
+  bool continued = false;
+};
+
+struct SignalState;
 
 class SignalHandlers {
  public:
-  // `out_fd` receives the restore bytes and `tty_fd` the saved settings when
-  // a fatal signal arrives. Throws std::system_error when the pipe cannot be
-  // made.
+  // How long the emergency restore waits, in all, for a terminal that does
+  // not take its bytes at once.
+  static constexpr std::chrono::milliseconds kRestoreWriteBudget{250};
+  static constexpr std::size_t kMaxRestoreBytes = 512;
+
+  // `out_fd` is the terminal the restore bytes are for and `tty_fd` the one
+  // whose settings `saved` are put back. Throws std::system_error when a
+  // disposition, the alternate stack or the wake pipe cannot be set up;
+  // nothing is left changed then.
   SignalHandlers(int out_fd, int tty_fd, const termios& saved);
-  ~SignalHandlers();  // every disposition back as found, pipe closed
+  ~SignalHandlers();  // every disposition and the alternate stack back as found
   SignalHandlers(const SignalHandlers&) = delete;
   SignalHandlers& operator=(const SignalHandlers&) = delete;
 
-  // Readable whenever a handled signal arrived since the last TakeEvents().
+  // Readable whenever a waking signal arrived since the last DrainWake().
   int wake_fd() const;
   // Empties the wake pipe once poll has found it readable.
   void DrainWake();
@@ -40,15 +95,20 @@ class SignalHandlers {
   // runs before every frame, on the path from a key to its echo.
   SignalEvents TakeEvents();
 
-  // What a fatal signal writes before the settings are restored; replaced
-  // after every frame (at most kMaxRestoreBytes are kept).
+  // What the emergency restore writes after the CAN; replaced after every
+  // frame. Bytes past kMaxRestoreBytes are dropped.
   void SetRestoreBytes(std::string_view bytes);
-  static constexpr std::size_t kMaxRestoreBytes = 200;
 
   bool BreakRequested() const;
   void ClearBreak();
   // For tests and for callers that learn of a break another way.
   void RequestBreak();
+
+ private:
+  void Install();
+  void Uninstall(std::size_t installed) noexcept;
+
+  std::unique_ptr<SignalState> state_;
 };
 
 }  // namespace velquora

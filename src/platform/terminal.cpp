@@ -21,7 +21,7 @@ namespace velquora {
 // at a time. OPOST is cleared too: the bytes the renderer computes are then
 // exactly what the terminal receives, whatever output translations (ONLCR,
 // OCRNL, tab expansion) the user has set; the renderer writes CR LF itself.
-void Terminal::ModeGuard::EnterRaw() {
+bool Terminal::ModeGuard::EnterRaw() {
   termios raw = saved_;
   raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | BRKINT);
   raw.c_oflag &= ~OPOST;
@@ -30,12 +30,18 @@ void Terminal::ModeGuard::EnterRaw() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // Never TCSAFLUSH: it would throw away keys typed ahead.
-  while (tcsetattr(fd_, TCSANOW, &raw) != 0 && errno == EINTR) {
+  for (;;) {
+    if (tcsetattr(fd_, TCSANOW, &raw) == 0) return true;
+    if (errno != EINTR) return false;
   }
 }
 
+// Without raw mode the line editor cannot work (keys would be echoed and
+// Ctrl+C would kill): refuse to start rather than run half-broken.
 Terminal::ModeGuard::ModeGuard(int fd, const termios& saved) : fd_(fd), saved_(saved) {
-  EnterRaw();
+  if (!EnterRaw()) {
+    throw std::system_error(errno, std::generic_category(), "cannot put the terminal in raw mode");
+  }
 }
 
 Terminal::ModeGuard::~ModeGuard() {
@@ -240,7 +246,8 @@ bool Terminal::ReadAvailable(std::string& bytes) {
 bool Terminal::ApplySignals() {
   const SignalEvents events = signals_.TakeEvents();
   if (!events.resized && !events.continued) return false;
-  if (events.continued) modes_.EnterRaw();
+  // Raw mode refused after a stop: the terminal is no longer ours (hung up).
+  if (events.continued && !modes_.EnterRaw()) Gone();
   ReadSize();
   renderer_.Invalidate();
   notice_shown_ = false;

@@ -20,8 +20,9 @@ namespace velquora {
 
 class Terminal final : public Display, public InputPort {
  public:
-  // nullptr and `error` set ("needs a terminal") when stdin or stdout is not
-  // a terminal, or when the terminal type (TERM) cannot move the cursor.
+  // nullptr and `error` set when stdin or stdout is not a terminal ("needs a
+  // terminal"), when the terminal type (TERM) cannot move the cursor, or when
+  // the terminal cannot be set up (raw mode refused, say).
   static std::unique_ptr<Terminal> Open(std::string& error);
   // The same on the given descriptors (a pseudo-terminal in tests), for a
   // terminal of the given type (by default the built-in xterm-compatible one).
@@ -54,11 +55,13 @@ class Terminal final : public Display, public InputPort {
   // return from the shell, the settings found back on destruction.
   class ModeGuard {
    public:
+    // Throws std::system_error when raw mode cannot be entered.
     ModeGuard(int fd, const termios& saved);
     ~ModeGuard();
     ModeGuard(const ModeGuard&) = delete;
     ModeGuard& operator=(const ModeGuard&) = delete;
-    void EnterRaw();
+    // False (errno set) when the terminal refuses the settings.
+    bool EnterRaw();
 
    private:
     int fd_;

@@ -1,6 +1,7 @@
 // Faults provoked for real around the running binary: the terminal going
 // away, fatal signals, resizes, stop and continue, no terminal at all, a
 // large paste, and hostile typed text.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/process_probe.h"
 #include "e2e/tmux_session.h"
 
 namespace velquora::e2e {
@@ -121,7 +123,7 @@ TEST(FaultsE2eTest, TerminalGoneEndsAtOnceWithoutSpinning) {
     if (c.how == How::kKillServer) {
       RunCommand(TmuxArgs(tty, {"kill-server"}));
     } else {
-      ASSERT_EQ(kill(pid, SIGHUP), 0);
+      ASSERT_TRUE(tty.Signal(SIGHUP));
     }
     const Ending ending = SampleUntilGone(pid, before, milliseconds(1000));
     EXPECT_TRUE(ending.gone) << "still running after 1 s";
@@ -133,29 +135,96 @@ TEST(FaultsE2eTest, TerminalGoneEndsAtOnceWithoutSpinning) {
   }
 }
 
-TEST(FaultsE2eTest, FatalSignalsRestoreTheTerminalAndKillWithThatSignal) {
-  struct Case {
-    const char* name;
-    int signal;
-  };
-  const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TmuxSession tty(kBinary);
-    ReachNamePrompt(tty);
-    // Insert mode: the block cursor shape must be undone as well.
-    tty.Type("Ann");
-    tty.Keys({"IC"});
-    tty.Type("e");
-    ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Anne"));
-    const int pid = tty.ProgramPid();
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(kill(pid, c.signal), 0);
-    EXPECT_EQ(tty.WaitForExit(), 128 + c.signal);
-    EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
-    EXPECT_TRUE(tty.Cursor().visible);
-    EXPECT_EQ(tty.Row(6), "Name Number 1 Anne");  // the last screen stays
+// Every signal whose default action ends a process, sent at a prompt in
+// insert mode (the block cursor must be undone as well): the terminal is
+// restored and the program dies of that signal.
+struct NamedSignal {
+  const char* name;
+  int signal;
+};
+
+class FatalSignalTest : public ::testing::TestWithParam<NamedSignal> {};
+
+TEST_P(FatalSignalTest, RestoresTheTerminalAndEndsByThatSignal) {
+  const int sig = GetParam().signal;
+  // No core files from the signals whose default dumps one.
+  TmuxSession tty(std::string("(ulimit -c 0; exec ") + kBinary + ")");
+  ReachNamePrompt(tty);
+  tty.Type("Ann");
+  tty.Keys({"IC"});
+  tty.Type("e");
+  ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Anne"));
+  ASSERT_TRUE(tty.Signal(sig));
+  EXPECT_EQ(tty.WaitForExit(), 128 + sig);
+  EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+  EXPECT_TRUE(tty.Cursor().visible);
+  EXPECT_EQ(tty.Row(6), "Name Number 1 Anne");  // the last screen stays
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTerminatingSignal, FatalSignalTest,
+    ::testing::Values(
+        NamedSignal{"TERM", SIGTERM}, NamedSignal{"HUP", SIGHUP}, NamedSignal{"QUIT", SIGQUIT},
+        NamedSignal{"USR1", SIGUSR1}, NamedSignal{"USR2", SIGUSR2}, NamedSignal{"ALRM", SIGALRM},
+        NamedSignal{"VTALRM", SIGVTALRM}, NamedSignal{"PROF", SIGPROF},
+        NamedSignal{"XCPU", SIGXCPU}, NamedSignal{"SYS", SIGSYS}, NamedSignal{"TRAP", SIGTRAP},
+        NamedSignal{"PWR", SIGPWR}, NamedSignal{"STKFLT", SIGSTKFLT}, NamedSignal{"IO", SIGIO},
+        NamedSignal{"SEGV", SIGSEGV}, NamedSignal{"BUS", SIGBUS}, NamedSignal{"FPE", SIGFPE},
+        NamedSignal{"ILL", SIGILL}, NamedSignal{"ABRT", SIGABRT}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Keeps a process stopped for as long as it lives.
+class Stopped {
+ public:
+  explicit Stopped(int pid) : pid_(pid) { stopped_ = pid_ > 0 && kill(pid_, SIGSTOP) == 0; }
+  ~Stopped() {
+    if (stopped_) kill(pid_, SIGCONT);
   }
+  Stopped(const Stopped&) = delete;
+  Stopped& operator=(const Stopped&) = delete;
+  bool ok() const { return stopped_; }
+
+ private:
+  int pid_;
+  bool stopped_ = false;
+};
+
+// A terminal that stops reading (a hung emulator, a stalled ssh link: here
+// the tmux server stopped) with its output full, the program blocked writing
+// a frame: SIGTERM still ends it within a second, the settings restored.
+TEST(FaultsE2eTest, SigtermEndsTheProgramWhileTheTerminalReadsNothing) {
+  // The wrapper shell's own stderr away from the stalled terminal: its note
+  // of the death ("Terminated") would wait there for ever.
+  TmuxSession tty(std::string("exec 2>/dev/null; ") + kBinary);
+  ReachNamePrompt(tty);
+  const int pid = tty.ProgramPid();
+  ASSERT_GT(pid, 0);
+  const std::string pane = PaneTty(tty);
+  ASSERT_FALSE(pane.empty());
+  const Stopped server(tty.ServerPid());
+  ASSERT_TRUE(server.ok());
+
+  const int filler = open(pane.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(filler, 0);
+  FillOutput(filler);
+  close(filler);
+  // A resize repaints the whole screen, which now waits in write. Where
+  // /proc does not tell, one repaint has to do.
+  const auto deadline = steady_clock::now() + milliseconds(2000);
+  do {
+    ASSERT_EQ(kill(pid, SIGWINCH), 0);
+    std::this_thread::sleep_for(milliseconds(5));
+  } while (!InWrite(pid).value_or(true) && steady_clock::now() < deadline);
+  EXPECT_NE(InWrite(pid), false) << "the program does not wait in write";
+
+  const ProcSample before = Sample(pid);
+  ASSERT_TRUE(before.alive);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  const Ending ending = SampleUntilGone(pid, before, milliseconds(1000));
+  EXPECT_TRUE(ending.gone) << "still running 1 s after SIGTERM";
+  // The wrapper's status and settings go to files: no need of the server.
+  EXPECT_EQ(tty.WaitForExit(), 128 + SIGTERM);
+  EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
 }
 
 // While too small the program shows the size it needs and keeps reading

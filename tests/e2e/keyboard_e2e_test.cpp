@@ -65,9 +65,7 @@ TEST(KeyboardE2eTest, CtrlCAtAPromptBreaksAfterTheTypedText) {
 TEST(KeyboardE2eTest, SigintAtTheTitleBreaks) {
   TmuxSession tty(ProgramUnderTest());
   ASSERT_TRUE(tty.WaitForText("Hit any key to continue"));
-  const int pid = tty.ProgramPid();
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(kill(pid, SIGINT), 0);
+  ASSERT_TRUE(tty.Signal(SIGINT));
   ASSERT_TRUE(tty.WaitForText("*Break*"));
   EXPECT_EQ(tty.Row(23), "                         Hit any key to continue . . . *Break*");
   ExpectBreakAndCleanExit(tty, 23);
@@ -78,7 +76,7 @@ TEST(KeyboardE2eTest, SigintAtAPromptBreaks) {
   PassTitle(tty);
   tty.Type("Ann");
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann"));
-  ASSERT_EQ(kill(tty.ProgramPid(), SIGINT), 0);
+  ASSERT_TRUE(tty.Signal(SIGINT));
   ASSERT_TRUE(tty.WaitForText("*Break*"));
   EXPECT_EQ(tty.Row(6), "Name Number 1 Ann*Break*");
   ExpectBreakAndCleanExit(tty, 6);

@@ -17,6 +17,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/processes.h"
+#include "e2e/process_probe.h"
 #include "e2e/tmux_session.h"
 
 namespace velquora::e2e {
@@ -51,17 +52,7 @@ StalledTerminal FullTerminal() {
   unlockpt(terminal.master);
   terminal.path = ptsname(terminal.master);
   terminal.slave = open(terminal.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  // The kernel moves written bytes on in the background, freeing room: fill
-  // until nothing more has fitted for a while.
-  const std::string block(1024, 'x');
-  for (int quiet = 0; quiet < 5;) {
-    if (write(terminal.slave, block.data(), block.size()) > 0) {
-      quiet = 0;
-    } else {
-      ++quiet;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  FillOutput(terminal.slave);
   return terminal;
 }
 
@@ -79,12 +70,17 @@ class PrinterFailureTest : public ::testing::TestWithParam<FailureCase> {
     }
   }
 
-  // What the case does once the program is sending to the printer.
-  void WhileItPrints() {
+  // What the case does once the program is sending to the printer: the
+  // hang-up comes once the program has the device open (its write to the
+  // full terminal then waits, or fails at once, both with EIO).
+  void WhileItPrints(TmuxSession& tty) {
     if (terminal_.master < 0) return;
-    // A rule about time: the program waits up to 5 s for a stalled printer;
-    // one second in, it is surely waiting.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int pid = tty.ProgramPid();
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!HasOpen(pid, terminal_.path) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(HasOpen(pid, terminal_.path)) << "the program never opened " << terminal_.path;
     close(terminal_.master);
     terminal_.master = -1;
   }
@@ -137,7 +133,7 @@ TEST_P(PrinterFailureTest, GivesItsMessageAndTheClosingSteps) {
   TmuxSession tty(program, {{"VELQUORA_PRINTER", setting}});
   AnswerDialogWithPrinter(tty);
   const auto printing = std::chrono::steady_clock::now();
-  WhileItPrints();
+  WhileItPrints(tty);
   ASSERT_TRUE(tty.WaitForRow(23, "Hit any key to return to system", std::chrono::seconds(30)));
   if (std::string(GetParam().name) == "stalled") {
     // 5 s without progress, and the report at once: closing the printer

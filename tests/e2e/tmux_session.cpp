@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -111,9 +112,42 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
+namespace {
+
+// Starts `command` under sh in a session of its own (a kill of the test's
+// process group spares it), input from `input`, output thrown away; its pid,
+// or 0 when it could not be started.
+pid_t SpawnDetached(const std::string& command, const std::string& input) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "sh", &actions, &attributes, const_cast<char**>(argv), environ) != 0) {
+    pid = 0;
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+}  // namespace
+
 TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, int rows,
                          bool record)
     : socket_(UniqueName()), rows_(rows) {
+  // The server must not outlive the test, however the test ends (a timeout's
+  // kill, a sanitizer's abort): readers of this FIFO see its end when the
+  // test process, its only writer, is gone. Close-on-exec, so that no child
+  // holds it open.
+  const std::string alive = dir_.File("alive.fifo");
+  mkfifo(alive.c_str(), 0600);
+  alive_fd_ = open(alive.c_str(), O_RDWR | O_CLOEXEC);
   // Status line off, so that the pane is the whole 80x25.
   std::ofstream(dir_.File("tmux.conf")) << "set -g status off\n"
                                         << "set -g history-limit 0\n";
@@ -128,8 +162,9 @@ TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, i
                               "; echo $? >" + dir_.File("status") + "; stty -g >" +
                               dir_.File("stty.after") +
                               // The pane stays as the program left it (a dead
-                              // pane would get tmux's own message and cursor).
-                              "; exec sleep 3600";
+                              // pane would get tmux's own message and cursor)
+                              // for as long as the test lives.
+                              "; exec cat " + ShellQuote(alive) + " >/dev/null";
   command += " sh -c " + ShellQuote(wrapper);
   Tmux({"-f", dir_.File("tmux.conf"), "new-session", "-d", "-x", std::to_string(cols), "-y",
         std::to_string(rows), command});
@@ -137,11 +172,27 @@ TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, i
     Tmux({"pipe-pane", "-O", "cat >>" + ShellQuote(dir_.File("output"))});
     std::ofstream(dir_.File("recording")) << "on\n";
   }
+  // And should the program itself never end, a watchdog ends the server when
+  // the test has gone (waking it first, should a test have stopped it).
+  const int server = ServerPid();
+  if (server > 0) {
+    watchdog_ = SpawnDetached("cat >/dev/null; kill -CONT " + std::to_string(server) +
+                                  "; exec tmux -L " + socket_ + " kill-server",
+                              alive);
+  }
 }
 
 TmuxSession::~TmuxSession() {
   Tmux({"kill-server"});
   ReportSanitizerFindings();
+  // The watchdog's work is done; it must not signal a pid the server no
+  // longer owns.
+  if (watchdog_ > 0 && kill(watchdog_, SIGKILL) == 0) waitpid(watchdog_, nullptr, 0);
+  if (alive_fd_ >= 0) close(alive_fd_);
+}
+
+int TmuxSession::ServerPid() {
+  return std::atoi(Display("#{pid}").c_str());
 }
 
 // Under a sanitizer build the program's reports would go to the terminal,
@@ -288,6 +339,12 @@ int TmuxSession::ProgramPid() {
   }
   closedir(proc);
   return found;
+}
+
+bool TmuxSession::Signal(int sig) {
+  // Never 0 or -1: those would signal the test's own process group or everyone.
+  const int pid = ProgramPid();
+  return pid > 0 && kill(pid, sig) == 0;
 }
 
 bool TmuxSession::Exited() {

@@ -93,6 +93,10 @@ class TmuxSession {
 
   // The program's process (the child of the wrapper shell), or 0 once gone.
   int ProgramPid();
+  // Sends `sig` to the program; false when it is gone or the kill failed.
+  bool Signal(int sig);
+  // The tmux server's process (to stop it, as a terminal that hangs).
+  int ServerPid();
   // Waits for the program to end; its exit status, or -1 on timeout.
   int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   bool Exited();
@@ -113,6 +117,8 @@ class TmuxSession {
   TempDir dir_;
   std::string socket_;
   int rows_;
+  int alive_fd_ = -1;  // held open for as long as the session may live
+  int watchdog_ = 0;
 };
 
 }  // namespace velquora::e2e

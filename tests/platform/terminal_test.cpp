@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/process_probe.h"
 #include "frontend/program_exit.h"
 #include "frontend/screen.h"
 
@@ -262,16 +263,63 @@ TEST_F(TerminalTest, KeypadModeOnFromTheFirstFrameAndOffOnTheWayOut) {
       << output_;
 }
 
+// A process group whose parent has gone may not change the terminal's
+// settings (EIO): the program must say so and not run in cooked mode.
+TEST_F(TerminalTest, RawModeRefusedIsAnErrorAtStart) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t leader = fork();
+  ASSERT_GE(leader, 0);
+  if (leader == 0) {
+    // A session of its own, controlled by the pseudo-terminal, with the
+    // leader's group in the foreground.
+    if (setsid() < 0 || ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(2);
+    if (fork() == 0) {
+      setpgid(0, 0);  // a background group
+      const pid_t middle = getpid();
+      if (fork() == 0) {
+        while (getppid() == middle)  // orphaned once its parent is gone
+          usleep(1000);
+        std::string error;
+        const bool opened = Terminal::OpenOn(slave_, slave_, error) != nullptr;
+        [[maybe_unused]] ssize_t ignored = write(report[1], error.data(), error.size());
+        _exit(opened ? 1 : 0);
+      }
+      _exit(0);
+    }
+    close(report[1]);
+    for (;;)
+      pause();  // keeps the session and its terminal until the test ends it
+  }
+  close(report[1]);
+  std::string error;
+  char buffer[256];
+  pollfd in{.fd = report[0], .events = POLLIN, .revents = 0};
+  for (ssize_t n = 1; n > 0 && poll(&in, 1, 5000) > 0;) {
+    n = read(report[0], buffer, sizeof buffer);
+    if (n > 0) error.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(report[0]);
+  kill(leader, SIGKILL);
+  waitpid(leader, nullptr, 0);
+  EXPECT_EQ(error, "cannot put the terminal in raw mode: Input/output error");
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  ExpectSameSettings(before_, after);
+}
+
 // A child process that shows a screen and then waits for keys, so that a
 // signal's default action can really end (or stop) a process.
 class ChildTest : public TerminalTest {
  protected:
-  void StartChild() {
+  enum class Then { kWaitForKeys, kOverflowTheStack };
+
+  void StartChild(Then then = Then::kWaitForKeys) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     child_ = fork();
     ASSERT_GE(child_, 0);
-    if (child_ == 0) RunChild(ready[1]);
+    if (child_ == 0) RunChild(ready[1], then);
     close(ready[1]);
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
@@ -279,7 +327,7 @@ class ChildTest : public TerminalTest {
     ReadUntil("last words");
   }
 
-  [[noreturn]] void RunChild(int ready) {
+  [[noreturn]] void RunChild(int ready, Then then) {
     const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
     setrlimit(RLIMIT_CORE, &no_core);
     std::string error;
@@ -287,18 +335,29 @@ class ChildTest : public TerminalTest {
     if (!terminal) _exit(2);
     terminal->Present(ScreenWith("last words", 7), CursorStyle::kBlock);
     [[maybe_unused]] ssize_t ignored = write(ready, "r", 1);
+    if (then == Then::kOverflowTheStack) _exit(Recurse(0));
     std::string bytes;
     for (int i = 0; i < 100; ++i)
       terminal->Wait(terminal->Now() + Millis(100), bytes);
     _exit(3);  // not ended within ten seconds
   }
 
+  // Deep enough to run into the stack's guard page, opaque enough not to
+  // become a loop.
+  static int Recurse(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth < kVeryDeep) return Recurse(depth + 1) + frame[0];
+    return frame[0];
+  }
+  static inline volatile int kVeryDeep = 1 << 30;
+
   // The child's status once it changed, or fails the test after five seconds.
   int WaitChild(int options) {
     int status = 0;
     for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;) {
       if (waitpid(child_, &status, WNOHANG | options) == child_) return status;
-      std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(1ms);
     }
     kill(child_, SIGKILL);
     waitpid(child_, &status, 0);
@@ -306,28 +365,52 @@ class ChildTest : public TerminalTest {
     return status;
   }
 
-  void ExpectRestored() {
+  void ExpectSignalled(int status, int sig) {
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig) << strsignal(WTERMSIG(status));
+  }
+
+  void ExpectSettingsRestored() {
     termios after{};
     ASSERT_EQ(tcgetattr(slave_, &after), 0);
     ExpectSameSettings(before_, after);
+  }
+
+  void ExpectRestored() {
+    ExpectSettingsRestored();
     // CAN ends any sequence a cut-short frame left open; the cursor goes below row 7.
     const std::string restore =
         "\x18\x1b[r\x1b[0m\x1b[0 q\x1b[?25h" + type_.render.keypad_off + "\x1b[8H";
     EXPECT_NE(ReadUntil(restore).find(restore), std::string::npos);
   }
 
+  // Fills the terminal's output, which the test does not read, through a
+  // description of its own; then makes the child repaint, so that it blocks
+  // writing a frame.
+  void StallTheChildsOutput() {
+    const int filler = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    e2e::FillOutput(filler);
+    close(filler);
+    const auto deadline = Clock::now() + 2s;
+    while (!e2e::InWrite(child_).value_or(false) && Clock::now() < deadline) {
+      kill(child_, SIGWINCH);
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(e2e::InWrite(child_), true);
+  }
+
   pid_t child_ = -1;
 };
 
 TEST_F(ChildTest, FatalSignalsRestoreTheTerminalAndEndTheProcessByThatSignal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
-    SCOPED_TRACE(strsignal(sig));
+  for (const SignalRule& rule : kSignalTable) {
+    if (rule.action != SignalAction::kFatal) continue;
+    SCOPED_TRACE(sigabbrev_np(rule.signal));
     output_.clear();
     StartChild();
-    kill(child_, sig);
-    const int status = WaitChild(0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), sig);
+    kill(child_, rule.signal);
+    ExpectSignalled(WaitChild(0), rule.signal);
     ExpectRestored();
   }
 }
@@ -338,6 +421,49 @@ TEST_F(ChildTest, FatalSignalTurnsKeypadModeOff) {
   kill(child_, SIGTERM);
   ASSERT_TRUE(WIFSIGNALED(WaitChild(0)));
   ExpectRestored();
+}
+
+TEST_F(ChildTest, StackOverflowRestoresTheTerminal) {
+  StartChild(Then::kOverflowTheStack);
+  ExpectSignalled(WaitChild(0), SIGSEGV);
+  ExpectRestored();
+}
+
+// A terminal that stopped reading (a hung emulator, a stalled link) holds
+// neither the restore nor the death up; a second signal during the restore
+// ends the process at once, without waiting for the restore's writes.
+TEST_F(ChildTest, StalledTerminalNeverHoldsTheEndBack) {
+  struct Case {
+    const char* name;
+    int first;
+    int second;  // 0: none
+    std::chrono::milliseconds within;
+  };
+  const auto budget = SignalHandlers::kRestoreWriteBudget;
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, 0, 1000ms},
+      {"SIGHUP", SIGHUP, 0, 1000ms},
+      {"SIGTERM twice", SIGTERM, SIGTERM, budget - 50ms},
+      {"SIGTERM then SIGHUP", SIGTERM, SIGHUP, budget - 50ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output_.clear();
+    StartChild();
+    StallTheChildsOutput();
+    const auto start = Clock::now();
+    kill(child_, c.first);
+    if (c.second != 0) {
+      std::this_thread::sleep_for(20ms);
+      kill(child_, c.second);
+    }
+    const int status = WaitChild(0);
+    EXPECT_LT(Clock::now() - start, c.within);
+    ExpectSignalled(status, c.second != 0 ? c.second : c.first);
+    ExpectSettingsRestored();
+    // Drain what the child and the filler left, for the next case.
+    tcflush(master_, TCIOFLUSH);
+  }
 }
 
 TEST_F(ChildTest, StopRestoresTheTerminalAndContinueTakesItBack) {
