@@ -278,15 +278,24 @@ TEST(KeyDecoderTest, TerminalSequencesFoldIntoPcKeysAtAnySplit) {
   }
 }
 
-// The Alt scan codes follow the PC keyboard's rows, in either letter case.
+// Alt with a letter or digit is that key's PC scan code, in either letter
+// case. The codes are written out one a key from the PC keyboard's table (in
+// hex at each row's end), not worked out as the decoder does, so a slip in
+// the decoder's rows cannot pass here.
 TEST(KeyDecoderTest, AltWithEveryLetterAndDigit) {
   const struct {
     std::string_view keys;
-    int first_code;
-  } rows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890-=", 120}};
+    std::vector<int> codes;  // one a key, in the same order
+  } rows[] = {
+      {"qwertyuiop", {16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},                        // 10h-19h
+      {"asdfghjkl", {30, 31, 32, 33, 34, 35, 36, 37, 38}},                             // 1Eh-26h
+      {"zxcvbnm", {44, 45, 46, 47, 48, 49, 50}},                                       // 2Ch-32h
+      {"1234567890-=", {120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131}},  // 78h-83h
+  };
   for (const auto& row : rows) {
+    ASSERT_EQ(row.keys.size(), row.codes.size()) << row.keys;
     for (std::size_t i = 0; i < row.keys.size(); ++i) {
-      const auto expected = Key::Special(static_cast<std::uint8_t>(row.first_code + i));
+      const auto expected = Key::Special(static_cast<std::uint8_t>(row.codes[i]));
       // ESC O and ESC P also introduce a sequence and a string: alone, they
       // are Alt+O and Alt+P once the quiet time has passed.
       for (const char key : {row.keys[i], static_cast<char>(std::toupper(row.keys[i]))}) {
