@@ -11,13 +11,14 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include "e2e/e2e_support.h"
-#include "e2e/processes.h"
 #include "e2e/process_probe.h"
+#include "e2e/processes.h"
 #include "e2e/tmux_session.h"
 
 namespace velquora::e2e {
@@ -61,6 +62,11 @@ struct FailureCase {
   const char* message;
   const char* reason;  // on stderr, after "velquora: printer SETTING: "
 };
+
+// ctest's list and failures name the case, not its pointers' bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.message;
+}
 
 class PrinterFailureTest : public ::testing::TestWithParam<FailureCase> {
  protected:

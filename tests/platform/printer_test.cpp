@@ -12,12 +12,9 @@
 #include <functional>
 #include <vector>
 
-namespace velquora {
+#include "platform/printer_status_print.h"
 
-// Failures name the condition rather than dump the enum's bytes.
-void PrintTo(PrinterStatus status, std::ostream* os) {
-  *os << (status == PrinterStatus::kOk ? "ok" : PrinterMessage(status));
-}
+namespace velquora {
 
 namespace {
 
