@@ -13,6 +13,7 @@
 #include "frontend/keyboard.h"
 #include "frontend/program_exit.h"
 #include "frontend/report_lines.h"
+#include "worked_example.h"
 
 namespace velquora {
 namespace {
@@ -67,16 +68,7 @@ TEST_F(DriverTest, PassWithThePrinterOnSendsTheWholeReport) {
   EXPECT_EQ(state_.DayCount1, 69763);
   EXPECT_EQ(state_.DayCount2, 90324);
   EXPECT_EQ(state_.PrinterChoice, "y");
-  EXPECT_EQ(printer_.bytes_sent,
-            "Velquora of Ann and Bob:\r\n"
-            "Dates of birth are 9/15/43 and 12-31-1999.\r\n"
-            "\r\n"
-            "Physical:      91 %\r\n"
-            "Emotional:     35 %\r\n"
-            "Intellectual:  87 %\r\n"
-            "\r\n"
-            "    Average:   71 %\r\n"
-            "\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(printer_.bytes_sent, PrintedReport("Ann", "Bob", "12-31-1999"));
   EXPECT_EQ(printer_.closes, 1);
   EXPECT_EQ(console_.screen().RowText(13), " * * * Average Compatibility is * * * 71 %");
 }
