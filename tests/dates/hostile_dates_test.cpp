@@ -66,13 +66,19 @@ void ExpectYearValue(const std::string& year, float value) {
   }
 }
 
+// The record once the checker has read `typed`.
+DriverState Checked(const std::string& typed) {
+  DriverState state;
+  state.DateText = typed;
+  CheckDate(state);
+  return state;
+}
+
 // Checks the text, and when it is accepted splits, counts and compares it the
 // way the program does, with every result in its range.
 void CheckAgainstTheRules(const std::string& typed) {
   const Expected expected = ExpectedFor(typed);
-  DriverState state;
-  state.DateText = typed;
-  CheckDate(state);
+  DriverState state = Checked(typed);
   ASSERT_EQ(state.DateError.empty(), expected.accepted);
   if (!expected.accepted) {
     EXPECT_EQ(state.DateMonth, 0);
@@ -172,16 +178,11 @@ TEST(HostileDates, FieldsBeyondTheSingleRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     CheckAgainstTheRules(c.typed);
-    DriverState state;
-    state.DateText = c.typed;
-    CheckDate(state);
-    EXPECT_EQ(state.DateError.empty(), c.accepted);
+    EXPECT_EQ(Checked(c.typed).DateError.empty(), c.accepted);
   }
   // An infinite year passes the checker (it is not below 0) but the calendar
   // refuses it like any year it cannot count.
-  DriverState state;
-  state.DateText = "1/1/" + nines;
-  CheckDate(state);
+  DriverState state = Checked("1/1/" + nines);
   EXPECT_EQ(state.DateYear, INFINITY);
   CountDayNumber(state);
   EXPECT_EQ(state.DateError, kCalendarName);
@@ -206,9 +207,7 @@ TEST(HostileDates, YearsAtAndBeyondTheLatestCountedYear) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     CheckAgainstTheRules(c.typed);
-    DriverState state;
-    state.DateText = c.typed;
-    CheckDate(state);
+    DriverState state = Checked(c.typed);
     ASSERT_EQ(state.DateError, "");
     CountDayNumber(state);
     EXPECT_EQ(state.DateError.empty(), c.counted);
