@@ -147,12 +147,14 @@ TEST(HostileDates, LongTextsOfDigitsAndOfSeparators) {
       std::string(255, '-'),
       std::string(255, ' '),
       std::string(255, '\t'),
-      "1/1/" + std::string(251, '9'),
-      "1/1/" + std::string(251, '0'),
-      "1/" + std::string(252, '0') + "1",
+      // Appended: "1/1/" + std::string(...) makes g++ 12 at -O3 see an
+      // overlapping copy that is not there (-Wrestrict).
+      std::string("1/1/").append(251, '9'),
+      std::string("1/1/").append(251, '0'),
+      std::string("1/").append(252, '0').append("1"),
       std::string(253, '0') + "1/1",
-      "1/1/1" + std::string(250, '/'),
-      "1" + std::string(253, '/') + "1",
+      std::string("1/1/1").append(250, '/'),
+      std::string("1").append(253, '/').append("1"),
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(Printable(text));
