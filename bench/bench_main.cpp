@@ -34,12 +34,17 @@ struct Options {
 };
 
 // One list of per-run figures for each row of the table.
+// What editing at the end and the start of a line costs one line editor, a
+// figure a run.
+struct EditFigures {
+  std::vector<double> echo, end_bytes, backspace, insert;
+};
+
 struct Results {
   std::vector<double> idle_title, idle_prompt, idle_fatal, idle_cat;
   std::vector<double> fine_title, fine_prompt, fine_fatal, fine_cat;
-  std::vector<double> echo, echo_kernel, echo_readline;
-  std::vector<double> end_bytes, end_bytes_readline, backspace, backspace_readline;
-  std::vector<double> insert, insert_readline;
+  std::vector<double> echo_kernel;
+  EditFigures edits, edits_readline;  // the program's, and bash's readline
   std::vector<double> title_bytes, title_visible, pass_bytes, pass_visible;
   std::vector<double> startup, startup_baseline, startup_baseline_cxx;
   std::vector<double> peak, peak_baseline, peak_baseline_cxx, esc;
@@ -62,6 +67,8 @@ class Bench {
   void RunReadline();
   std::string RunProgram();
   void EditAtNamePrompt(PtyProcess& process);
+  void MeasureEdits(PtyProcess& process, EditLine& line, std::string_view insert_key,
+                    EditFigures& figures);
   void AnswerDialog(PtyProcess& process, std::string_view printer, double* visible);
   void RunBaseline(const std::string& path, const std::string& title_bytes,
                    std::vector<double>& startup, std::vector<double>& peak);
@@ -120,28 +127,29 @@ void Bench::RunReadline() {
       options_.deadline);
   EditLine line{.row = WaitPrompt(bash, "$ "), .prompt = "$ ", .text = ""};
   bash.ReadQuiet(options_.settle);
-  const TypingFigures typing = TypeAtEnd(bash, line, options_.chars, options_.settle);
-  results_.echo_readline.push_back(typing.median_echo_ms);
-  results_.end_bytes_readline.push_back(typing.bytes_per_char);
-  results_.backspace_readline.push_back(
-      Median(BackspacesAtEnd(bash, line, options_.edits, options_.settle)));
-  results_.insert_readline.push_back(
-      Median(InsertsAtStart(bash, line, options_.edits, "", options_.settle)));
+  MeasureEdits(bash, line, "", results_.edits_readline);
   bash.Send(
       "\x01\x0b"
       "exit\r");  // start of line, kill to its end, exit
   bash.WaitExit();
 }
 
+// Typing at the end of the line, Backspace there, and typing at its start,
+// where `insert_key` (if any) turns insert mode on first.
+void Bench::MeasureEdits(PtyProcess& process, EditLine& line, std::string_view insert_key,
+                         EditFigures& figures) {
+  const TypingFigures typing = TypeAtEnd(process, line, options_.chars, options_.settle);
+  figures.echo.push_back(typing.median_echo_ms);
+  figures.end_bytes.push_back(typing.bytes_per_char);
+  figures.backspace.push_back(
+      Median(BackspacesAtEnd(process, line, options_.edits, options_.settle)));
+  figures.insert.push_back(
+      Median(InsertsAtStart(process, line, options_.edits, insert_key, options_.settle)));
+}
+
 void Bench::EditAtNamePrompt(PtyProcess& process) {
   EditLine line{.row = process.screen().CursorRow(), .prompt = "Name Number 1 ", .text = ""};
-  const TypingFigures typing = TypeAtEnd(process, line, options_.chars, options_.settle);
-  results_.echo.push_back(typing.median_echo_ms);
-  results_.end_bytes.push_back(typing.bytes_per_char);
-  results_.backspace.push_back(
-      Median(BackspacesAtEnd(process, line, options_.edits, options_.settle)));
-  results_.insert.push_back(
-      Median(InsertsAtStart(process, line, options_.edits, "\x1b[2~", options_.settle)));
+  MeasureEdits(process, line, "\x1b[2~", results_.edits);
   std::vector<double> escs;
   for (int i = 0; i < std::max(1, options_.edits / 3); ++i)
     escs.push_back(EscToErased(process, line, options_.settle));
@@ -299,18 +307,20 @@ std::vector<Row> IdleRows(const Results& r) {
 }
 
 std::vector<Row> EditRows(const Results& r) {
-  const double echo = Median(r.echo);
-  const double end_bytes = Median(r.end_bytes);
+  const EditFigures& ours = r.edits;
+  const EditFigures& readline = r.edits_readline;
+  const double echo = Median(ours.echo);
+  const double end_bytes = Median(ours.end_bytes);
   return {
       {"echo latency at a name prompt (ms)", echo, Median(r.echo_kernel),
        "kernel echo, cat (floor)", "<= 1.5 x kernel", echo <= 1.5 * Median(r.echo_kernel)},
-      {"echo latency at a name prompt (ms)", echo, Median(r.echo_readline), "bash readline",
-       "<= 1.0 x readline", echo <= Median(r.echo_readline)},
-      {"bytes per character typed at line end", end_bytes, Median(r.end_bytes_readline),
+      {"echo latency at a name prompt (ms)", echo, Median(readline.echo), "bash readline",
+       "<= 1.0 x readline", echo <= Median(readline.echo)},
+      {"bytes per character typed at line end", end_bytes, Median(readline.end_bytes),
        "readline (floor 1)", "<= 1.2", end_bytes <= 1.2},
-      {"bytes per Backspace, end of 50-char line", Median(r.backspace),
-       Median(r.backspace_readline), "readline", "-", std::nullopt},
-      {"bytes per char inserted at start of 50", Median(r.insert), Median(r.insert_readline),
+      {"bytes per Backspace, end of 50-char line", Median(ours.backspace),
+       Median(readline.backspace), "readline", "-", std::nullopt},
+      {"bytes per char inserted at start of 50", Median(ours.insert), Median(readline.insert),
        "readline (floor 51, the tail)", "-", std::nullopt},
   };
 }

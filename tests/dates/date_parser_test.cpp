@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace velquora {
@@ -18,6 +19,26 @@ DriverState StateWithLeftovers(std::string date_text) {
   state.DateMonth = state.DateDay = state.DateYear = 77;
   state.MonthText = state.DayText = state.YearText = "leftover";
   return state;
+}
+
+// The fields a date operation writes besides DateError, compared as one
+// and printed whole when they differ.
+struct DateFields {
+  std::string text;
+  float month, day, year;
+  std::string month_text, day_text, year_text;
+  bool operator==(const DateFields&) const = default;
+};
+
+void PrintTo(const DateFields& fields, std::ostream* os) {
+  *os << '"' << fields.text << "\" as " << fields.month << ", " << fields.day << ", " << fields.year
+      << " from \"" << fields.month_text << "\", \"" << fields.day_text << "\", \""
+      << fields.year_text << '"';
+}
+
+DateFields FieldsOf(const DriverState& state) {
+  return {state.DateText,  state.DateMonth, state.DateDay, state.DateYear,
+          state.MonthText, state.DayText,   state.YearText};
 }
 
 struct DateCase {
@@ -73,13 +94,14 @@ TEST(CheckDate, AcceptsOrRejectsEachTypedText) {
     DriverState state = StateWithLeftovers(c.typed);
     CheckDate(state);
     EXPECT_EQ(state.DateError, c.accepted ? "" : kBadDateMessage);
-    EXPECT_EQ(state.DateText, c.cleaned ? c.cleaned : c.typed);
-    EXPECT_EQ(state.DateMonth, c.month);
-    EXPECT_EQ(state.DateDay, c.day);
-    EXPECT_EQ(state.DateYear, c.year);
-    EXPECT_EQ(state.MonthText, c.month_text);
-    EXPECT_EQ(state.DayText, c.day_text);
-    EXPECT_EQ(state.YearText, c.year_text);
+    const DateFields expected{c.cleaned ? c.cleaned : c.typed,
+                              c.month,
+                              c.day,
+                              c.year,
+                              c.month_text,
+                              c.day_text,
+                              c.year_text};
+    EXPECT_EQ(FieldsOf(state), expected);
   }
 }
 
@@ -93,13 +115,7 @@ TEST(SplitDate, AgreesWithTheCheckerOnEveryAcceptedDateAndKeepsDateError) {
     split.DateError = "earlier failure";
     SplitDate(split);
     EXPECT_EQ(split.DateError, "earlier failure");
-    EXPECT_EQ(split.DateText, checked.DateText);
-    EXPECT_EQ(split.DateMonth, checked.DateMonth);
-    EXPECT_EQ(split.DateDay, checked.DateDay);
-    EXPECT_EQ(split.DateYear, checked.DateYear);
-    EXPECT_EQ(split.MonthText, checked.MonthText);
-    EXPECT_EQ(split.DayText, checked.DayText);
-    EXPECT_EQ(split.YearText, checked.YearText);
+    EXPECT_EQ(FieldsOf(split), FieldsOf(checked));
   }
 }
 
@@ -111,13 +127,8 @@ TEST(SplitDate, FailsWithItsOwnNameAndTheRejectionValues) {
     DriverState state = StateWithLeftovers(text);
     SplitDate(state);
     EXPECT_EQ(state.DateError, kSplitterName);
-    EXPECT_EQ(state.DateText, text);
-    EXPECT_EQ(state.DateMonth, 0);
-    EXPECT_EQ(state.DateDay, 0);
-    EXPECT_EQ(state.DateYear, 0);
-    EXPECT_EQ(state.MonthText, "Err.");
-    EXPECT_EQ(state.DayText, "Err.");
-    EXPECT_EQ(state.YearText, "Err.");
+    const DateFields rejected{text, 0, 0, 0, "Err.", "Err.", "Err."};
+    EXPECT_EQ(FieldsOf(state), rejected);
   }
 }
 

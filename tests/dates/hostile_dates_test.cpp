@@ -66,13 +66,19 @@ void ExpectYearValue(const std::string& year, float value) {
   }
 }
 
+// The record once the checker has read `typed`.
+DriverState Checked(const std::string& typed) {
+  DriverState state;
+  state.DateText = typed;
+  CheckDate(state);
+  return state;
+}
+
 // Checks the text, and when it is accepted splits, counts and compares it the
 // way the program does, with every result in its range.
 void CheckAgainstTheRules(const std::string& typed) {
   const Expected expected = ExpectedFor(typed);
-  DriverState state;
-  state.DateText = typed;
-  CheckDate(state);
+  DriverState state = Checked(typed);
   ASSERT_EQ(state.DateError.empty(), expected.accepted);
   if (!expected.accepted) {
     EXPECT_EQ(state.DateMonth, 0);
@@ -141,12 +147,14 @@ TEST(HostileDates, LongTextsOfDigitsAndOfSeparators) {
       std::string(255, '-'),
       std::string(255, ' '),
       std::string(255, '\t'),
-      "1/1/" + std::string(251, '9'),
-      "1/1/" + std::string(251, '0'),
-      "1/" + std::string(252, '0') + "1",
+      // Appended: "1/1/" + std::string(...) makes g++ 12 at -O3 see an
+      // overlapping copy that is not there (-Wrestrict).
+      std::string("1/1/").append(251, '9'),
+      std::string("1/1/").append(251, '0'),
+      std::string("1/").append(252, '0').append("1"),
       std::string(253, '0') + "1/1",
-      "1/1/1" + std::string(250, '/'),
-      "1" + std::string(253, '/') + "1",
+      std::string("1/1/1").append(250, '/'),
+      std::string("1").append(253, '/').append("1"),
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(Printable(text));
@@ -172,16 +180,11 @@ TEST(HostileDates, FieldsBeyondTheSingleRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     CheckAgainstTheRules(c.typed);
-    DriverState state;
-    state.DateText = c.typed;
-    CheckDate(state);
-    EXPECT_EQ(state.DateError.empty(), c.accepted);
+    EXPECT_EQ(Checked(c.typed).DateError.empty(), c.accepted);
   }
   // An infinite year passes the checker (it is not below 0) but the calendar
   // refuses it like any year it cannot count.
-  DriverState state;
-  state.DateText = "1/1/" + nines;
-  CheckDate(state);
+  DriverState state = Checked("1/1/" + nines);
   EXPECT_EQ(state.DateYear, INFINITY);
   CountDayNumber(state);
   EXPECT_EQ(state.DateError, kCalendarName);
@@ -206,9 +209,7 @@ TEST(HostileDates, YearsAtAndBeyondTheLatestCountedYear) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     CheckAgainstTheRules(c.typed);
-    DriverState state;
-    state.DateText = c.typed;
-    CheckDate(state);
+    DriverState state = Checked(c.typed);
     ASSERT_EQ(state.DateError, "");
     CountDayNumber(state);
     EXPECT_EQ(state.DateError.empty(), c.counted);

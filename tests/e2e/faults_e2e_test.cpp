@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -142,6 +143,11 @@ struct NamedSignal {
   const char* name;
   int signal;
 };
+
+// ctest's list and failures name the signal, not the struct's bytes.
+void PrintTo(const NamedSignal& named, std::ostream* os) {
+  *os << "SIG" << named.name << " (" << named.signal << ")";
+}
 
 class FatalSignalTest : public ::testing::TestWithParam<NamedSignal> {};
 

@@ -3,24 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
 
 namespace velquora::e2e {
 namespace {
-
-void ExpectBreakAndCleanExit(TmuxSession& tty, int break_row) {
-  // "*Break*" has no line end before it, and the closing steps' one line end
-  // puts the key prompt on the very next row.
-  ASSERT_TRUE(tty.WaitForRow(break_row + 1, "Hit any key to return to system"));
-  EXPECT_EQ(PressKeysUntilExit(tty), 0);
-  EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
-  EXPECT_TRUE(tty.Cursor().visible);
-}
 
 TEST(KeyboardE2eTest, EditingKeysChangeTheLineAsTyped) {
   TmuxSession tty(ProgramUnderTest());
@@ -52,34 +41,48 @@ TEST(KeyboardE2eTest, LoneEscErasesTheLine) {
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann"));
 }
 
-TEST(KeyboardE2eTest, CtrlCAtAPromptBreaksAfterTheTypedText) {
-  TmuxSession tty(ProgramUnderTest());
-  PassTitle(tty);
-  tty.Type("Ann Lee");
-  tty.Keys({"Home", "C-c"});
-  ASSERT_TRUE(tty.WaitForText("*Break*"));
-  EXPECT_EQ(tty.Row(6), "Name Number 1 Ann Lee*Break*");
-  ExpectBreakAndCleanExit(tty, 6);
-}
-
-TEST(KeyboardE2eTest, SigintAtTheTitleBreaks) {
-  TmuxSession tty(ProgramUnderTest());
-  ASSERT_TRUE(tty.WaitForText("Hit any key to continue"));
-  ASSERT_TRUE(tty.Signal(SIGINT));
-  ASSERT_TRUE(tty.WaitForText("*Break*"));
-  EXPECT_EQ(tty.Row(23), "                         Hit any key to continue . . . *Break*");
-  ExpectBreakAndCleanExit(tty, 23);
-}
-
-TEST(KeyboardE2eTest, SigintAtAPromptBreaks) {
-  TmuxSession tty(ProgramUnderTest());
-  PassTitle(tty);
-  tty.Type("Ann");
-  ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann"));
-  ASSERT_TRUE(tty.Signal(SIGINT));
-  ASSERT_TRUE(tty.WaitForText("*Break*"));
-  EXPECT_EQ(tty.Row(6), "Name Number 1 Ann*Break*");
-  ExpectBreakAndCleanExit(tty, 6);
+// The break in its forms: Ctrl+C is a key of the line editor and breaks
+// after the typed text wherever the cursor is; SIGINT breaks where the
+// output stands, at the title as at a prompt. "*Break*" has no line end
+// before it, and the closing steps' one line end puts the key prompt on the
+// very next row.
+TEST(KeyboardE2eTest, BreakShowsWhereItCameAndEndsClean) {
+  enum class How { kCtrlCAfterHome, kSigint };
+  struct Case {
+    const char* name;
+    const char* typed;  // nullptr: the break comes at the title
+    How how;
+    int row;
+    const char* broken_row;
+  };
+  const Case cases[] = {
+      {"Ctrl+C at a prompt", "Ann Lee", How::kCtrlCAfterHome, 6, "Name Number 1 Ann Lee*Break*"},
+      {"SIGINT at the title", nullptr, How::kSigint, 23,
+       "                         Hit any key to continue . . . *Break*"},
+      {"SIGINT at a prompt", "Ann", How::kSigint, 6, "Name Number 1 Ann*Break*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TmuxSession tty(ProgramUnderTest());
+    if (c.typed) {
+      PassTitle(tty);
+      tty.Type(c.typed);
+      ASSERT_TRUE(tty.WaitForRow(6, std::string("Name Number 1 ") + c.typed));
+    } else {
+      ASSERT_TRUE(tty.WaitForText("Hit any key to continue"));
+    }
+    if (c.how == How::kCtrlCAfterHome) {
+      tty.Keys({"Home", "C-c"});
+    } else {
+      ASSERT_TRUE(tty.Signal(SIGINT));
+    }
+    ASSERT_TRUE(tty.WaitForText("*Break*"));
+    EXPECT_EQ(tty.Row(c.row), c.broken_row);
+    ASSERT_TRUE(tty.WaitForRow(c.row + 1, "Hit any key to return to system"));
+    EXPECT_EQ(PressKeysUntilExit(tty), 0);
+    EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+    EXPECT_TRUE(tty.Cursor().visible);
+  }
 }
 
 TEST(KeyboardE2eTest, AWholeDialogPastedAtOnceIsTakenInOrder) {

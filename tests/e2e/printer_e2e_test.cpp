@@ -11,14 +11,16 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include "e2e/e2e_support.h"
-#include "e2e/processes.h"
 #include "e2e/process_probe.h"
+#include "e2e/processes.h"
 #include "e2e/tmux_session.h"
+#include "worked_example.h"
 
 namespace velquora::e2e {
 namespace {
@@ -61,6 +63,11 @@ struct FailureCase {
   const char* message;
   const char* reason;  // on stderr, after "velquora: printer SETTING: "
 };
+
+// ctest's list and failures name the case, not its pointers' bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.message;
+}
 
 class PrinterFailureTest : public ::testing::TestWithParam<FailureCase> {
  protected:
@@ -181,20 +188,6 @@ TEST(PrinterE2eTest, AFileIsAppendedToAndNeverTruncated) {
   const std::string printed = ReadFile(file);
   EXPECT_EQ(printed.rfind("an earlier job\r\nVelquora of Ann and Bob:\r\n", 0), 0u) << printed;
   EXPECT_EQ(printed.substr(printed.size() - 8), "\r\n\r\n\r\n\r\n");
-}
-
-// The printed report of Ann and Bob's dates, for the names given.
-std::string PrintedReport(const std::string& name1, const std::string& name2) {
-  return "Velquora of " + name1 + " and " + name2 +
-         ":\r\n"
-         "Dates of birth are 9/15/43 and 12/31/1999.\r\n"
-         "\r\n"
-         "Physical:      91 %\r\n"
-         "Emotional:     35 %\r\n"
-         "Intellectual:  87 %\r\n"
-         "\r\n"
-         "    Average:   71 %\r\n"
-         "\r\n\r\n\r\n\r\n";
 }
 
 // Typed in UTF-8, the names are code-page-437 codes inside the program; a

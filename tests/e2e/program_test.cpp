@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
+#include "worked_example.h"
 
 namespace velquora::e2e {
 namespace {
@@ -49,6 +51,15 @@ Expected ExpectedFor(long gap) {
   return expected;
 }
 
+// Compares the screen's rows, from the 1-based row `first` on, with the
+// expected ones.
+void ExpectRowsFrom(const Rows& rows, std::size_t first, const Rows& expected) {
+  ASSERT_LE(first - 1 + expected.size(), rows.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(rows[first - 1 + k], expected[k]) << "row " << first + k;
+  }
+}
+
 std::string NumberRow(const std::string& label, const std::string& digits) {
   return label + " " + digits + " %";
 }
@@ -62,12 +73,6 @@ class ProgramTest : public ::testing::Test {
   std::string printer_file() const { return dir_.File("printer.out"); }
   TmuxSession& tty() { return *session_; }
 
-  void PassTitle() {
-    ASSERT_TRUE(tty().WaitForText("Hit any key to continue"));
-    tty().Type("x");
-    ASSERT_TRUE(tty().WaitForText("Name Number 1"));
-  }
-
   void AnswerNames(const std::string& first, const std::string& second) {
     ASSERT_TRUE(tty().WaitForText("Name Number 1"));
     tty().TypeLine(first);
@@ -76,14 +81,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   void Answer(const std::string& prompt, const std::string& answer) {
-    ASSERT_TRUE(tty().WaitFor([&](const Rows& rows) {
-      for (const std::string& row : rows) {
-        if (row == prompt) return true;
-      }
-      return false;
-    })) << "waiting for the prompt "
-        << prompt;
-    tty().TypeLine(answer);
+    AnswerPrompt(tty(), prompt, answer);
   }
 
   // One dialog pass up to and including the confirmation.
@@ -133,7 +131,7 @@ TEST_F(ProgramTest, TitleScreenIsCentredAndAnyKeyClearsIt) {
 
 TEST_F(ProgramTest, DialogRowsAndWorkedExampleReport) {
   Start();
-  PassTitle();
+  PassTitle(tty());
   AnswerNames("Ann", "Bob");
   Answer("Date of birth, person number 1?", "9/15/43");
   Answer("Date of birth, person number 2?", "12/31/1999");
@@ -161,9 +159,7 @@ TEST_F(ProgramTest, DialogRowsAndWorkedExampleReport) {
       "",
       "Everything ok above (y/n) ?",
   };
-  for (std::size_t k = 0; k < expected_dialog.size(); ++k) {
-    EXPECT_EQ(dialog[k], expected_dialog[k]) << "row " << k + 1;
-  }
+  ExpectRowsFrom(dialog, 1, expected_dialog);
   tty().TypeLine("y");
   ASSERT_TRUE(WaitForReport());
   const Rows report = tty().Rows();
@@ -184,9 +180,7 @@ TEST_F(ProgramTest, DialogRowsAndWorkedExampleReport) {
       "",
       "Want more (y/n) ?",
   };
-  for (std::size_t k = 0; k < expected_report.size(); ++k) {
-    EXPECT_EQ(report[k], expected_report[k]) << "row " << k + 1;
-  }
+  ExpectRowsFrom(report, 1, expected_report);
   tty().TypeLine("n");
   EXPECT_EQ(tty().WaitForExit(), 0);
   EXPECT_EQ(tty().Row(13), " * * * Average Compatibility is * * * 71 %");
@@ -207,7 +201,7 @@ TEST_F(ProgramTest, ReportsMatchAnIndependentCalendar) {
       {"6/15/2026", "6/1/26", 2026, 6, 15, 1926, 6, 1},
   };
   Start();
-  PassTitle();
+  PassTitle(tty());
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
     SCOPED_TRACE(c.date1 + " and " + c.date2);
@@ -231,7 +225,7 @@ TEST_F(ProgramTest, ReportsMatchAnIndependentCalendar) {
 
 TEST_F(ProgramTest, BadAndUncountableDatesAreAskedAgain) {
   Start();
-  PassTitle();
+  PassTitle(tty());
   AnswerNames("Ann", "Bob");
   Answer("Date of birth, person number 1?", "13/1/50");
   Answer("Date of birth, person number 1?", "9.15.43");
@@ -261,12 +255,9 @@ TEST_F(ProgramTest, BadAndUncountableDatesAreAskedAgain) {
       "Want printer on (y/n) ?",
   };
   // The dialog has scrolled by now; find the first date row and compare from there.
-  auto first = std::find(rows.begin(), rows.end(), expected.front());
+  const auto first = std::find(rows.begin(), rows.end(), expected.front());
   ASSERT_NE(first, rows.end()) << tty().Screen();
-  for (std::size_t k = 0; k < expected.size(); ++k) {
-    ASSERT_LT(first + k, rows.end());
-    EXPECT_EQ(*(first + k), expected[k]) << "line " << k;
-  }
+  ExpectRowsFrom(rows, static_cast<std::size_t>(first - rows.begin()) + 1, expected);
   tty().TypeLine("y");
   Answer("Everything ok above (y/n) ?", "");
   ASSERT_TRUE(WaitForReport());
@@ -278,7 +269,7 @@ TEST_F(ProgramTest, BadAndUncountableDatesAreAskedAgain) {
 
 TEST_F(ProgramTest, RedoFromStartAndQuotedAnswers) {
   Start();
-  PassTitle();
+  PassTitle(tty());
   AnswerNames("Ann", "Bob");
   Answer("Date of birth, person number 1?", "\"9/15/43\"");
   Answer("Date of birth, person number 2?", "12/31/1999");
@@ -300,7 +291,7 @@ TEST_F(ProgramTest, RedoFromStartAndQuotedAnswers) {
 
 TEST_F(ProgramTest, PrinterGetsEveryLineAndTheHeadingAgainAfterNo) {
   Start();
-  PassTitle();
+  PassTitle(tty());
   Dialog("Ann", "Bob", "9/15/43", "12/31/1999", "Y", "n");
   ASSERT_TRUE(tty().WaitForText("Name Number 1"));
   EXPECT_EQ(tty().Row(3), "        Please enter the names of the two people whose");
@@ -308,22 +299,13 @@ TEST_F(ProgramTest, PrinterGetsEveryLineAndTheHeadingAgainAfterNo) {
   ASSERT_TRUE(WaitForReport());
   tty().TypeLine("n");
   EXPECT_EQ(tty().WaitForExit(), 0);
-  const std::string heading =
-      "Velquora of Ann and Bob:\r\n"
-      "Dates of birth are 9/15/43 and 12/31/1999.\r\n";
-  EXPECT_EQ(ReadFile(printer_file()), heading + heading +
-                                          "\r\n"
-                                          "Physical:      91 %\r\n"
-                                          "Emotional:     35 %\r\n"
-                                          "Intellectual:  87 %\r\n"
-                                          "\r\n"
-                                          "    Average:   71 %\r\n"
-                                          "\r\n\r\n\r\n\r\n");
+  // The heading again for the pass answered "n", then the whole report.
+  EXPECT_EQ(ReadFile(printer_file()), PrintedHeading("Ann", "Bob") + PrintedReport("Ann", "Bob"));
 }
 
 TEST_F(ProgramTest, WantMoreStartsANewDialogWithoutTheTitle) {
   Start();
-  PassTitle();
+  PassTitle(tty());
   Dialog("Ann", "Bob", "9/15/43", "9/15/43", "n", "y");
   ASSERT_TRUE(WaitForReport());
   EXPECT_EQ(tty().Row(13), " * * * Average Compatibility is * * * 100 %");
@@ -341,7 +323,7 @@ TEST_F(ProgramTest, WantMoreStartsANewDialogWithoutTheTitle) {
 TEST_F(ProgramTest, LongNameWrapsInTheReportHeading) {
   const std::string long_name(75, 'N');
   Start();
-  PassTitle();
+  PassTitle(tty());
   Dialog(long_name, "Bob", "9/15/43", "12/31/1999", "n", "y");
   ASSERT_TRUE(tty().WaitForText("Want more (y/n) ?"));
   // " . . . for " leaves 69 columns: the 75-character name starts a new row.

@@ -1,7 +1,6 @@
 // The terminal side of the real binary: the fatal report, scrolling at the
 // bottom of the window, the cursor, and the terminal restored on the way out.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <regex>
 #include <string>
@@ -69,23 +68,6 @@ TEST(TerminalE2eTest, CursorHiddenOutsideInputAndShownAtThePrompt) {
   EXPECT_EQ(cursor.row, 6);
   EXPECT_EQ(cursor.col, 15);
   EXPECT_TRUE(cursor.visible);
-}
-
-TEST(TerminalE2eTest, SigtermRestoresTheTerminalAndDiesOfTheSignal) {
-  TmuxSession tty(ProgramUnderTest());
-  PassTitle(tty);
-  const int pid = tty.ProgramPid();
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(tty.WaitForExit(), 128 + SIGTERM);
-  EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
-  EXPECT_TRUE(tty.Cursor().visible);
-}
-
-TEST(TerminalE2eTest, WithoutATerminalItSaysSoAndExitsWithStatusOne) {
-  const CommandResult result = RunCommand({"sh", "-c", ProgramUnderTest() + " </dev/null 2>&1"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.output.find("velquora: needs a terminal"), std::string::npos) << result.output;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "frontend/keyboard.h"
 #include "frontend/program_exit.h"
 #include "frontend/report_lines.h"
+#include "worked_example.h"
 
 namespace velquora {
 namespace {
@@ -35,50 +36,43 @@ TEST(CenterLineTest, BlanksAreOneColumnShortOfCentring) {
   }
 }
 
-class DriverTest : public ::testing::Test {
- protected:
-  DriverTest() : console_(display_, printer_), keyboard_(console_, input_) {
-    console_.AttachCloseWait(&keyboard_);
+// The driver with the console and keyboard it drives and the fakes behind
+// them, wired as the program wires the real ones.
+struct DriverRig {
+  DriverRig() : console(display, printer), keyboard(console, input) {
+    console.AttachCloseWait(&keyboard);
   }
 
   // Runs the program until it ends; its exit status.
   int Run() {
     try {
-      Driver(state_, console_, keyboard_).Run();
+      Driver(state, console, keyboard).Run();
     } catch (const ProgramExit& exit) {
       return exit.status;
     }
   }
 
-  FakeDisplay display_;
-  FakePrinter printer_;
-  ScriptedInput input_;
-  Console console_;
-  Keyboard keyboard_;
-  DriverState state_;
+  FakeDisplay display;
+  FakePrinter printer;
+  ScriptedInput input;
+  Console console;
+  Keyboard keyboard;
+  DriverState state;
 };
 
-TEST_F(DriverTest, PassWithThePrinterOnSendsTheWholeReport) {
-  input_.Type("x");
-  input_.Type("Ann\rBob\r 9 / 15 / 43\r12-31-1999\rY\r\r");
-  input_.Type("n\r");
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(state_.BirthDate1, "9/15/43");
-  EXPECT_EQ(state_.DayCount1, 69763);
-  EXPECT_EQ(state_.DayCount2, 90324);
-  EXPECT_EQ(state_.PrinterChoice, "y");
-  EXPECT_EQ(printer_.bytes_sent,
-            "Velquora of Ann and Bob:\r\n"
-            "Dates of birth are 9/15/43 and 12-31-1999.\r\n"
-            "\r\n"
-            "Physical:      91 %\r\n"
-            "Emotional:     35 %\r\n"
-            "Intellectual:  87 %\r\n"
-            "\r\n"
-            "    Average:   71 %\r\n"
-            "\r\n\r\n\r\n\r\n");
-  EXPECT_EQ(printer_.closes, 1);
-  EXPECT_EQ(console_.screen().RowText(13), " * * * Average Compatibility is * * * 71 %");
+TEST(DriverTest, PassWithThePrinterOnSendsTheWholeReport) {
+  DriverRig rig;
+  rig.input.Type("x");
+  rig.input.Type("Ann\rBob\r 9 / 15 / 43\r12-31-1999\rY\r\r");
+  rig.input.Type("n\r");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_EQ(rig.state.BirthDate1, "9/15/43");
+  EXPECT_EQ(rig.state.DayCount1, 69763);
+  EXPECT_EQ(rig.state.DayCount2, 90324);
+  EXPECT_EQ(rig.state.PrinterChoice, "y");
+  EXPECT_EQ(rig.printer.bytes_sent, PrintedReport("Ann", "Bob", "12-31-1999"));
+  EXPECT_EQ(rig.printer.closes, 1);
+  EXPECT_EQ(rig.console.screen().RowText(13), " * * * Average Compatibility is * * * 71 %");
 }
 
 // The command line prints the printer's lines of a pass from its record, by
@@ -96,39 +90,31 @@ TEST(DriverPrinterLines, AreThoseOfThePassRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed_names);
-    FakeDisplay display;
-    FakePrinter printer;
-    ScriptedInput input;
-    Console console(display, printer);
-    Keyboard keyboard(console, input);
-    console.AttachCloseWait(&keyboard);
-    DriverState state;
-    input.Type("x");
-    input.Type(c.typed_names + "9/15/43\r2 - 29 - 2000\ry\r\rn\r");
-    try {
-      Driver(state, console, keyboard).Run();
-    } catch (const ProgramExit&) {
-    }
-    EXPECT_EQ(printer.bytes_sent, PrinterBytesOfPass(state, "\r\n"));
-    EXPECT_NE(printer.bytes_sent.find("Average:"), std::string::npos);
+    DriverRig rig;
+    rig.input.Type("x");
+    rig.input.Type(c.typed_names + "9/15/43\r2 - 29 - 2000\ry\r\rn\r");
+    rig.Run();
+    EXPECT_EQ(rig.printer.bytes_sent, PrinterBytesOfPass(rig.state, "\r\n"));
+    EXPECT_NE(rig.printer.bytes_sent.find("Average:"), std::string::npos);
   }
 }
 
-TEST_F(DriverTest, ConfirmationNoAsksEverythingAgain) {
-  input_.Type("x");
-  input_.Type("A\rB\r1/1/1753\r1/1/1753\rn\rN\r");
-  input_.Type("C\rD\r1/1/1753\r1/2/1753\rn\ry\r");
-  input_.Type("q\r");
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(state_.PersonName1, "C");
-  EXPECT_EQ(state_.AveragePercent, 92.0f);
-  EXPECT_EQ(printer_.bytes_sent, "");
-  EXPECT_EQ(console_.screen().RowText(3), " . . . for C and D. . .");
+TEST(DriverTest, ConfirmationNoAsksEverythingAgain) {
+  DriverRig rig;
+  rig.input.Type("x");
+  rig.input.Type("A\rB\r1/1/1753\r1/1/1753\rn\rN\r");
+  rig.input.Type("C\rD\r1/1/1753\r1/2/1753\rn\ry\r");
+  rig.input.Type("q\r");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_EQ(rig.state.PersonName1, "C");
+  EXPECT_EQ(rig.state.AveragePercent, 92.0f);
+  EXPECT_EQ(rig.printer.bytes_sent, "");
+  EXPECT_EQ(rig.console.screen().RowText(3), " . . . for C and D. . .");
 }
 
 // A printer failure's report names the report line that failed: each
 // failing line gives its own line number, none the helpers' own.
-TEST_F(DriverTest, PrinterFailureNamesTheFailingReportLine) {
+TEST(DriverTest, PrinterFailureNamesTheFailingReportLine) {
   const std::string heading = "Velquora of Ann and Bob:\r\n";
   const std::string dates = "Dates of birth are 9/15/43 and 12-31-1999.\r\n";
   const std::size_t fail_after[] = {
@@ -141,24 +127,14 @@ TEST_F(DriverTest, PrinterFailureNamesTheFailingReportLine) {
   std::set<int> lines;
   for (const std::size_t after : fail_after) {
     SCOPED_TRACE(after);
-    FakeDisplay display;
-    FakePrinter printer;
-    printer.fail_after = after;
-    ScriptedInput input;
-    Console console(display, printer);
-    Keyboard keyboard(console, input);
-    console.AttachCloseWait(&keyboard);
-    DriverState state;
-    input.Type("x");
-    input.Type("Ann\rBob\r9/15/43\r12-31-1999\ry\ry\r");
-    input.Type("k", Millis{500});
-    try {
-      Driver(state, console, keyboard).Run();
-    } catch (const ProgramExit& exit) {
-      EXPECT_EQ(exit.status, 0);
-    }
+    DriverRig rig;
+    rig.printer.fail_after = after;
+    rig.input.Type("x");
+    rig.input.Type("Ann\rBob\r9/15/43\r12-31-1999\ry\ry\r");
+    rig.input.Type("k", Millis{500});
+    EXPECT_EQ(rig.Run(), 0);
     std::smatch match;
-    const std::string text = console.screen().ToText();
+    const std::string text = rig.console.screen().ToText();
     ASSERT_TRUE(std::regex_search(
         text, match, std::regex("Device unavailable in line ([0-9]+) of module DRIVER")))
         << text;

@@ -68,6 +68,14 @@ std::string Csi(std::string_view rest) {
 std::string Ss3(std::string_view rest) {
   return "\x1bO" + std::string(rest);
 }
+// The sequence with an ESC before it, as terminals send it with Alt. Built
+// by appending: "\x1b" + Csi(...) makes g++ 12 at -O3 see an overlapping
+// copy that is not there (-Wrestrict).
+std::string EscThen(std::string_view sequence) {
+  std::string bytes = "\x1b";
+  bytes.append(sequence);
+  return bytes;
+}
 
 struct Case {
   const char* what;
@@ -227,16 +235,16 @@ TEST(KeyDecoderTest, TerminalSequencesFoldIntoPcKeysAtAnySplit) {
       {"keypad 5", Ss3("u"), Key::Char('5')},
       {"keypad 9", Ss3("y"), Key::Char('9')},
       // Alt with a whole sequence (urxvt, iTerm2)
-      {"urxvt Alt+Left", "\x1b" + Csi("D"), Key::Special(155)},
-      {"Alt+Up in application mode", "\x1b" + Ss3("A"), Key::Special(152)},
-      {"Alt+Del", "\x1b" + Csi("3~"), Key::Special(163)},
-      {"Alt+F5", "\x1b" + Csi("15~"), Key::Special(108)},
-      {"Alt with Ctrl+Left: Alt wins", "\x1b" + Csi("1;5D"), Key::Special(155)},
-      {"Alt with rxvt Ctrl+End", "\x1b" + Csi("8^"), Key::Special(159)},
-      {"Alt with console F1", "\x1b" + Csi("[A"), Key::Special(104)},
-      {"Alt+keypad 5", "\x1b" + Ss3("u"), Key::Special(124)},
-      {"Alt+Shift+Tab has no code", "\x1b" + Csi("Z"), kNone},
-      {"Alt+keypad Enter is Alt with a control key", "\x1b" + Ss3("M"), kNone},
+      {"urxvt Alt+Left", EscThen(Csi("D")), Key::Special(155)},
+      {"Alt+Up in application mode", EscThen(Ss3("A")), Key::Special(152)},
+      {"Alt+Del", EscThen(Csi("3~")), Key::Special(163)},
+      {"Alt+F5", EscThen(Csi("15~")), Key::Special(108)},
+      {"Alt with Ctrl+Left: Alt wins", EscThen(Csi("1;5D")), Key::Special(155)},
+      {"Alt with rxvt Ctrl+End", EscThen(Csi("8^")), Key::Special(159)},
+      {"Alt with console F1", EscThen(Csi("[A")), Key::Special(104)},
+      {"Alt+keypad 5", EscThen(Ss3("u")), Key::Special(124)},
+      {"Alt+Shift+Tab has no code", EscThen(Csi("Z")), kNone},
+      {"Alt+keypad Enter is Alt with a control key", EscThen(Ss3("M")), kNone},
       // Linux console
       {"console F1", Csi("[A"), Key::Special(59)},
       {"console F2", Csi("[B"), Key::Special(60)},
@@ -278,15 +286,24 @@ TEST(KeyDecoderTest, TerminalSequencesFoldIntoPcKeysAtAnySplit) {
   }
 }
 
-// The Alt scan codes follow the PC keyboard's rows, in either letter case.
+// Alt with a letter or digit is that key's PC scan code, in either letter
+// case. The codes are written out one a key from the PC keyboard's table (in
+// hex at each row's end), not worked out as the decoder does, so a slip in
+// the decoder's rows cannot pass here.
 TEST(KeyDecoderTest, AltWithEveryLetterAndDigit) {
   const struct {
     std::string_view keys;
-    int first_code;
-  } rows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890-=", 120}};
+    std::vector<int> codes;  // one a key, in the same order
+  } rows[] = {
+      {"qwertyuiop", {16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},                        // 10h-19h
+      {"asdfghjkl", {30, 31, 32, 33, 34, 35, 36, 37, 38}},                             // 1Eh-26h
+      {"zxcvbnm", {44, 45, 46, 47, 48, 49, 50}},                                       // 2Ch-32h
+      {"1234567890-=", {120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131}},  // 78h-83h
+  };
   for (const auto& row : rows) {
+    ASSERT_EQ(row.keys.size(), row.codes.size()) << row.keys;
     for (std::size_t i = 0; i < row.keys.size(); ++i) {
-      const auto expected = Key::Special(static_cast<std::uint8_t>(row.first_code + i));
+      const auto expected = Key::Special(static_cast<std::uint8_t>(row.codes[i]));
       // ESC O and ESC P also introduce a sequence and a string: alone, they
       // are Alt+O and Alt+P once the quiet time has passed.
       for (const char key : {row.keys[i], static_cast<char>(std::toupper(row.keys[i]))}) {
@@ -635,7 +652,7 @@ TEST(KeyDecoderTest, TheTerminalsOwnStringsWin) {
       {"entry's keypad / over F2", Ss3("Q"), {Key::Char('/')}},
       {"a modifier the built-in forms refuse", Csi("1;9F"), {Key::Special(159)}},
       {"a number the built-in forms do not know", Csi("25~"), {Key::Special(84)}},
-      {"with an ESC before it: Alt wins", "\x1b" + Csi("25~"), {Key::Special(104)}},
+      {"with an ESC before it: Alt wins", EscThen(Csi("25~")), {Key::Special(104)}},
       {"CSI M ends at M: no mouse report",
        Csi("M!!!"),
        {Key::Special(59), Key::Char('!'), Key::Char('!'), Key::Char('!')}},

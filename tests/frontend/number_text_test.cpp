@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/real.h"
@@ -83,19 +85,44 @@ class BigDecimal {
       carry /= kBase;
     }
   }
-  std::string Digits() const {
+  std::size_t DigitCount() const {
+    return std::to_string(limbs_.back()).size() + 9 * (limbs_.size() - 1);
+  }
+  // The first `count` digits, zeros filled in past the last one: only the
+  // limbs they come from are spelt out.
+  std::string LeadingDigits(std::size_t count) const {
     std::string text = std::to_string(limbs_.back());
-    for (std::size_t i = limbs_.size() - 1; i-- > 0;) {
+    for (std::size_t i = limbs_.size() - 1; i-- > 0 && text.size() < count;) {
       std::string limb = std::to_string(limbs_[i]);
       text += std::string(9 - limb.size(), '0') + limb;
     }
+    text.resize(count, '0');
     return text;
   }
+  std::string Digits() const { return LeadingDigits(DigitCount()); }
 
  private:
   static constexpr std::uint64_t kBase = 1000000000;
   std::vector<std::uint32_t> limbs_;
 };
+
+// base^count for base 2 or 5 and every count a single needs (2^104 for the
+// largest, 5^149 for the smallest), each power made from the one before by
+// one multiplication, once for the whole run.
+const BigDecimal& PowerOf(std::uint32_t base, int count) {
+  static const auto powers = [] {
+    std::vector<BigDecimal> twos(1, BigDecimal(1));
+    std::vector<BigDecimal> fives(1, BigDecimal(1));
+    for (int k = 1; k <= 149; ++k) {
+      twos.push_back(twos.back());
+      twos.back().Multiply(2);
+      fives.push_back(fives.back());
+      fives.back().Multiply(5);
+    }
+    return std::pair{twos, fives};
+  }();
+  return (base == 2 ? powers.first : powers.second).at(static_cast<std::size_t>(count));
+}
 
 struct Expected {
   std::string digits;  // no trailing zeros
@@ -104,22 +131,18 @@ struct Expected {
 
 Expected Reference(float value) {
   std::uint32_t bits = std::bit_cast<std::uint32_t>(std::fabs(value));
-  std::uint64_t mantissa = bits & 0x7FFFFF;
+  std::uint32_t mantissa = bits & 0x7FFFFF;
   int biased = static_cast<int>(bits >> 23);
   if (biased > 0) mantissa |= 0x800000;
   int power2 = (biased > 0 ? biased : 1) - 150;  // value = mantissa x 2^power2
 
-  BigDecimal number(mantissa);
-  int power10 = 0;
-  for (; power2 > 0; --power2)
-    number.Multiply(2);
-  for (; power2 < 0; ++power2, --power10)
-    number.Multiply(5);  // m / 2^j = m 5^j / 10^j
-  std::string exact = number.Digits();
-  int exponent = static_cast<int>(exact.size()) + power10;
+  // m 2^-j = m 5^j / 10^j
+  BigDecimal number = power2 >= 0 ? PowerOf(2, power2) : PowerOf(5, -power2);
+  number.Multiply(mantissa);
+  const int power10 = std::min(power2, 0);
+  int exponent = static_cast<int>(number.DigitCount()) + power10;
 
-  exact.resize(std::max<std::size_t>(exact.size(), 17), '0');
-  std::uint64_t first17 = std::stoull(exact.substr(0, 17));
+  std::uint64_t first17 = std::stoull(number.LeadingDigits(17));
   std::uint64_t rounded16 = (first17 + 5) / 10;
   if (rounded16 == 10000000000000000) rounded16 /= 10, ++exponent;
   std::uint64_t rounded7 = (rounded16 + 500000000) / 1000000000;
@@ -129,6 +152,38 @@ Expected Reference(float value) {
   while (digits.size() > 1 && digits.back() == '0')
     digits.pop_back();
   return {digits, exponent};
+}
+
+// The reference's own check, against values worked out elsewhere: powers
+// from its table, a product, and the digits of a few singles.
+TEST(NumberTextReference, AgreesWithKnownValues) {
+  EXPECT_EQ(PowerOf(2, 104).Digits(), "20282409603651670423947251286016");
+  EXPECT_EQ(PowerOf(5, 149).DigitCount(), 105u);
+  EXPECT_EQ(PowerOf(5, 149).LeadingDigits(17), "14012984643248170");
+  EXPECT_EQ(PowerOf(5, 149).Digits().substr(100), "03125");
+  BigDecimal product = PowerOf(5, 27);
+  product.Multiply(7);
+  EXPECT_EQ(product.Digits(), "52154064178466796875");
+  EXPECT_EQ(BigDecimal(1234).LeadingDigits(6), "123400");
+
+  struct Case {
+    float value;
+    const char* digits;
+    int exponent;
+  };
+  const Case cases[] = {
+      {std::bit_cast<float>(std::uint32_t{1}), "1401298", -44},  // 1.40129846432e-45
+      {FLT_MAX, "3402823", 39},                                  // 3.40282346639e+38
+      {0.1f, "1", 0},                                            // 0.100000001490116
+      {56.66f, "5666", 2},                                       // 56.6599998474121
+      {1.0f, "1", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digits);
+    const Expected expected = Reference(c.value);
+    EXPECT_EQ(expected.digits, c.digits);
+    EXPECT_EQ(expected.exponent, c.exponent);
+  }
 }
 
 // Reads a number text back into its digits and power of ten, checking the

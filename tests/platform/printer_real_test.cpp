@@ -20,13 +20,9 @@
 
 #include "e2e/processes.h"
 #include "platform/printer.h"
+#include "platform/printer_status_print.h"
 
 namespace velquora {
-
-// Failures name the condition rather than dump the enum's bytes.
-void PrintTo(PrinterStatus status, std::ostream* os) {
-  *os << (status == PrinterStatus::kOk ? "ok" : PrinterMessage(status));
-}
 
 namespace {
 

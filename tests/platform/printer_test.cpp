@@ -12,12 +12,9 @@
 #include <functional>
 #include <vector>
 
-namespace velquora {
+#include "platform/printer_status_print.h"
 
-// Failures name the condition rather than dump the enum's bytes.
-void PrintTo(PrinterStatus status, std::ostream* os) {
-  *os << (status == PrinterStatus::kOk ? "ok" : PrinterMessage(status));
-}
+namespace velquora {
 
 namespace {
 
@@ -479,33 +476,41 @@ TEST(PrinterFinish, CommandEndingIsReportedUnlessClean) {
     const char* name;
     int status;
     long unread;
-    Messages messages;
+    // What the command wrote on stderr, and whether more was cut. Kept as
+    // plain fields: a Messages inside each row makes g++ 12 at -O3 warn of
+    // its string as maybe uninitialized (-Wmaybe-uninitialized).
+    const char* messages;
+    bool cut;
     std::vector<std::string> lines;
   } cases[] = {
-      {"clean", W_EXITCODE(0, 0), 0, {}, {}},
-      {"clean, its chatter dropped", W_EXITCODE(0, 0), 0, {"request id is q-1\n"}, {}},
-      {"exit 3", W_EXITCODE(3, 0), 0, {}, {name + "exited with status 3"}},
+      {"clean", W_EXITCODE(0, 0), 0, "", false, {}},
+      {"clean, its chatter dropped", W_EXITCODE(0, 0), 0, "request id is q-1\n", false, {}},
+      {"exit 3", W_EXITCODE(3, 0), 0, "", false, {name + "exited with status 3"}},
       {"exit 1 with its reason",
        W_EXITCODE(1, 0),
        0,
-       {"lp: The printer or class does not exist.\n"},
+       "lp: The printer or class does not exist.\n",
+       false,
        {name + "exited with status 1: lp: The printer or class does not exist."}},
       {"reason of several lines",
        W_EXITCODE(2, 0),
        0,
-       {"first\nsecond\n\n"},
+       "first\nsecond\n\n",
+       false,
        {name + "exited with status 2:\nfirst\nsecond"}},
       {"reason cut to its tail",
        W_EXITCODE(2, 0),
        0,
-       {"\xA9tail of it\n", true},
+       "\xA9tail of it\n",
+       true,
        {name + "exited with status 2: ...tail of it"}},
-      {"signal", SIGSEGV, 0, {}, {name + "was killed by signal 11 (SIGSEGV)"}},
-      {"unread", W_EXITCODE(0, 0), 12, {}, {name + "12 bytes were never read"}},
+      {"signal", SIGSEGV, 0, "", false, {name + "was killed by signal 11 (SIGSEGV)"}},
+      {"unread", W_EXITCODE(0, 0), 12, "", false, {name + "12 bytes were never read"}},
       {"both",
        W_EXITCODE(1, 0),
        5,
-       {"no queue\n"},
+       "no queue\n",
+       false,
        {name + "exited with status 1; 5 bytes were never read: no queue"}},
   };
   for (const Case& c : cases) {
@@ -513,7 +518,7 @@ TEST(PrinterFinish, CommandEndingIsReportedUnlessClean) {
     auto ch = MakeChannel(kCommand, [&](FakeSys& sys) {
       sys.child_status = c.status;
       sys.unread = c.unread;
-      sys.messages = c.messages;
+      sys.messages = Messages{c.messages, c.cut};
       sys.child_ends_at = Millis{100};
     });
     ASSERT_EQ(ch->printer.Send("line\r\n"), PrinterStatus::kOk);
