@@ -5,8 +5,23 @@
 # folder-qualified form ("common/real.h"), and one that names a layer out of
 # reach ("platform/terminal.h" in dates/) is simply not found. A library
 # gives its root to whoever links it, so its tests see what it may see.
+#
+# Layers without SYSTEM also find an #error in place of the system's
+# terminal, descriptor and process headers: only the platform touches those.
+# (unistd.h, signal.h and pthread.h cannot be refused this way: the standard
+# library's own headers include them.)
 
 set(VELQUORA_LAYERS_DIR ${PROJECT_BINARY_DIR}/layers)
+set(VELQUORA_SYSTEM_GUARD_DIR ${VELQUORA_LAYERS_DIR}/platform_only)
+set(VELQUORA_PLATFORM_ONLY_HEADERS
+    termios.h sys/ioctl.h poll.h sys/poll.h fcntl.h sys/stat.h sys/wait.h spawn.h dirent.h
+    linux/lp.h term.h curses.h ncurses.h)
+
+foreach(header IN LISTS VELQUORA_PLATFORM_ONLY_HEADERS)
+  file(CONFIGURE OUTPUT ${VELQUORA_SYSTEM_GUARD_DIR}/${header}
+       CONTENT "#error \"<${header}> is for src/platform only: the program logic never touches \
+the terminal, a descriptor or a process\"\n")
+endforeach()
 
 # Makes `link` a symbolic link to `folder`.
 function(velquora_link_folder folder link)
@@ -22,12 +37,13 @@ function(velquora_link_folder folder link)
   endif()
 endfunction()
 
-# velquora_layer(NAME [SEES LAYER...]): the layer of src/NAME, which
+# velquora_layer(NAME [SEES LAYER...] [SYSTEM]): the layer of src/NAME, which
 # may include the headers of the layers named after SEES, each declared
 # before it (so the graph has no cycle) and with all it sees in turn (a
-# header of a layer seen includes what that layer sees).
+# header of a layer seen includes what that layer sees). SYSTEM: the layer
+# may include the system's terminal, descriptor and process headers.
 function(velquora_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SEES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "SYSTEM" "" "SEES")
   foreach(lower IN LISTS arg_SEES)
     get_property(declared GLOBAL PROPERTY velquora_layer_${lower}_root)
     if(NOT declared)
@@ -58,6 +74,7 @@ function(velquora_layer name)
 
   set_property(GLOBAL PROPERTY velquora_layer_${name}_sees "${arg_SEES}")
   set_property(GLOBAL PROPERTY velquora_layer_${name}_root ${root})
+  set_property(GLOBAL PROPERTY velquora_layer_${name}_system ${arg_SYSTEM})
 endfunction()
 
 # velquora_layer_library(TARGET SOURCE...): a static library of the layer
@@ -66,6 +83,7 @@ endfunction()
 function(velquora_layer_library target)
   get_filename_component(layer ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   get_property(root GLOBAL PROPERTY velquora_layer_${layer}_root)
+  get_property(system GLOBAL PROPERTY velquora_layer_${layer}_system)
   if(NOT root)
     message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} is not the folder of a layer")
   endif()
@@ -74,4 +92,7 @@ function(velquora_layer_library target)
   endif()
   add_library(${target} STATIC ${ARGN})
   target_include_directories(${target} PUBLIC ${root})
+  if(NOT system)
+    target_include_directories(${target} PRIVATE ${VELQUORA_SYSTEM_GUARD_DIR})
+  endif()
 endfunction()
