@@ -77,22 +77,28 @@ function(velquora_layer name)
   set_property(GLOBAL PROPERTY velquora_layer_${name}_system ${arg_SYSTEM})
 endfunction()
 
+# velquora_layer_target(TARGET LAYER): TARGET compiles as a part of LAYER,
+# with its include path and nothing more.
+function(velquora_layer_target target layer)
+  get_property(root GLOBAL PROPERTY velquora_layer_${layer}_root)
+  get_property(system GLOBAL PROPERTY velquora_layer_${layer}_system)
+  if(NOT root)
+    message(FATAL_ERROR "${layer} is not a layer")
+  endif()
+  target_include_directories(${target} PUBLIC ${root})
+  if(NOT system)
+    target_include_directories(${target} PRIVATE ${VELQUORA_SYSTEM_GUARD_DIR})
+  endif()
+endfunction()
+
 # velquora_layer_library(TARGET SOURCE...): a static library of the layer
 # whose folder calls it, named after that folder (velquora_FOLDER or
 # velquora_FOLDER_PART).
 function(velquora_layer_library target)
   get_filename_component(layer ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  get_property(root GLOBAL PROPERTY velquora_layer_${layer}_root)
-  get_property(system GLOBAL PROPERTY velquora_layer_${layer}_system)
-  if(NOT root)
-    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} is not the folder of a layer")
-  endif()
   if(NOT target MATCHES "^velquora_${layer}(_[a-z]+)?$")
     message(FATAL_ERROR "${target} is in src/${layer}: its name is velquora_${layer}[_PART]")
   endif()
   add_library(${target} STATIC ${ARGN})
-  target_include_directories(${target} PUBLIC ${root})
-  if(NOT system)
-    target_include_directories(${target} PRIVATE ${VELQUORA_SYSTEM_GUARD_DIR})
-  endif()
+  velquora_layer_target(${target} ${layer})
 endfunction()
