@@ -22,10 +22,12 @@ string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
 string(REPLACE "\n" "\n " license_text "${license_text}")
 set(VELQUORA_LICENSE_TEXT " ${license_text}")
 
-# --version and the package take the version from project() alone.
+# --version (the command line's target) and the package take the version
+# from project() alone.
 target_compile_definitions(
-  velquora PRIVATE VELQUORA_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}"
-                   VELQUORA_COPYRIGHT="${VELQUORA_COPYRIGHT}")
+  velquora_platform_commands
+  PRIVATE VELQUORA_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}"
+          VELQUORA_COPYRIGHT="${VELQUORA_COPYRIGHT}")
 
 # Debian wants manuals and changelogs compressed with gzip -9n: best
 # compression and no name or time stamp, so the package builds reproducibly.

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/number_text.h"
+#include "common/number_text.h"
 #include "fuzz_check.h"
 
 namespace velquora::fuzz {

@@ -37,7 +37,7 @@ user_build() {
   cmake -S . -B "${folder}" -DVELQUORA_TESTS=OFF -DVELQUORA_BENCH=OFF \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" | configured
   cmake --build "${folder}" --target velquora -j "${jobs}"
-  "${folder}/src/platform/velquora" --version | head -n 1
+  "${folder}/src/velquora" --version | head -n 1
 }
 user_build release -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
 user_build clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="${clang_cxx}"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "frontend/number_text.h"
+#include "common/number_text.h"
 #include "frontend/program_exit.h"
 
 namespace velquora {

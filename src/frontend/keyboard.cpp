@@ -92,19 +92,6 @@ std::optional<std::string> TakeQuotedItem(std::string_view rest) {
   return std::string(rest.substr(0, close));
 }
 
-std::string KeyText(const Key& key) {
-  switch (key.kind) {
-    case Key::Kind::kChar:
-    case Key::Kind::kGlyph:
-      return std::string(1, static_cast<char>(key.code));
-    case Key::Kind::kSpecial:
-      return std::string{'\0', static_cast<char>(key.code)};
-    case Key::Kind::kNone:
-      return "";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::optional<std::string> TakeInputItem(std::string_view line) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 namespace velquora {
 
@@ -44,6 +45,21 @@ inline constexpr std::uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel
 inline constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117;
 inline constexpr std::uint8_t kCtrlPgDn = 118, kCtrlHome = 119, kCtrlPgUp = 132;
 }  // namespace scan
+
+// The key as PollKey returns it: one character for an ordinary key, code 0
+// and the scan code for a special key, "" for a key that yields neither.
+inline std::string KeyText(const Key& key) {
+  switch (key.kind) {
+    case Key::Kind::kChar:
+    case Key::Kind::kGlyph:
+      return std::string(1, static_cast<char>(key.code));
+    case Key::Kind::kSpecial:
+      return std::string{'\0', static_cast<char>(key.code)};
+    case Key::Kind::kNone:
+      return "";
+  }
+  return "";
+}
 
 inline void PrintTo(const Key& key, std::ostream* out) {
   switch (key.kind) {

@@ -3,10 +3,10 @@
 #include <bit>
 #include <initializer_list>
 
+#include "common/number_text.h"
 #include "dates/day_number.h"
 #include "frontend/date_entry.h"
 #include "frontend/line_editor.h"
-#include "frontend/number_text.h"
 #include "frontend/report_lines.h"
 #include "frontend/script_text.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "frontend/number_text.h"
+#include "common/number_text.h"
 #include "frontend/printer_line.h"
 
 namespace velquora {

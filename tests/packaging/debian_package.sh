@@ -33,7 +33,7 @@ FIELDS
 # but a build with VELQUORA_STATIC_RUNTIME).
 depends=$(field Depends)
 libraries=(libc6)
-if readelf -d "${build}/src/platform/velquora" | grep -q 'NEEDED.*libstdc++'; then
+if readelf -d "${build}/src/velquora" | grep -q 'NEEDED.*libstdc++'; then
   libraries+=(libstdc++6)
 fi
 for library in "${libraries[@]}"; do

@@ -1,0 +1,36 @@
+# Builds each probe alone: a REFUSED one must fail on its header (not found,
+# or the platform-only #error), an ALLOWED one must build.
+# Usage: cmake -D build_dir=DIR -D "probes=TARGET|HEADER|REFUSED;..." -P build_probes.cmake
+set(failures 0)
+foreach(probe IN LISTS probes)
+  string(REPLACE "|" ";" fields "${probe}")
+  list(GET fields 0 target)
+  list(GET fields 1 header)
+  list(GET fields 2 expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${build_dir} --target ${target}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  string(REPLACE "." "\\." header_pattern "${header}")
+  if(expected STREQUAL "ALLOWED")
+    set(as_expected FALSE)
+    if(status EQUAL 0)
+      set(as_expected TRUE)
+    endif()
+  else()
+    # GCC: "HEADER: No such file or directory"; clang: "'HEADER' file not found".
+    set(refusal "${header_pattern}'?:? (No such file or directory|file not found)")
+    set(as_expected FALSE)
+    if(NOT status EQUAL 0 AND (output MATCHES "${refusal}" OR output MATCHES
+                               "<${header_pattern}> is for src/platform only"))
+      set(as_expected TRUE)
+    endif()
+  endif()
+  if(as_expected)
+    message(STATUS "${expected} as expected: ${target} (${header})")
+  else()
+    message(STATUS "NOT ${expected}: ${target} (${header}), status ${status}:\n${output}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} probe(s) not as expected")
+endif()
