@@ -91,10 +91,10 @@ void Console::EndProgram() {
 void Console::FatalError(std::string_view message, Where where) {
   // Always a line end first, even from column 1, so the report stands on a
   // row of its own below whatever was being written.
-  screen_.LineEnd();
+  EndLine();
   WriteRaw(message);
   WriteRaw(ErrorLocation(where));
-  screen_.LineEnd();
+  EndLine();
   ClosingSteps();
 }
 
@@ -103,11 +103,11 @@ void Console::ClosingSteps() {
   // touched again, whatever closing it costs.
   Flush();
   ClosePrinter();
-  screen_.LineEnd();
+  EndLine();
   WriteRaw(kHitAnyKey);
   Flush();
   if (close_wait_ != nullptr) close_wait_->PauseDiscardAndWaitKey();
-  screen_.LineEnd();
+  EndLine();
   Flush();
   throw ProgramExit{0, 0, ""};
 }
@@ -130,7 +130,7 @@ void Console::WriteItem(Target target, std::string_view text, bool ends_line, Wh
   }
   PlaceOnScreen(text.size());
   WriteRaw(text);
-  if (ends_line) screen_.LineEnd();
+  if (ends_line) EndLine();
 }
 
 void Console::PlaceOnScreen(std::size_t length) {
@@ -138,7 +138,7 @@ void Console::PlaceOnScreen(std::size_t length) {
   const std::size_t room = static_cast<std::size_t>(kPastEndCol - col);  // 0 past the end
   // An item that does not fit starts on a new row, unless it already stands
   // at column 1, where more room cannot be had; an empty item always fits.
-  if (length > room && col != 1) screen_.LineEnd();
+  if (length > room && col != 1) EndLine();
 }
 
 void Console::SendToPrinter(std::string_view bytes, Where where) {

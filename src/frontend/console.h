@@ -48,6 +48,9 @@ class Console {
   void WriteText(Target target, std::string_view text, bool ends_line,
                  Where where = Where::current());
   void WriteNumber(Target target, float value, Where where = Where::current());
+  // Column 1 of the next row on the screen, scrolling the window from its
+  // bottom row: what an empty item that ends the line does.
+  void EndLine() { screen_.LineEnd(); }
   // Text at the cursor, character by character, with no placement test.
   void WriteRaw(std::string_view text);
   std::string Blanks(int count, Where where = Where::current());

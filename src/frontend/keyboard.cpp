@@ -129,24 +129,24 @@ std::string Keyboard::PromptedInput(std::string_view prompt) {
     console_.WriteRaw(prompt);
     console_.WriteRaw("? ");
     std::string line = ReadLine();
-    console_.WriteText(Target::kScreen, "", true);
+    console_.EndLine();
     if (std::optional<std::string> item = TakeInputItem(line)) return *item;
-    console_.WriteText(Target::kScreen, "", true);
+    console_.EndLine();
     console_.WriteRaw("Redo from start");
-    console_.WriteText(Target::kScreen, "", true);
+    console_.EndLine();
   }
 }
 
 std::string Keyboard::PromptedLineInput(std::string_view prompt) {
   console_.WriteRaw(prompt);
   std::string line = ReadLine();
-  console_.WriteText(Target::kScreen, "", true);
+  console_.EndLine();
   return line;
 }
 
 std::string Keyboard::ReadLine() {
   // Typing starts on a fresh row when the last output filled its row.
-  if (console_.screen().CursorCol() == kPastEndCol) console_.WriteText(Target::kScreen, "", true);
+  if (console_.screen().CursorCol() == kPastEndCol) console_.EndLine();
   Echo echo(console_);
   LineEditor editor;
   for (;;) {

@@ -135,9 +135,9 @@ TEST_F(ConsoleTest, LineEndsAtTheBottomScrollTheWindowOnly) {
     console_.WriteRaw("row " + std::to_string(row));
   }
   console_.SetCursor(24, 1, std::nullopt);
-  console_.WriteText(Target::kScreen, "", true);
+  console_.EndLine();
   console_.SetCursor(25, 1, std::nullopt);
-  console_.WriteText(Target::kScreen, "", true);
+  console_.EndLine();
   EXPECT_EQ(console_.screen().ScrollCount(), 2u);
   EXPECT_EQ(Row(1), "row 3");
   EXPECT_EQ(Row(22), "row 24");
