@@ -45,7 +45,8 @@ std::string ErrorLocation(const std::source_location& where) {
          address;
 }
 
-Console::Console(Display& display, PrinterPort& printer) : display_(display), printer_(printer) {}
+Console::Console(Display& display, PrinterPort& printer, CloseWait& close_wait)
+    : display_(display), printer_(printer), close_wait_(close_wait) {}
 
 void Console::ClearScreen() {
   screen_.ClearWindow();
@@ -106,7 +107,7 @@ void Console::ClosingSteps() {
   EndLine();
   WriteRaw(kHitAnyKey);
   Flush();
-  if (close_wait_ != nullptr) close_wait_->PauseDiscardAndWaitKey();
+  close_wait_.PauseDiscardAndWaitKey();
   EndLine();
   Flush();
   throw ProgramExit{0, 0, ""};

@@ -25,8 +25,8 @@ enum class Target { kScreen, kPrinter };
 std::string ErrorLocation(const std::source_location& where);
 
 // The key wait of the closing steps (a short pause, keys typed meanwhile
-// discarded, then one key). The keyboard implements it; the console only
-// calls it, so that the console need not know the keyboard.
+// discarded, then one key). The key source implements it; the console only
+// calls it, so that the console need not know how keys are read.
 class CloseWait {
  public:
   virtual ~CloseWait() = default;
@@ -37,8 +37,8 @@ class Console {
  public:
   using Where = std::source_location;
 
-  Console(Display& display, PrinterPort& printer);
-  void AttachCloseWait(CloseWait* close_wait) { close_wait_ = close_wait; }
+  // All three outlive the console.
+  Console(Display& display, PrinterPort& printer, CloseWait& close_wait);
 
   void ClearScreen();
   // An omitted value keeps the current one. Row 1-25, column 1-80, visible
@@ -83,7 +83,7 @@ class Console {
 
   Display& display_;
   PrinterPort& printer_;
-  CloseWait* close_wait_ = nullptr;
+  CloseWait& close_wait_;
   Screen screen_;
   std::optional<CursorStyle> edit_cursor_;
   PrinterLineWriter printer_line_;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+
+#include "frontend/line_editor.h"
 
 namespace velquora {
 namespace {
@@ -92,19 +93,6 @@ std::optional<std::string> TakeQuotedItem(std::string_view rest) {
   return std::string(rest.substr(0, close));
 }
 
-std::string KeyText(const Key& key) {
-  switch (key.kind) {
-    case Key::Kind::kChar:
-    case Key::Kind::kGlyph:
-      return std::string(1, static_cast<char>(key.code));
-    case Key::Kind::kSpecial:
-      return std::string{'\0', static_cast<char>(key.code)};
-    case Key::Kind::kNone:
-      return "";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::optional<std::string> TakeInputItem(std::string_view line) {
@@ -117,11 +105,6 @@ std::optional<std::string> TakeInputItem(std::string_view line) {
   if (comma != std::string_view::npos) return std::nullopt;
   std::size_t end = rest.find_last_not_of(' ');
   return std::string(rest.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
-Keyboard::Keyboard(Console& console, InputPort& input, KeyTable keys)
-    : console_(console), input_(input), decoder_(std::move(keys)) {
-  console_.AttachCloseWait(this);
 }
 
 std::string Keyboard::PromptedInput(std::string_view prompt) {
@@ -172,74 +155,26 @@ std::string Keyboard::ReadLine() {
 Key Keyboard::NextEditKey() {
   for (;;) {
     BreakCheck();
-    decoder_.Expire(input_.Now());
-    if (std::optional<Key> key = decoder_.Next()) return *key;
+    if (std::optional<Key> key = keys_.TakeKey()) return *key;
     console_.Flush();
-    WaitAndFeed(decoder_.Deadline());
+    keys_.WaitForMore();
   }
-}
-
-void Keyboard::WaitAndFeed(std::optional<Millis> deadline) {
-  std::string bytes;
-  Millis now = input_.Wait(deadline, bytes);
-  if (!bytes.empty()) decoder_.Feed(bytes, now);
-  decoder_.Expire(now);
-}
-
-std::string Keyboard::PollKey() {
-  // A deadline of now only gathers what has already arrived.
-  WaitAndFeed(input_.Now());
-  std::optional<Key> key = decoder_.Next();
-  return key ? KeyText(*key) : "";
 }
 
 void Keyboard::AwaitKey() {
   console_.Flush();
-  while (!decoder_.HasKey() && !input_.BreakRequested())
-    WaitAndFeed(decoder_.Deadline());
+  keys_.AwaitKey();
 }
 
 void Keyboard::BreakCheck() {
-  if (input_.BreakRequested()) BreakSequence();
+  if (keys_.BreakRequested()) BreakSequence();
 }
 
 void Keyboard::BreakSequence() {
-  input_.DiscardTypeAhead();
-  decoder_.Clear();
-  input_.ClearBreak();
+  keys_.DiscardAll();
   console_.SetEditCursor(std::nullopt);
   console_.WriteRaw("*Break*");
   console_.ClosingSteps();
-}
-
-void Keyboard::PauseDiscardAndWaitKey() {
-  console_.Flush();
-  PauseDiscardingInput(kClosePause);
-  input_.DiscardTypeAhead();
-  decoder_.Clear();
-  // Any key that PollKey would return ends the wait, and so does the break
-  // key; a refused character or an unknown sequence does not.
-  while (!input_.BreakRequested() && !TakeKeyWithText())
-    AwaitKey();
-  decoder_.Clear();
-  input_.ClearBreak();
-}
-
-bool Keyboard::TakeKeyWithText() {
-  while (std::optional<Key> key = decoder_.Next()) {
-    if (!KeyText(*key).empty()) return true;
-  }
-  return false;
-}
-
-// Keys and breaks that arrive during the pause are thrown away.
-void Keyboard::PauseDiscardingInput(Millis duration) {
-  Millis deadline = input_.Now() + duration;
-  for (Millis now = input_.Now(); now < deadline;) {
-    std::string ignored;
-    now = input_.Wait(deadline, ignored);
-    input_.ClearBreak();
-  }
 }
 
 }  // namespace velquora

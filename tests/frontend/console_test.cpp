@@ -33,8 +33,6 @@ class RecordingCloseWait : public CloseWait {
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  ConsoleTest() { console_.AttachCloseWait(&close_wait_); }
-
   // Runs an operation that must end the program and returns how it ended.
   ProgramExit ExpectExit(const std::function<void()>& operation) {
     try {
@@ -56,7 +54,7 @@ class ConsoleTest : public ::testing::Test {
   FakeDisplay display_;
   FakePrinter printer_;
   RecordingCloseWait close_wait_{display_};
-  Console console_{display_, printer_};
+  Console console_{display_, printer_, close_wait_};
 };
 
 // Each case writes `first` from the given cursor, then a second item (or a
@@ -85,7 +83,7 @@ TEST_F(ConsoleTest, ItemPlacementOnTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Console console(display_, printer_);
+    Console console(display_, printer_, close_wait_);
     console.SetCursor(c.row, c.col, std::nullopt);
     console.WriteText(Target::kScreen, c.first, c.first_ends_line);
     console.WriteText(Target::kScreen, c.second, false);
@@ -186,7 +184,7 @@ TEST_F(ConsoleTest, SetCursorOutOfRangeIsAFatalErrorBeforeAnythingMoves) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.row.value_or(-99) << "," << c.col.value_or(-99) << ","
                                       << c.visible.value_or(-99));
-    Console console(display_, printer_);
+    Console console(display_, printer_, close_wait_);
     console.SetCursor(5, 10, 1);
     ProgramExit exit = ExpectExit([&] { console.SetCursor(c.row, c.col, c.visible); });
     EXPECT_EQ(exit.status, 0);
@@ -263,7 +261,7 @@ TEST_F(ConsoleTest, EndProgramWritesNothingAndClosesAnOpenPrinter) {
   EXPECT_EQ(close_wait_.calls, 0);
 
   // The screen is shown before the printer is closed, whatever closing costs.
-  Console printing(display_, printer_);
+  Console printing(display_, printer_, close_wait_);
   printer_.display = &display_;
   printing.WriteText(Target::kPrinter, "x", true);
   printing.WriteText(Target::kScreen, "printed", true);
@@ -297,7 +295,7 @@ TEST_F(ConsoleTest, PrinterLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePrinter printer;
-    Console console(display_, printer);
+    Console console(display_, printer, close_wait_);
     for (std::size_t i = 0; i < c.items.size(); ++i) {
       console.WriteText(Target::kPrinter, c.items[i], i + 1 == c.items.size());
     }
@@ -338,7 +336,7 @@ TEST_F(ConsoleTest, PrinterFailureMidLineIsReportedAndThePrinterClosedOnce) {
     printer.fail_after = 25;
     printer.failure = c.status;
     printer.display = &display_;
-    Console console(display_, printer);
+    Console console(display_, printer, close_wait_);
     console.WriteText(Target::kPrinter, std::string(20, 'a'), false);
     console.WriteText(Target::kScreen, "on screen", true);
     const int line = __LINE__ + 1;

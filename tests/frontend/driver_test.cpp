@@ -10,6 +10,7 @@
 
 #include "frontend/console.h"
 #include "frontend/fakes.h"
+#include "frontend/key_source.h"
 #include "frontend/keyboard.h"
 #include "frontend/program_exit.h"
 #include "frontend/report_lines.h"
@@ -37,9 +38,7 @@ TEST(CenterLineTest, BlanksAreOneColumnShortOfCentring) {
 
 class DriverTest : public ::testing::Test {
  protected:
-  DriverTest() : console_(display_, printer_), keyboard_(console_, input_) {
-    console_.AttachCloseWait(&keyboard_);
-  }
+  DriverTest() : keys_(input_), console_(display_, printer_, keys_), keyboard_(console_, keys_) {}
 
   // Runs the program until it ends; its exit status.
   int Run() {
@@ -53,6 +52,7 @@ class DriverTest : public ::testing::Test {
   FakeDisplay display_;
   FakePrinter printer_;
   ScriptedInput input_;
+  KeySource keys_;
   Console console_;
   Keyboard keyboard_;
   DriverState state_;
@@ -99,9 +99,9 @@ TEST(DriverPrinterLines, AreThoseOfThePassRecord) {
     FakeDisplay display;
     FakePrinter printer;
     ScriptedInput input;
-    Console console(display, printer);
-    Keyboard keyboard(console, input);
-    console.AttachCloseWait(&keyboard);
+    KeySource keys(input);
+    Console console(display, printer, keys);
+    Keyboard keyboard(console, keys);
     DriverState state;
     input.Type("x");
     input.Type(c.typed_names + "9/15/43\r2 - 29 - 2000\ry\r\rn\r");
@@ -145,9 +145,9 @@ TEST_F(DriverTest, PrinterFailureNamesTheFailingReportLine) {
     FakePrinter printer;
     printer.fail_after = after;
     ScriptedInput input;
-    Console console(display, printer);
-    Keyboard keyboard(console, input);
-    console.AttachCloseWait(&keyboard);
+    KeySource keys(input);
+    Console console(display, printer, keys);
+    Keyboard keyboard(console, keys);
     DriverState state;
     input.Type("x");
     input.Type("Ann\rBob\r9/15/43\r12-31-1999\ry\ry\r");
