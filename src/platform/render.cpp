@@ -60,9 +60,8 @@ int ConsoleShapeOf(int shape) {
   return shape == 3 ? 2 : shape == 1 ? 4 : 0;
 }
 
-}  // namespace
-
-std::string Renderer::NoticeText(int rows, int cols) {
+// The notice's text for a terminal of `rows` x `cols`.
+std::string NoticeText(int rows, int cols) {
   const std::string needed =
       std::to_string(kMinTerminalCols) + "x" + std::to_string(kMinTerminalRows);
   const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
@@ -72,6 +71,8 @@ std::string Renderer::NoticeText(int rows, int cols) {
   // Cut, never wrapped: one row whatever the width.
   return text.substr(0, width);
 }
+
+}  // namespace
 
 void Renderer::Render(const Screen& screen, CursorStyle cursor, int terminal_rows,
                       std::string& out) {

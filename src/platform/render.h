@@ -54,17 +54,14 @@ class Renderer {
   void Invalidate() { valid_ = false; }
 
   // Appends a one-line notice saying the terminal of `rows` x `cols` is too
-  // small, cut to the width; the terminal then shows nothing of the screen.
+  // small (a shorter form where the whole does not fit, cut to the width
+  // where even that does not); the terminal then shows nothing of the screen.
   void RenderNotice(int rows, int cols, std::string& out);
 
   // Appends what leaves the terminal as a shell expects it: the screen shown
   // stays, scrolling region and attributes reset, cursor visible in its
   // default shape on column 1 of the row below the last row in use.
   void AppendRestore(std::string& out) const;
-
-  // The notice's text for a terminal of `rows` x `cols`: a shorter form
-  // where the whole does not fit, cut to the width where even that does not.
-  static std::string NoticeText(int rows, int cols);
 
  private:
   struct Cursor {

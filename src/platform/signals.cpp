@@ -365,9 +365,4 @@ void SignalHandlers::ClearBreak() {
   state_->break_requested.store(false);
 }
 
-void SignalHandlers::RequestBreak() {
-  state_->break_requested.store(true);
-  Wake(*state_);
-}
-
 }  // namespace velquora

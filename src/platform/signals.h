@@ -101,8 +101,6 @@ class SignalHandlers {
 
   bool BreakRequested() const;
   void ClearBreak();
-  // For tests and for callers that learn of a break another way.
-  void RequestBreak();
 
  private:
   void Install();

@@ -46,10 +46,6 @@ class Terminal final : public Display, public InputPort {
   // The terminal's own key strings, for the key decoder.
   const KeyTable& keys() const { return type_.keys; }
 
-  // The size last seen, in character cells.
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
-
  private:
   // Owns the change of settings: raw mode on construction and after a
   // return from the shell, the settings found back on destruction.

@@ -498,9 +498,14 @@ TEST(RenderNoticeTest, NoticeFitsTheWidth) {
       {20, "velquora needs 80x24"},
       {1, "v"},
   };
+  constexpr std::string_view kEraseDisplay = "\x1b[2J";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cols);
-    EXPECT_EQ(Renderer::NoticeText(20, c.cols), c.text);
+    std::string out;
+    Renderer().RenderNotice(20, c.cols, out);
+    const std::size_t erase = out.rfind(kEraseDisplay);
+    ASSERT_NE(erase, std::string::npos) << out;
+    EXPECT_EQ(out.substr(erase + kEraseDisplay.size()), c.text);
   }
 }
 
