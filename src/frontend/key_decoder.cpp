@@ -231,13 +231,15 @@ std::optional<Key> KeyDecoder::Next() {
 
 void KeyDecoder::Clear() {
   keys_.clear();
-  state_ = State::kGround;
-  sequence_.clear();
-  alt_ = false;
+  ToGround();
 }
 
 void KeyDecoder::Finish(Key key) {
   keys_.push_back(key);
+  ToGround();
+}
+
+void KeyDecoder::ToGround() {
   state_ = State::kGround;
   sequence_.clear();
   alt_ = false;

@@ -1,6 +1,7 @@
 #include "frontend/line_editor.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace velquora {
 namespace {
@@ -13,6 +14,30 @@ bool IsWordChar(char c) {
 
 bool IsFunctionKey(std::uint8_t scan) {
   return (scan >= scan::kF1 && scan <= scan::kF10) || scan == scan::kF11 || scan == scan::kF12;
+}
+
+// Control characters that edit as a special key does: the older keyboards'
+// spellings of the cursor and erase keys.
+struct ControlAlias {
+  std::uint8_t code;
+  std::uint8_t scan;
+};
+constexpr ControlAlias kControlAliases[] = {
+    {chars::kCtrlRightBracket, scan::kLeft},
+    {chars::kCtrlBackslash, scan::kRight},
+    {chars::kCtrlK, scan::kHome},
+    {chars::kCtrlN, scan::kEnd},
+    {chars::kCtrlB, scan::kCtrlLeft},
+    {chars::kCtrlF, scan::kCtrlRight},
+    {chars::kCtrlE, scan::kCtrlEnd},
+    {chars::kCtrlR, scan::kIns},
+};
+
+std::optional<std::uint8_t> AliasedScan(std::uint8_t code) {
+  for (const ControlAlias& alias : kControlAliases) {
+    if (alias.code == code) return alias.scan;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -34,30 +59,15 @@ EditOutcome LineEditor::Apply(Key key) {
 // Control characters without an editing meaning (Ctrl+A, Ctrl+D, ...) fall
 // through to the default and are typed like any other character.
 EditOutcome LineEditor::ApplyChar(std::uint8_t code) {
+  if (std::optional<std::uint8_t> scan = AliasedScan(code)) return ApplySpecial(*scan);
   switch (code) {
     case chars::kEnter:
       return Accept();
     case chars::kBackspace:
       return DeleteBeforeCursor();
-    case chars::kCtrlRightBracket:
-      return MoveLeft();
-    case chars::kCtrlBackslash:
-      return MoveRight();
-    case chars::kCtrlK:
-      return MoveHome();
-    case chars::kCtrlN:
-      return MoveEnd();
-    case chars::kCtrlB:
-      return MoveWordLeft();
-    case chars::kCtrlF:
-      return MoveWordRight();
-    case chars::kCtrlE:
-      return EraseToEnd();
     case chars::kEsc:
     case chars::kCtrlU:
       return EraseLine();
-    case chars::kCtrlR:
-      return ToggleInsert();
     case chars::kTab:
       return TabToNextStop();
     case chars::kCtrlJ:
