@@ -170,8 +170,7 @@ Unit MakeOsc(FuzzedDataProvider& in) {
 
 Unit MakeUnit(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange<int>(0, 9)) {
-    case 5:
-      return {"\x1b", false, true};
+    case 5: return {"\x1b", false, true};
     case 6:  // a lead byte with nothing after it, or one UTF-8 never uses
       return {std::string(1, static_cast<char>(in.ConsumeIntegralInRange<int>(0xC0, 0xFF))), false,
               false, true};
@@ -182,10 +181,8 @@ Unit MakeUnit(FuzzedDataProvider& in) {
       AppendUtf8(unit.bytes, cp);
       return unit;
     }
-    case 8:
-      return MakeSequence(in);
-    case 9:
-      return MakeOsc(in);
+    case 8: return MakeSequence(in);
+    case 9: return MakeOsc(in);
     default: {
       const auto byte = static_cast<char>(in.ConsumeIntegralInRange<int>(0, 0x7F));
       if (byte == '\x1b') return {"\x1b", false, true};

@@ -8,12 +8,9 @@ namespace {
 std::string KeyText(const Key& key) {
   switch (key.kind) {
     case Key::Kind::kChar:
-    case Key::Kind::kGlyph:
-      return std::string(1, static_cast<char>(key.code));
-    case Key::Kind::kSpecial:
-      return std::string{'\0', static_cast<char>(key.code)};
-    case Key::Kind::kNone:
-      return "";
+    case Key::Kind::kGlyph: return std::string(1, static_cast<char>(key.code));
+    case Key::Kind::kSpecial: return std::string{'\0', static_cast<char>(key.code)};
+    case Key::Kind::kNone: return "";
   }
   return "";
 }

@@ -136,17 +136,10 @@ std::string Keyboard::ReadLine() {
     echo.PlaceCursor(editor.position());
     console_.SetEditCursor(editor.insert_mode() ? CursorStyle::kBlock : CursorStyle::kUnderline);
     switch (editor.Apply(NextEditKey())) {
-      case EditOutcome::kContinue:
-        break;
-      case EditOutcome::kBell:
-        console_.Bell();
-        break;
-      case EditOutcome::kAccept:
-        console_.SetEditCursor(std::nullopt);
-        return editor.line();
-      case EditOutcome::kBreak:
-        echo.PlaceCursor(editor.line().size());
-        BreakSequence();
+      case EditOutcome::kContinue: break;
+      case EditOutcome::kBell: console_.Bell(); break;
+      case EditOutcome::kAccept: console_.SetEditCursor(std::nullopt); return editor.line();
+      case EditOutcome::kBreak: echo.PlaceCursor(editor.line().size()); BreakSequence();
     }
     echo.Show(editor.line());
   }

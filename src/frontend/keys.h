@@ -47,18 +47,10 @@ inline constexpr std::uint8_t kCtrlPgDn = 118, kCtrlHome = 119, kCtrlPgUp = 132;
 
 inline void PrintTo(const Key& key, std::ostream* out) {
   switch (key.kind) {
-    case Key::Kind::kChar:
-      *out << "Char(" << int{key.code} << ")";
-      break;
-    case Key::Kind::kGlyph:
-      *out << "Glyph(" << int{key.code} << ")";
-      break;
-    case Key::Kind::kSpecial:
-      *out << "Special(0," << int{key.code} << ")";
-      break;
-    case Key::Kind::kNone:
-      *out << "None";
-      break;
+    case Key::Kind::kChar: *out << "Char(" << int{key.code} << ")"; break;
+    case Key::Kind::kGlyph: *out << "Glyph(" << int{key.code} << ")"; break;
+    case Key::Kind::kSpecial: *out << "Special(0," << int{key.code} << ")"; break;
+    case Key::Kind::kNone: *out << "None"; break;
   }
 }
 

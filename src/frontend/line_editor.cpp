@@ -44,14 +44,10 @@ std::optional<std::uint8_t> AliasedScan(std::uint8_t code) {
 
 EditOutcome LineEditor::Apply(Key key) {
   switch (key.kind) {
-    case Key::Kind::kChar:
-      return ApplyChar(key.code);
-    case Key::Kind::kGlyph:
-      return TypeChars(1, static_cast<char>(key.code));
-    case Key::Kind::kSpecial:
-      return ApplySpecial(key.code);
-    case Key::Kind::kNone:
-      return EditOutcome::kBell;
+    case Key::Kind::kChar: return ApplyChar(key.code);
+    case Key::Kind::kGlyph: return TypeChars(1, static_cast<char>(key.code));
+    case Key::Kind::kSpecial: return ApplySpecial(key.code);
+    case Key::Kind::kNone: return EditOutcome::kBell;
   }
   return EditOutcome::kBell;
 }
@@ -61,52 +57,35 @@ EditOutcome LineEditor::Apply(Key key) {
 EditOutcome LineEditor::ApplyChar(std::uint8_t code) {
   if (std::optional<std::uint8_t> scan = AliasedScan(code)) return ApplySpecial(*scan);
   switch (code) {
-    case chars::kEnter:
-      return Accept();
-    case chars::kBackspace:
-      return DeleteBeforeCursor();
+    case chars::kEnter: return Accept();
+    case chars::kBackspace: return DeleteBeforeCursor();
     case chars::kEsc:
-    case chars::kCtrlU:
-      return EraseLine();
-    case chars::kTab:
-      return TabToNextStop();
-    case chars::kCtrlJ:
-      return DoNothing(/*insert_off=*/true);
-    case chars::kCtrlC:
-      return EditOutcome::kBreak;
+    case chars::kCtrlU: return EraseLine();
+    case chars::kTab: return TabToNextStop();
+    case chars::kCtrlJ: return DoNothing(/*insert_off=*/true);
+    case chars::kCtrlC: return EditOutcome::kBreak;
     // Ctrl+T would toggle a legend of function-key assignments; there are
     // none to show, so it is refused.
     case chars::kCtrlT:
     case chars::kCtrlG:
     case chars::kCtrlL:
     case chars::kCtrlCaret:
-    case chars::kCtrlUnderscore:
-      return EditOutcome::kBell;
-    default:
-      return TypeChars(1, static_cast<char>(code));
+    case chars::kCtrlUnderscore: return EditOutcome::kBell;
+    default: return TypeChars(1, static_cast<char>(code));
   }
 }
 
 EditOutcome LineEditor::ApplySpecial(std::uint8_t scan) {
   switch (scan) {
-    case scan::kDel:
-      return DeleteAtCursor();
-    case scan::kLeft:
-      return MoveLeft();
-    case scan::kRight:
-      return MoveRight();
-    case scan::kHome:
-      return MoveHome();
-    case scan::kEnd:
-      return MoveEnd();
-    case scan::kCtrlLeft:
-      return MoveWordLeft();
-    case scan::kCtrlRight:
-      return MoveWordRight();
-    case scan::kCtrlEnd:
-      return EraseToEnd();
-    case scan::kIns:
-      return ToggleInsert();
+    case scan::kDel: return DeleteAtCursor();
+    case scan::kLeft: return MoveLeft();
+    case scan::kRight: return MoveRight();
+    case scan::kHome: return MoveHome();
+    case scan::kEnd: return MoveEnd();
+    case scan::kCtrlLeft: return MoveWordLeft();
+    case scan::kCtrlRight: return MoveWordRight();
+    case scan::kCtrlEnd: return EraseToEnd();
+    case scan::kIns: return ToggleInsert();
     default:
       // Plain function keys are silently ignored; every other special key
       // (arrows up and down, paging, Alt and modified keys, Ctrl+@) beeps.

@@ -45,12 +45,9 @@ void AppendCursorTo(int row, int col, std::string& out) {
 // block (terminals have no half-height block), the terminal's default.
 int ShapeOf(CursorStyle cursor) {
   switch (cursor) {
-    case CursorStyle::kUnderline:
-      return 3;
-    case CursorStyle::kBlock:
-      return 1;
-    default:
-      return 0;
+    case CursorStyle::kUnderline: return 3;
+    case CursorStyle::kBlock: return 1;
+    default: return 0;
   }
 }
 

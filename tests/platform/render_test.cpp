@@ -131,17 +131,13 @@ class VtModel {
         row_ = std::clamp(n[0] == 0 ? 1 : n[0], 1, rows_);
         col_ = std::clamp(n.size() > 1 && n[1] != 0 ? n[1] : 1, 1, kScreenCols);
         break;
-      case 'J':
-        Erase(n[0]);
-        break;
+      case 'J': Erase(n[0]); break;
       case 'r':
         top_ = n[0] == 0 ? 1 : n[0];
         bottom_ = n.size() > 1 && n[1] != 0 ? n[1] : rows_;
         row_ = col_ = 1;
         break;
-      case 'm':
-        EXPECT_EQ(params, "0");
-        break;
+      case 'm': EXPECT_EQ(params, "0"); break;
       case 'h':
       case 'l':
         EXPECT_EQ(params, "?25");
@@ -155,8 +151,7 @@ class VtModel {
         EXPECT_EQ(params.front(), '?');
         console_shape_ = n[0];
         break;
-      default:
-        ADD_FAILURE() << "unexpected CSI " << params << final;
+      default: ADD_FAILURE() << "unexpected CSI " << params << final;
     }
   }
 
