@@ -23,6 +23,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/printer.h"
 
 extern char** environ;
@@ -280,11 +281,7 @@ class RealPrinterSys : public PrinterSys {
     return messages;
   }
 
-  Millis Now() override {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return Millis{t.tv_sec * 1000LL + t.tv_nsec / 1000000};
-  }
+  Millis Now() override { return SteadyNow(); }
 
   void Sleep(Millis duration) override {
     timespec t = ToTimespec(duration);

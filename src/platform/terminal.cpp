@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "frontend/program_exit.h"
+#include "platform/clock.h"
 
 namespace velquora {
 
@@ -173,9 +173,7 @@ bool Terminal::WriteAll(std::string_view bytes) noexcept {
 }
 
 Millis Terminal::Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return Millis(static_cast<Millis::rep>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000);
+  return SteadyNow();
 }
 
 void Terminal::DiscardTypeAhead() {
