@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
 #include "frontend/key_decoder.h"
 #include "frontend/keys.h"
 #include "fuzz_check.h"
@@ -107,24 +108,6 @@ struct Unit {
   bool lone_esc = false;  // followed by a pause longer than the Esc timeout
   bool stray = false;     // a lead byte whose character never comes
 };
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // ESC [ or ESC O, parameter and intermediate bytes (sometimes more than the
 // decoder keeps), a final byte; the raw bytes of a mouse report or of a Linux

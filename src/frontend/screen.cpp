@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "frontend/cp437.h"
 
 namespace velquora {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/utf8.h"
 #include "frontend/cp437.h"
 
 namespace velquora {
