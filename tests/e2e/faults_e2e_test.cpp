@@ -8,7 +8,7 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/process_probe.h"
 #include "e2e/tmux_session.h"
+#include "platform/proc_stat.h"
 
 namespace velquora::e2e {
 namespace {
@@ -34,21 +35,9 @@ struct ProcSample {
 };
 
 ProcSample Sample(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return {};
-  // The fields after the command name, which may hold blanks: state is the
-  // first of them, utime and stime the 12th and 13th.
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string state;
-  rest >> state;
-  std::string skip;
-  for (int k = 0; k < 10; ++k)
-    rest >> skip;
-  long utime = 0;
-  long stime = 0;
-  rest >> utime >> stime;
-  return {state != "Z" && state != "X", state.empty() ? '\0' : state[0], utime + stime};
+  const std::optional<ProcStat> stat = ReadProcStat(pid);
+  if (!stat) return {};
+  return {stat->running(), stat->state, static_cast<long>(stat->cpu_ticks)};
 }
 
 // Samples the process until it is gone; the CPU it used from `before` on.
