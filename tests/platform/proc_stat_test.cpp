@@ -15,7 +15,6 @@ TEST(ProcStatTest, ParsesTheFieldsAfterTheCommandName) {
     std::string line;
     std::optional<ProcStat> stat;
   };
-  // Fields 9 (flags) on; utime 17 and stime 4 are fields 14 and 15.
   // Fields 9 (flags) on: utime 17 and stime 4 are fields 14 and 15.
   const std::string tail = " 4194560 210 0 0 0 17 4 20 0 1 0 123 456 7890\n";
   const Case cases[] = {
