@@ -95,19 +95,25 @@ void Renderer::RenderNotice(int rows, int cols, std::string& out) {
   terminal_rows_ = rows;
 }
 
+Renderer::RestoreKey Renderer::KeyOfRestore() const {
+  if (shown_ == Shown::kNothing) return {};
+  return {.shown = true,
+          .below = (shown_ == Shown::kNotice ? 1 : LastUsedRow()) + 1,
+          .rows = std::max(terminal_rows_, 1)};
+}
+
 void Renderer::AppendRestore(std::string& out) const {
-  if (shown_ == Shown::kNothing) return;  // nothing was changed on the terminal
+  const RestoreKey key = KeyOfRestore();
+  if (!key.shown) return;  // nothing was changed on the terminal
   // Resetting the region homes the cursor, so it goes first.
   out += kResetRegion;
   out += kResetAttributes;
   AppendShape(0, out);
   out += kShowCursor;
   out += options_.keypad_off;
-  const int below = (shown_ == Shown::kNotice ? 1 : LastUsedRow()) + 1;
-  const int rows = std::max(terminal_rows_, 1);
-  AppendCursorTo(std::min(below, rows), 1, out);
+  AppendCursorTo(std::min(key.below, key.rows), 1, out);
   // The row below is past the terminal's bottom: make room by scrolling it all.
-  for (int row = rows; row < below; ++row)
+  for (int row = key.rows; row < key.below; ++row)
     out += "\r\n";
 }
 

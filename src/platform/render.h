@@ -63,6 +63,16 @@ class Renderer {
   // default shape on column 1 of the row below the last row in use.
   void AppendRestore(std::string& out) const;
 
+  // All that AppendRestore's bytes depend on: while it stays the same, so do
+  // they, and a caller keeping a copy of them need not build them again.
+  struct RestoreKey {
+    bool shown = false;  // anything was sent at all
+    int below = 0;       // the row the cursor goes to
+    int rows = 0;        // the terminal's height
+    bool operator==(const RestoreKey&) const = default;
+  };
+  RestoreKey KeyOfRestore() const;
+
  private:
   struct Cursor {
     int row = 0;  // 0: unknown

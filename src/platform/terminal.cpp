@@ -120,8 +120,8 @@ bool Terminal::LargeEnough() const {
 }
 
 void Terminal::Present(const Screen& screen, CursorStyle cursor) {
-  last_screen_ = screen;
-  last_cursor_ = cursor;
+  screen_ = &screen;
+  cursor_ = cursor;
   // A resize noticed while the program computed: draw for the new size now.
   ApplySignals();
   Draw();
@@ -132,12 +132,21 @@ void Terminal::Present(const Screen& screen, CursorStyle cursor) {
 // too small, the notice once; the program's state is untouched either way.
 void Terminal::Draw() {
   if (LargeEnough()) {
-    if (last_screen_) renderer_.Render(*last_screen_, last_cursor_, rows_, pending_);
+    if (screen_) renderer_.Render(*screen_, cursor_, rows_, pending_);
     notice_shown_ = false;
   } else if (!notice_shown_) {
     renderer_.RenderNotice(rows_, cols_, pending_);
     notice_shown_ = true;
   }
+  UpdateRestoreBytes();
+}
+
+// The emergency restore's copy, built again only when it would differ: most
+// frames (a typed key's echo) leave it as it was.
+void Terminal::UpdateRestoreBytes() {
+  const Renderer::RestoreKey key = renderer_.KeyOfRestore();
+  if (restore_key_ && *restore_key_ == key) return;
+  restore_key_ = key;
   std::string restore;
   renderer_.AppendRestore(restore);
   signals_.SetRestoreBytes(restore);

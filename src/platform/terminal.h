@@ -69,6 +69,7 @@ class Terminal final : public Display, public InputPort {
   void ReadSize();
   bool LargeEnough() const;
   void Draw();
+  void UpdateRestoreBytes();
   void Flush();
   bool WriteAll(std::string_view bytes) noexcept;
   bool ApplySignals();
@@ -81,8 +82,11 @@ class Terminal final : public Display, public InputPort {
   SignalHandlers signals_;
   ModeGuard modes_;
   Renderer renderer_;
-  std::optional<Screen> last_screen_;  // what to repaint after a resize
-  CursorStyle last_cursor_ = CursorStyle::kHidden;
+  // The console's screen, drawn again after a resize or a stop (see
+  // Display::Present for how long it lives); null until the first frame.
+  const Screen* screen_ = nullptr;
+  CursorStyle cursor_ = CursorStyle::kHidden;
+  std::optional<Renderer::RestoreKey> restore_key_;  // of the bytes the signals hold
   bool notice_shown_ = false;
   int rows_ = kMinTerminalRows;
   int cols_ = kMinTerminalCols;

@@ -132,7 +132,8 @@ TEST_F(TerminalTest, RawModeWhileOpenAndSettingsRestoredExactly) {
   EXPECT_EQ(raw.c_cc[VMIN], 1);
   EXPECT_EQ(raw.c_cc[VTIME], 0);
 
-  terminal_->Present(ScreenWith("hello", 3), CursorStyle::kUnderline);
+  const Screen screen = ScreenWith("hello", 3);
+  terminal_->Present(screen, CursorStyle::kUnderline);
   EXPECT_NE(ReadUntil("hello").find("\x1b[H\x1b[2J"), std::string::npos);
   terminal_.reset();
   termios after{};
@@ -239,7 +240,8 @@ TEST_F(TerminalTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
 
 TEST_F(TerminalTest, ContinueReentersRawModeAndRepaints) {
   Open();
-  terminal_->Present(ScreenWith("report", 5), CursorStyle::kHidden);
+  const Screen screen = ScreenWith("report", 5);  // drawn again after the continue
+  terminal_->Present(screen, CursorStyle::kHidden);
   ReadUntil("report");
   output_.clear();
   ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);  // what a shell does on a stop
@@ -255,7 +257,8 @@ TEST_F(TerminalTest, ContinueReentersRawModeAndRepaints) {
 TEST_F(TerminalTest, KeypadModeOnFromTheFirstFrameAndOffOnTheWayOut) {
   UseKeypadStrings();
   Open();
-  terminal_->Present(ScreenWith("hello", 3), CursorStyle::kUnderline);
+  const Screen screen = ScreenWith("hello", 3);
+  terminal_->Present(screen, CursorStyle::kUnderline);
   EXPECT_EQ(ReadUntil("hello").rfind(std::string(kKeypadOn), 0), 0u) << output_;
   output_.clear();
   terminal_.reset();
@@ -333,7 +336,8 @@ class ChildTest : public TerminalTest {
     std::string error;
     auto terminal = Terminal::OpenOn(slave_, slave_, error, type_);
     if (!terminal) _exit(2);
-    terminal->Present(ScreenWith("last words", 7), CursorStyle::kBlock);
+    const Screen screen = ScreenWith("last words", 7);
+    terminal->Present(screen, CursorStyle::kBlock);
     [[maybe_unused]] ssize_t ignored = write(ready, "r", 1);
     if (then == Then::kOverflowTheStack) _exit(Recurse(0));
     std::string bytes;
