@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <system_error>
@@ -13,6 +12,7 @@
 
 #include "frontend/program_exit.h"
 #include "platform/clock.h"
+#include "platform/terminal_wait.h"
 
 namespace velquora {
 
@@ -194,45 +194,41 @@ void Terminal::DiscardTypeAhead() {
   throw ProgramExit{.status = 1, .signal = SIGHUP, .note = ""};
 }
 
-namespace {
-
-// Milliseconds poll may sleep to stop at the deadline (-1: no limit).
-int TimeoutFor(std::optional<Millis> deadline, Millis now) {
-  if (!deadline) return -1;
-  const auto left = (*deadline - now).count();
-  if (left <= 0) return 0;
-  return left > INT_MAX ? INT_MAX : static_cast<int>(left);
-}
-
-}  // namespace
-
 Millis Terminal::Wait(std::optional<Millis> deadline, std::string& bytes) {
   Flush();
   for (;;) {
     if (signals_.BreakRequested()) return Now();
-    pollfd fds[2] = {{.fd = in_fd_, .events = POLLIN, .revents = 0},
-                     {.fd = signals_.wake_fd(), .events = POLLIN, .revents = 0}};
-    const int ready = poll(fds, 2, TimeoutFor(deadline, Now()));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "poll");
-    }
-    if (fds[1].revents != 0) {
-      signals_.DrainWake();
-      if (ApplySignals()) {
-        Draw();
-        Flush();
-      }
-      continue;
-    }
-    // Hang-up or error on the terminal: never poll it again (it would spin).
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) Gone();
-    if ((fds[0].revents & POLLIN) && ReadAvailable(bytes)) return Now();
-    if (ready == 0) {
-      const Millis now = Now();
-      if (!deadline || now >= *deadline) return now;
+    const PollResult result = Poll(deadline);
+    const Millis now = Now();
+    switch (NextWaitStep(result, deadline, now)) {
+      case WaitStep::kPollAgain: break;
+      case WaitStep::kSignals: TakeSignals(); break;
+      case WaitStep::kHangUp: Gone();
+      case WaitStep::kRead:
+        if (ReadAvailable(bytes)) return Now();
+        break;
+      case WaitStep::kTimedOut: return now;
     }
   }
+}
+
+PollResult Terminal::Poll(std::optional<Millis> deadline) {
+  pollfd fds[2] = {{.fd = in_fd_, .events = POLLIN, .revents = 0},
+                   {.fd = signals_.wake_fd(), .events = POLLIN, .revents = 0}};
+  const int ready = poll(fds, 2, PollTimeout(deadline, Now()));
+  if (ready < 0 && errno != EINTR) {
+    throw std::system_error(errno, std::generic_category(), "poll");
+  }
+  return {.ready = ready < 0 ? -1 : ready, .input = fds[0].revents, .wake = fds[1].revents};
+}
+
+// A resize or a return from the shell is drawn at once, without waiting for
+// the program's next frame.
+void Terminal::TakeSignals() {
+  signals_.DrainWake();
+  if (!ApplySignals()) return;
+  Draw();
+  Flush();
 }
 
 // One read of what poll said is there; false when nothing came after all.

@@ -14,6 +14,7 @@
 #include "frontend/screen.h"
 #include "platform/render.h"
 #include "platform/signals.h"
+#include "platform/terminal_wait.h"
 #include "platform/terminfo.h"
 
 namespace velquora {
@@ -71,6 +72,8 @@ class Terminal final : public Display, public InputPort {
   void Draw();
   void UpdateRestoreBytes();
   void Flush();
+  PollResult Poll(std::optional<Millis> deadline);
+  void TakeSignals();
   bool WriteAll(std::string_view bytes) noexcept;
   bool ApplySignals();
   bool ReadAvailable(std::string& bytes);
