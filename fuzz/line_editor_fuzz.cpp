@@ -119,7 +119,7 @@ const std::array<FuzzKey, 256>& FuzzKeys() {
   return keys;
 }
 
-using Row = std::array<std::uint8_t, kScreenCols>;
+using Cells = Screen::Cells;
 
 // Where the cells of the line are: the read's start as a row counted across
 // scrolls, so that cell positions stay right when the echo scrolls.
@@ -149,7 +149,7 @@ class CheckedInput : public InputPort {
     layout_ = layout;
     scrolls_before_ = console.screen().ScrollCount();
     for (int row = 1; row <= kScreenRows; ++row)
-      before_[row - 1] = console.screen().RowCells(row);
+      before_[row - 1] = console.screen().RowCells(Row{row});
   }
 
   Millis Wait(std::optional<Millis> deadline, std::string& bytes) override {
@@ -206,7 +206,7 @@ class CheckedInput : public InputPort {
     const auto [first, last] = LineRows();
     FUZZ_CHECK(last <= kWindowRows, Describe());  // the echo scrolls rather than leave the window
     for (int row = whole ? 1 : first; row <= (whole ? kScreenRows : last); ++row)
-      FUZZ_CHECK(screen.RowCells(row) == ExpectedRow(row),
+      FUZZ_CHECK(screen.RowCells(Row{row}) == ExpectedRow(row),
                  Describe() + " row " + std::to_string(row));
     CheckCursor();
     FUZZ_CHECK(display_.bells == bells_, Describe());
@@ -229,10 +229,10 @@ class CheckedInput : public InputPort {
   // What `row` must show: the row that was there before the read, moved up
   // by the scrolls since (blank once it came in at the bottom), with the
   // line's cells over it and blanks where it has been longer.
-  Row ExpectedRow(int row) const {
+  Cells ExpectedRow(int row) const {
     const Screen& screen = console_->screen();
     if (row > kWindowRows) return before_[row - 1];  // below the window: never scrolls
-    Row expected;
+    Cells expected;
     const std::uint64_t earlier = row + (screen.ScrollCount() - scrolls_before_);
     if (earlier <= kWindowRows) {
       expected = before_[earlier - 1];
@@ -262,11 +262,12 @@ class CheckedInput : public InputPort {
     const std::size_t at = editor_.position();
     const auto cell = CellOf(at);
     if (!cell) return;
-    const bool on_cell = screen.CursorRow() == cell->first && screen.CursorCol() == cell->second;
-    const bool past_end = cell->second == 1 && at > 0 && screen.CursorRow() == cell->first - 1 &&
-                          screen.CursorCol() == kPastEndCol;
-    FUZZ_CHECK(on_cell || past_end, Describe() + " cursor " + std::to_string(screen.CursorRow()) +
-                                        "," + std::to_string(screen.CursorCol()));
+    const int row = screen.CursorRow().value();
+    const bool on_cell = row == cell->first && screen.CursorCol() == Col{cell->second};
+    const bool past_end =
+        cell->second == 1 && at > 0 && row == cell->first - 1 && screen.CursorCol() == kPastEndCol;
+    FUZZ_CHECK(on_cell || past_end, Describe() + " cursor " + std::to_string(row) + "," +
+                                        std::to_string(screen.CursorCol().value()));
   }
 
   std::string Describe() const {
@@ -279,7 +280,7 @@ class CheckedInput : public InputPort {
   const CursorAndBellDisplay& display_;
   std::string_view keys_;
   Layout layout_;
-  std::array<Row, kScreenRows> before_{};
+  std::array<Cells, kScreenRows> before_{};
   std::uint64_t scrolls_before_ = 0;
   LineEditor editor_;
   std::size_t next_ = 0;
@@ -294,9 +295,10 @@ class CheckedInput : public InputPort {
 Layout StartOf(const Screen& screen) {
   const auto scrolled = screen.ScrollCount();
   if (screen.CursorCol() == kPastEndCol) {
-    return {static_cast<std::uint64_t>(screen.CursorRow()) + 1 + scrolled, 1};
+    return {static_cast<std::uint64_t>(screen.CursorRow().value()) + 1 + scrolled, 1};
   }
-  return {static_cast<std::uint64_t>(screen.CursorRow()) + scrolled, screen.CursorCol()};
+  return {static_cast<std::uint64_t>(screen.CursorRow().value()) + scrolled,
+          screen.CursorCol().value()};
 }
 
 void CheckBreakText(const CheckedInput& input, const Screen& screen) {
@@ -305,8 +307,9 @@ void CheckBreakText(const CheckedInput& input, const Screen& screen) {
   for (std::size_t k = 0; k < kBreak.size(); ++k) {
     const auto cell = input.CellOf(end + k);
     if (!cell) continue;
-    FUZZ_CHECK(screen.At(cell->first, cell->second) == static_cast<std::uint8_t>(kBreak[k]),
-               screen.ToText());
+    FUZZ_CHECK(
+        screen.At(Row{cell->first}, Col{cell->second}) == static_cast<std::uint8_t>(kBreak[k]),
+        screen.ToText());
   }
 }
 

@@ -59,7 +59,7 @@ void Console::SetCursor(std::optional<int> row, std::optional<int> col, std::opt
   const bool bad_col = col && (*col < 1 || *col > kScreenCols);
   const bool bad_visible = visible && *visible != 0 && *visible != 1;
   if (bad_row || bad_col || bad_visible) FatalError(kIllegalFunctionCall, where);
-  screen_.MoveCursor(row.value_or(screen_.CursorRow()), col.value_or(screen_.CursorCol()));
+  screen_.MoveCursor(row ? Row{*row} : screen_.CursorRow(), col ? Col{*col} : screen_.CursorCol());
   if (visible) screen_.SetCursorVisible(*visible == 1);
 }
 
@@ -135,11 +135,11 @@ void Console::WriteItem(Target target, std::string_view text, bool ends_line, Wh
 }
 
 void Console::PlaceOnScreen(std::size_t length) {
-  const int col = screen_.CursorCol();
+  const Col col = screen_.CursorCol();
   const std::size_t room = static_cast<std::size_t>(kPastEndCol - col);  // 0 past the end
   // An item that does not fit starts on a new row, unless it already stands
   // at column 1, where more room cannot be had; an empty item always fits.
-  if (length > room && col != 1) EndLine();
+  if (length > room && col != Col{1}) EndLine();
 }
 
 void Console::SendToPrinter(std::string_view bytes, Where where) {

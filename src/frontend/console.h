@@ -68,7 +68,7 @@ class Console {
   void SetEditCursor(std::optional<CursorStyle> style) { edit_cursor_ = style; }
   // Places the cursor for the line editor's echo: no checks, and column 81
   // (past the end of a full row) allowed.
-  void PlaceCursor(int row, int col) { screen_.MoveCursor(row, col); }
+  void PlaceCursor(Row row, Col col) { screen_.MoveCursor(row, col); }
   // Makes the display show the model; called before every wait for input.
   void Flush();
 

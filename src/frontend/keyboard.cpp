@@ -45,39 +45,39 @@ class Echo {
     if (StartsRow(index) && index >= drawn_) {
       PlaceBefore(index);
     } else {
-      console_.PlaceCursor(Row(index), Col(index));
+      console_.PlaceCursor(RowOf(index), ColOf(index));
     }
   }
 
  private:
-  std::size_t Cell(std::size_t index) const {
-    return static_cast<std::size_t>(start_col_ - 1) + index;
-  }
+  std::size_t Cell(std::size_t index) const { return start_col_.index() + index; }
   bool StartsRow(std::size_t index) const { return index > 0 && Cell(index) % kScreenCols == 0; }
-  int Row(std::size_t index) const {
-    return static_cast<int>(start_row_ + Cell(index) / kScreenCols -
-                            console_.screen().ScrollCount());
+  Row RowOf(std::size_t index) const {
+    return Row(
+        static_cast<int>(start_row_ + Cell(index) / kScreenCols - console_.screen().ScrollCount()));
   }
-  int Col(std::size_t index) const { return static_cast<int>(Cell(index) % kScreenCols) + 1; }
+  Col ColOf(std::size_t index) const {
+    return Col(static_cast<int>(Cell(index) % kScreenCols) + 1);
+  }
 
   // Puts the cursor where writing reaches the cell of `index`: for the first
   // cell of a row, past the end of the row before, so that the screen's own
   // line end (and scroll, on the last row) brings the text onto its row.
   void PlaceBefore(std::size_t index) {
     if (StartsRow(index)) {
-      console_.PlaceCursor(Row(index - 1), kPastEndCol);
+      console_.PlaceCursor(RowOf(index - 1), kPastEndCol);
     } else {
-      console_.PlaceCursor(Row(index), Col(index));
+      console_.PlaceCursor(RowOf(index), ColOf(index));
     }
   }
 
-  std::uint64_t Absolute(int row) const {
-    return static_cast<std::uint64_t>(row) + console_.screen().ScrollCount();
+  std::uint64_t Absolute(Row row) const {
+    return static_cast<std::uint64_t>(row.value()) + console_.screen().ScrollCount();
   }
 
   Console& console_;
-  std::uint64_t start_row_;
-  int start_col_;
+  std::uint64_t start_row_;  // counted across scrolls
+  Col start_col_;
   std::string shown_;
   std::size_t drawn_ = 0;  // cells drawn so far, blanked leftovers included
 };

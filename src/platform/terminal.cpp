@@ -107,12 +107,12 @@ void Terminal::ReadSize() {
   winsize size{};
   // A terminal that cannot tell (or says 0) is taken to be big enough.
   if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
-    rows_ = kScreenRows;
-    cols_ = kScreenCols;
+    rows_ = kLastRow;
+    cols_ = kLastCol;
     return;
   }
-  rows_ = size.ws_row;
-  cols_ = size.ws_col;
+  rows_ = Row{size.ws_row};
+  cols_ = Col{size.ws_col};
 }
 
 bool Terminal::LargeEnough() const {

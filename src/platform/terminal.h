@@ -91,8 +91,9 @@ class Terminal final : public Display, public InputPort {
   CursorStyle cursor_ = CursorStyle::kHidden;
   std::optional<Renderer::RestoreKey> restore_key_;  // of the bytes the signals hold
   bool notice_shown_ = false;
-  int rows_ = kMinTerminalRows;
-  int cols_ = kMinTerminalCols;
+  // The size last seen.
+  Row rows_ = kMinTerminalRows;
+  Col cols_ = kMinTerminalCols;
   std::string pending_;  // the frame (and bells) not sent yet
 };
 

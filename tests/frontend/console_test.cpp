@@ -45,11 +45,11 @@ class ConsoleTest : public ::testing::Test {
   }
 
   void ExpectCursor(int row, int col) {
-    EXPECT_EQ(console_.screen().CursorRow(), row);
-    EXPECT_EQ(console_.screen().CursorCol(), col);
+    EXPECT_EQ(console_.screen().CursorRow(), velquora::Row{row});
+    EXPECT_EQ(console_.screen().CursorCol(), velquora::Col{col});
   }
 
-  std::string Row(int row) { return console_.screen().RowText(row); }
+  std::string Row(int row) { return console_.screen().RowText(velquora::Row{row}); }
 
   FakeDisplay display_;
   FakePrinter printer_;
@@ -87,8 +87,8 @@ TEST_F(ConsoleTest, ItemPlacementOnTheScreen) {
     console.SetCursor(c.row, c.col, std::nullopt);
     console.WriteText(Target::kScreen, c.first, c.first_ends_line);
     console.WriteText(Target::kScreen, c.second, false);
-    EXPECT_EQ(console.screen().CursorRow(), c.end_row);
-    EXPECT_EQ(console.screen().CursorCol(), c.end_col);
+    EXPECT_EQ(console.screen().CursorRow(), velquora::Row{c.end_row});
+    EXPECT_EQ(console.screen().CursorCol(), velquora::Col{c.end_col});
     EXPECT_EQ(console.screen().ScrollCount(), 0u);
   }
 }
@@ -189,7 +189,7 @@ TEST_F(ConsoleTest, SetCursorOutOfRangeIsAFatalErrorBeforeAnythingMoves) {
     ProgramExit exit = ExpectExit([&] { console.SetCursor(c.row, c.col, c.visible); });
     EXPECT_EQ(exit.status, 0);
     // The report starts one row below where the cursor stood.
-    EXPECT_THAT(console.screen().RowText(6),
+    EXPECT_THAT(console.screen().RowText(velquora::Row{6}),
                 ::testing::StartsWith("Illegal function call in line"));
     EXPECT_TRUE(console.screen().CursorVisible());
   }
@@ -347,12 +347,12 @@ TEST_F(ConsoleTest, PrinterFailureMidLineIsReportedAndThePrinterClosedOnce) {
     EXPECT_THAT(printer.shown_at_close, ::testing::HasSubstr(std::string(c.message) + " in line"));
     EXPECT_EQ(exit.status, 0);
     EXPECT_EQ(exit.note, "");
-    EXPECT_EQ(console.screen().RowText(1), "on screen");
-    EXPECT_EQ(console.screen().RowText(2), "");
-    EXPECT_THAT(console.screen().RowText(3),
+    EXPECT_EQ(console.screen().RowText(velquora::Row{1}), "on screen");
+    EXPECT_EQ(console.screen().RowText(velquora::Row{2}), "");
+    EXPECT_THAT(console.screen().RowText(velquora::Row{3}),
                 ::testing::StartsWith(std::string(c.message) + " in line " + std::to_string(line) +
                                       " of module CONSOLE_TEST"));
-    EXPECT_EQ(console.screen().RowText(5), "Hit any key to return to system");
+    EXPECT_EQ(console.screen().RowText(velquora::Row{5}), "Hit any key to return to system");
   }
 }
 

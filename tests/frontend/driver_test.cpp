@@ -78,7 +78,7 @@ TEST_F(DriverTest, PassWithThePrinterOnSendsTheWholeReport) {
             "    Average:   71 %\r\n"
             "\r\n\r\n\r\n\r\n");
   EXPECT_EQ(printer_.closes, 1);
-  EXPECT_EQ(console_.screen().RowText(13), " * * * Average Compatibility is * * * 71 %");
+  EXPECT_EQ(console_.screen().RowText(Row{13}), " * * * Average Compatibility is * * * 71 %");
 }
 
 // The command line prints the printer's lines of a pass from its record, by
@@ -123,7 +123,7 @@ TEST_F(DriverTest, ConfirmationNoAsksEverythingAgain) {
   EXPECT_EQ(state_.PersonName1, "C");
   EXPECT_EQ(state_.AveragePercent, 92.0f);
   EXPECT_EQ(printer_.bytes_sent, "");
-  EXPECT_EQ(console_.screen().RowText(3), " . . . for C and D. . .");
+  EXPECT_EQ(console_.screen().RowText(Row{3}), " . . . for C and D. . .");
 }
 
 // A printer failure's report names the report line that failed: each

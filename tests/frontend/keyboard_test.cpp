@@ -66,9 +66,9 @@ class KeyboardTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  std::string Row(int row) const { return console_.screen().RowText(row); }
+  std::string Row(int row) const { return console_.screen().RowText(velquora::Row{row}); }
   std::pair<int, int> Cursor() const {
-    return {console_.screen().CursorRow(), console_.screen().CursorCol()};
+    return {console_.screen().CursorRow().value(), console_.screen().CursorCol().value()};
   }
 
   FakeDisplay display_;

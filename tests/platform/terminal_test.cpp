@@ -64,9 +64,9 @@ class TerminalTest : public ::testing::Test {
   static constexpr std::string_view kKeypadOn = "\x1b[?1h\x1b=";
   static constexpr std::string_view kKeypadOff = "\x1b[?1l\x1b>";
 
-  void Resize(int rows, int cols) {
-    winsize size{.ws_row = static_cast<unsigned short>(rows),
-                 .ws_col = static_cast<unsigned short>(cols),
+  void Resize(Row rows, Col cols) {
+    winsize size{.ws_row = static_cast<unsigned short>(rows.value()),
+                 .ws_col = static_cast<unsigned short>(cols.value()),
                  .ws_xpixel = 0,
                  .ws_ypixel = 0};
     ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
@@ -94,7 +94,7 @@ class TerminalTest : public ::testing::Test {
 
   static Screen ScreenWith(std::string_view text, int row) {
     Screen screen;
-    screen.MoveCursor(row, 1);
+    screen.MoveCursor(Row{row}, Col{1});
     for (char c : text)
       screen.PutChar(static_cast<std::uint8_t>(c));
     return screen;
@@ -221,7 +221,7 @@ TEST_F(TerminalTest, DiscardTypeAheadDropsPendingKeysOnly) {
 }
 
 TEST_F(TerminalTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
-  Resize(20, 60);
+  Resize(Row{20}, Col{60});
   Open();
   const Screen screen = ScreenWith("Name Number 1 ", 1);
   terminal_->Present(screen, CursorStyle::kUnderline);
@@ -230,7 +230,7 @@ TEST_F(TerminalTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
   EXPECT_EQ(output_.find("Name Number"), std::string::npos);
 
   output_.clear();
-  Resize(25, 80);
+  Resize(Row{25}, Col{80});
   kill(getpid(), SIGWINCH);  // the pseudo-terminal is not ours to signal
   std::string bytes;
   terminal_->Wait(In(100ms), bytes);
