@@ -223,10 +223,10 @@ TEST(FaultsE2eTest, TooSmallTerminalShowsTheNoticeThenTheWholeScreen) {
   ReachNamePrompt(tty);
   tty.Type("Ann Sm");
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann Sm"));
-  tty.Resize(60, 20);
+  tty.Resize(Row{20}, Col{60});
   ASSERT_TRUE(tty.WaitForText("velquora needs 80x24; this is 60x20"));  // the form that fits
   tty.Type("ith");
-  tty.Resize(80, 25);
+  tty.Resize(Row{25}, Col{80});
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann Smith"));
   const auto rows = tty.Rows();
   EXPECT_EQ(rows[2], "        Please enter the names of the two people whose");
@@ -249,7 +249,7 @@ TEST(FaultsE2eTest, ResizesWhileTypingKeepTheLine) {
     const std::string piece = std::to_string(cols) + "x" + std::to_string(rows) + " ";
     tty.Type(piece);
     typed += piece;
-    tty.Resize(cols, rows);
+    tty.Resize(Row{rows}, Col{cols});
   }
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 " + typed.substr(0, typed.size() - 1)));
   EXPECT_EQ(tty.Row(3), "        Please enter the names of the two people whose");

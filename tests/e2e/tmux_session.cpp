@@ -318,9 +318,9 @@ void TmuxSession::Keys(const std::vector<std::string>& names) {
   Tmux(args);
 }
 
-void TmuxSession::Resize(int cols, int rows) {
-  Tmux({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)});
-  rows_ = rows;
+void TmuxSession::Resize(velquora::Row rows, velquora::Col cols) {
+  Tmux({"resize-window", "-x", std::to_string(cols.value()), "-y", std::to_string(rows.value())});
+  rows_ = rows.value();
 }
 
 int TmuxSession::ProgramPid() {
