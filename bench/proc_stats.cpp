@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/proc_stat.h"
 #include "pty_process.h"
 
 namespace velquora::bench {
@@ -16,26 +17,16 @@ std::string ReadProc(pid_t pid, const char* name) {
   return text.str();
 }
 
-// The fields of /proc/PID/stat after the command name, which may itself
-// hold blanks and parentheses: field 3 (state) comes first.
-std::istringstream StatFields(pid_t pid) {
-  const std::string stat = ReadProc(pid, "stat");
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) throw BenchFailure("no /proc stat for " + std::to_string(pid));
-  return std::istringstream(stat.substr(close + 1));
+ProcStat StatOf(pid_t pid) {
+  const std::optional<ProcStat> stat = ReadProcStat(pid);
+  if (!stat) throw BenchFailure("no /proc stat for " + std::to_string(pid));
+  return *stat;
 }
 
 }  // namespace
 
 std::uint64_t CpuTicks(pid_t pid) {
-  std::istringstream fields = StatFields(pid);
-  std::string skip;
-  for (int field = 3; field <= 13; ++field)
-    fields >> skip;
-  std::uint64_t utime = 0;
-  std::uint64_t stime = 0;
-  fields >> utime >> stime;
-  return utime + stime;
+  return StatOf(pid).cpu_ticks;
 }
 
 std::optional<std::uint64_t> CpuNanos(pid_t pid) {
@@ -56,10 +47,7 @@ std::optional<long> PeakKib(pid_t pid) {
 bool SleepingIn(pid_t pid, const char* command) {
   std::string comm = ReadProc(pid, "comm");
   if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-  std::istringstream fields = StatFields(pid);
-  std::string state;
-  fields >> state;
-  return comm == command && state == "S";
+  return comm == command && StatOf(pid).state == 'S';
 }
 
 }  // namespace velquora::bench

@@ -2,28 +2,12 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
+
 namespace velquora::bench {
 namespace {
 
 constexpr char32_t kBlank = U' ';
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 }  // namespace
 
@@ -36,22 +20,12 @@ void VtModel::Feed(std::string_view bytes) {
   for (char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
     switch (state_) {
-      case State::kGround:
-        Ground(byte);
-        break;
-      case State::kEsc:
-        Escape(byte);
-        break;
-      case State::kCsi:
-        Csi(byte);
-        break;
+      case State::kGround: Ground(byte); break;
+      case State::kEsc: Escape(byte); break;
+      case State::kCsi: Csi(byte); break;
       case State::kOsc:
-      case State::kOscEsc:
-        Osc(byte);
-        break;
-      case State::kUtf8:
-        Utf8(byte);
-        break;
+      case State::kOscEsc: Osc(byte); break;
+      case State::kUtf8: Utf8(byte); break;
     }
   }
 }
@@ -88,24 +62,16 @@ void VtModel::Utf8(std::uint8_t byte) {
 
 void VtModel::Control(std::uint8_t byte) {
   switch (byte) {
-    case '\r':
-      col_ = 0, wrap_pending_ = false;
-      break;
+    case '\r': col_ = 0, wrap_pending_ = false; break;
     case '\n':
     case '\v':
-    case '\f':
-      LineFeed();
-      break;
+    case '\f': LineFeed(); break;
     case '\b':
       if (col_ > 0) --col_;
       wrap_pending_ = false;
       break;
-    case '\t':
-      col_ = std::min(kCols - 1, (col_ / 8 + 1) * 8);
-      break;
-    case 0x1B:
-      state_ = State::kEsc;
-      break;
+    case '\t': col_ = std::min(kCols - 1, (col_ / 8 + 1) * 8); break;
+    case 0x1B: state_ = State::kEsc; break;
     default:  // BEL and the rest change nothing on the screen
       break;
   }
@@ -159,25 +125,15 @@ void VtModel::Escape(std::uint8_t byte) {
       private_ = intermediate_ = false;
       state_ = State::kCsi;
       break;
-    case ']':
-      state_ = State::kOsc;
-      break;
-    case '7':
-      saved_row_ = row_, saved_col_ = col_;
-      break;
-    case '8':
-      MoveTo(saved_row_, saved_col_);
-      break;
-    case 'D':
-      LineFeed();
-      break;
+    case ']': state_ = State::kOsc; break;
+    case '7': saved_row_ = row_, saved_col_ = col_; break;
+    case '8': MoveTo(saved_row_, saved_col_); break;
+    case 'D': LineFeed(); break;
     case 'E':
       col_ = 0;
       LineFeed();
       break;
-    case 'M':
-      ReverseIndex();
-      break;
+    case 'M': ReverseIndex(); break;
     default:  // charset choices, keypad modes: nothing to draw
       break;
   }
@@ -218,42 +174,18 @@ void VtModel::RunCsi(char final) {
   const int n = Param(0, 1);
   switch (final) {
     case 'H':
-    case 'f':
-      MoveTo(Param(0, 1) - 1, Param(1, 1) - 1);
-      break;
-    case 'A':
-      MoveTo(std::max(row_ - n, 0), col_);
-      break;
-    case 'B':
-      MoveTo(row_ + n, col_);
-      break;
-    case 'C':
-      MoveTo(row_, col_ + n);
-      break;
-    case 'D':
-      MoveTo(row_, col_ - n);
-      break;
-    case 'G':
-      MoveTo(row_, n - 1);
-      break;
-    case 'd':
-      MoveTo(n - 1, col_);
-      break;
-    case 'J':
-      EraseDisplay(Param(0, 0));
-      break;
-    case 'K':
-      EraseLine(Param(0, 0));
-      break;
-    case 'P':
-      DeleteChars(n);
-      break;
-    case '@':
-      InsertChars(n);
-      break;
-    case 'X':
-      std::fill_n(cells_[row_].begin() + col_, std::min(n, kCols - col_), kBlank);
-      break;
+    case 'f': MoveTo(Param(0, 1) - 1, Param(1, 1) - 1); break;
+    case 'A': MoveTo(std::max(row_ - n, 0), col_); break;
+    case 'B': MoveTo(row_ + n, col_); break;
+    case 'C': MoveTo(row_, col_ + n); break;
+    case 'D': MoveTo(row_, col_ - n); break;
+    case 'G': MoveTo(row_, n - 1); break;
+    case 'd': MoveTo(n - 1, col_); break;
+    case 'J': EraseDisplay(Param(0, 0)); break;
+    case 'K': EraseLine(Param(0, 0)); break;
+    case 'P': DeleteChars(n); break;
+    case '@': InsertChars(n); break;
+    case 'X': std::fill_n(cells_[row_].begin() + col_, std::min(n, kCols - col_), kBlank); break;
     case 'r':
       top_ = Param(0, 1) - 1;
       bottom_ = std::min(Param(1, kRows), kRows) - 1;

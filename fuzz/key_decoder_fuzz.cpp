@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
 #include "frontend/key_decoder.h"
 #include "frontend/keys.h"
 #include "fuzz_check.h"
@@ -108,24 +109,6 @@ struct Unit {
   bool stray = false;     // a lead byte whose character never comes
 };
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // ESC [ or ESC O, parameter and intermediate bytes (sometimes more than the
 // decoder keeps), a final byte; the raw bytes of a mouse report or of a Linux
 // console function key where the final byte announces them. A $ right after
@@ -170,8 +153,7 @@ Unit MakeOsc(FuzzedDataProvider& in) {
 
 Unit MakeUnit(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange<int>(0, 9)) {
-    case 5:
-      return {"\x1b", false, true};
+    case 5: return {"\x1b", false, true};
     case 6:  // a lead byte with nothing after it, or one UTF-8 never uses
       return {std::string(1, static_cast<char>(in.ConsumeIntegralInRange<int>(0xC0, 0xFF))), false,
               false, true};
@@ -182,10 +164,8 @@ Unit MakeUnit(FuzzedDataProvider& in) {
       AppendUtf8(unit.bytes, cp);
       return unit;
     }
-    case 8:
-      return MakeSequence(in);
-    case 9:
-      return MakeOsc(in);
+    case 8: return MakeSequence(in);
+    case 9: return MakeOsc(in);
     default: {
       const auto byte = static_cast<char>(in.ConsumeIntegralInRange<int>(0, 0x7F));
       if (byte == '\x1b') return {"\x1b", false, true};

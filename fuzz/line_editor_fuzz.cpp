@@ -26,6 +26,7 @@
 #include "frontend/console.h"
 #include "frontend/fakes.h"
 #include "frontend/key_decoder.h"
+#include "frontend/key_source.h"
 #include "frontend/keyboard.h"
 #include "frontend/line_editor.h"
 #include "frontend/program_exit.h"
@@ -118,7 +119,7 @@ const std::array<FuzzKey, 256>& FuzzKeys() {
   return keys;
 }
 
-using Row = std::array<std::uint8_t, kScreenCols>;
+using Cells = Screen::Cells;
 
 // Where the cells of the line are: the read's start as a row counted across
 // scrolls, so that cell positions stay right when the echo scrolls.
@@ -136,17 +137,19 @@ struct Layout {
 
 class CheckedInput : public InputPort {
  public:
-  // `layout` says where the read will start; the screen as it is now is what
-  // every cell the line never covers must go on showing.
-  CheckedInput(const Console& console, const CursorAndBellDisplay& display, std::string_view keys,
-               Layout layout)
-      : console_(console),
-        display_(display),
-        keys_(keys),
-        layout_(layout),
-        scrolls_before_(console.screen().ScrollCount()) {
+  // Made before the console, which waits on it for its closing key.
+  CheckedInput(const CursorAndBellDisplay& display, std::string_view keys)
+      : display_(display), keys_(keys) {}
+
+  // Once the console is ready for the read: `layout` says where the read
+  // will start; the screen as it is now is what every cell the line never
+  // covers must go on showing.
+  void Watch(const Console& console, Layout layout) {
+    console_ = &console;
+    layout_ = layout;
+    scrolls_before_ = console.screen().ScrollCount();
     for (int row = 1; row <= kScreenRows; ++row)
-      before_[row - 1] = console.screen().RowCells(row);
+      before_[row - 1] = console.screen().RowCells(Row{row});
   }
 
   Millis Wait(std::optional<Millis> deadline, std::string& bytes) override {
@@ -181,7 +184,7 @@ class CheckedInput : public InputPort {
 
   // The cell of the line's `index`, when it is still on the screen.
   std::optional<std::pair<int, int>> CellOf(std::size_t index) const {
-    const std::uint64_t scrolled = console_.screen().ScrollCount();
+    const std::uint64_t scrolled = console_->screen().ScrollCount();
     const std::uint64_t row = layout_.AbsoluteRow(index);
     if (row <= scrolled) return std::nullopt;  // scrolled off the top
     return std::pair{static_cast<int>(row - scrolled), layout_.Col(index)};
@@ -199,11 +202,11 @@ class CheckedInput : public InputPort {
   }
 
   void CheckScreen(bool whole) const {
-    const Screen& screen = console_.screen();
+    const Screen& screen = console_->screen();
     const auto [first, last] = LineRows();
     FUZZ_CHECK(last <= kWindowRows, Describe());  // the echo scrolls rather than leave the window
     for (int row = whole ? 1 : first; row <= (whole ? kScreenRows : last); ++row)
-      FUZZ_CHECK(screen.RowCells(row) == ExpectedRow(row),
+      FUZZ_CHECK(screen.RowCells(Row{row}) == ExpectedRow(row),
                  Describe() + " row " + std::to_string(row));
     CheckCursor();
     FUZZ_CHECK(display_.bells == bells_, Describe());
@@ -214,7 +217,7 @@ class CheckedInput : public InputPort {
   // The rows that hold cells of the line, as far as it ever reached; first >
   // last when none is on the screen any more.
   std::pair<int, int> LineRows() const {
-    const std::uint64_t scrolled = console_.screen().ScrollCount();
+    const std::uint64_t scrolled = console_->screen().ScrollCount();
     const auto on_screen = [&](std::uint64_t row) {
       return static_cast<int>(std::clamp<std::int64_t>(
           static_cast<std::int64_t>(row) - static_cast<std::int64_t>(scrolled), 0, kScreenRows));
@@ -226,10 +229,10 @@ class CheckedInput : public InputPort {
   // What `row` must show: the row that was there before the read, moved up
   // by the scrolls since (blank once it came in at the bottom), with the
   // line's cells over it and blanks where it has been longer.
-  Row ExpectedRow(int row) const {
-    const Screen& screen = console_.screen();
+  Cells ExpectedRow(int row) const {
+    const Screen& screen = console_->screen();
     if (row > kWindowRows) return before_[row - 1];  // below the window: never scrolls
-    Row expected;
+    Cells expected;
     const std::uint64_t earlier = row + (screen.ScrollCount() - scrolls_before_);
     if (earlier <= kWindowRows) {
       expected = before_[earlier - 1];
@@ -255,29 +258,30 @@ class CheckedInput : public InputPort {
   // On the edit position's cell, or for the first cell of a row not yet
   // reached, past the end of the row before it.
   void CheckCursor() const {
-    const Screen& screen = console_.screen();
+    const Screen& screen = console_->screen();
     const std::size_t at = editor_.position();
     const auto cell = CellOf(at);
     if (!cell) return;
-    const bool on_cell = screen.CursorRow() == cell->first && screen.CursorCol() == cell->second;
-    const bool past_end = cell->second == 1 && at > 0 && screen.CursorRow() == cell->first - 1 &&
-                          screen.CursorCol() == kPastEndCol;
-    FUZZ_CHECK(on_cell || past_end, Describe() + " cursor " + std::to_string(screen.CursorRow()) +
-                                        "," + std::to_string(screen.CursorCol()));
+    const int row = screen.CursorRow().value();
+    const bool on_cell = row == cell->first && screen.CursorCol() == Col{cell->second};
+    const bool past_end =
+        cell->second == 1 && at > 0 && row == cell->first - 1 && screen.CursorCol() == kPastEndCol;
+    FUZZ_CHECK(on_cell || past_end, Describe() + " cursor " + std::to_string(row) + "," +
+                                        std::to_string(screen.CursorCol().value()));
   }
 
   std::string Describe() const {
     return "key " + std::to_string(next_) + ": line of " + std::to_string(editor_.line().size()) +
            " at " + std::to_string(editor_.position()) + " insert " +
-           std::to_string(editor_.insert_mode()) + "\n" + console_.screen().ToText();
+           std::to_string(editor_.insert_mode()) + "\n" + console_->screen().ToText();
   }
 
-  const Console& console_;
+  const Console* console_ = nullptr;
   const CursorAndBellDisplay& display_;
   std::string_view keys_;
   Layout layout_;
-  std::array<Row, kScreenRows> before_;
-  std::uint64_t scrolls_before_;
+  std::array<Cells, kScreenRows> before_{};
+  std::uint64_t scrolls_before_ = 0;
   LineEditor editor_;
   std::size_t next_ = 0;
   std::size_t longest_ = 0;
@@ -291,9 +295,10 @@ class CheckedInput : public InputPort {
 Layout StartOf(const Screen& screen) {
   const auto scrolled = screen.ScrollCount();
   if (screen.CursorCol() == kPastEndCol) {
-    return {static_cast<std::uint64_t>(screen.CursorRow()) + 1 + scrolled, 1};
+    return {static_cast<std::uint64_t>(screen.CursorRow().value()) + 1 + scrolled, 1};
   }
-  return {static_cast<std::uint64_t>(screen.CursorRow()) + scrolled, screen.CursorCol()};
+  return {static_cast<std::uint64_t>(screen.CursorRow().value()) + scrolled,
+          screen.CursorCol().value()};
 }
 
 void CheckBreakText(const CheckedInput& input, const Screen& screen) {
@@ -302,8 +307,9 @@ void CheckBreakText(const CheckedInput& input, const Screen& screen) {
   for (std::size_t k = 0; k < kBreak.size(); ++k) {
     const auto cell = input.CellOf(end + k);
     if (!cell) continue;
-    FUZZ_CHECK(screen.At(cell->first, cell->second) == static_cast<std::uint8_t>(kBreak[k]),
-               screen.ToText());
+    FUZZ_CHECK(
+        screen.At(Row{cell->first}, Col{cell->second}) == static_cast<std::uint8_t>(kBreak[k]),
+        screen.ToText());
   }
 }
 
@@ -316,13 +322,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   CursorAndBellDisplay display;
   FakePrinter printer;
-  Console console(display, printer);
+  const std::string_view keys(reinterpret_cast<const char*>(data) + 2, size - 2);
+  CheckedInput input(display, keys);
+  KeySource key_source(input);
+  Console console(display, printer, key_source);
   console.SetCursor(1 + data[0] % kWindowRows, 1, 0);
   console.WriteRaw(std::string(data[1] % 170, 'p'));
 
-  const std::string_view keys(reinterpret_cast<const char*>(data) + 2, size - 2);
-  CheckedInput input(console, display, keys, StartOf(console.screen()));
-  Keyboard keyboard(console, input);
+  input.Watch(console, StartOf(console.screen()));
+  Keyboard keyboard(console, key_source);
   try {
     const std::string line = keyboard.ReadLine();
     FUZZ_CHECK(!input.broken(), "read on after Ctrl+C");

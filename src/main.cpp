@@ -14,6 +14,7 @@
 #include "common/driver_state.h"
 #include "frontend/console.h"
 #include "frontend/driver.h"
+#include "frontend/key_source.h"
 #include "frontend/keyboard.h"
 #include "frontend/program_exit.h"
 #include "platform/command_line.h"
@@ -25,9 +26,9 @@ namespace {
 
 velquora::ProgramExit RunProgram(velquora::Terminal& terminal, velquora::PrinterPort& printer) {
   try {
-    velquora::Console console(terminal, printer);
-    velquora::Keyboard keyboard(console, terminal, terminal.keys());
-    console.AttachCloseWait(&keyboard);
+    velquora::KeySource keys(terminal, terminal.keys());
+    velquora::Console console(terminal, printer, keys);
+    velquora::Keyboard keyboard(console, keys);
     velquora::DriverState state;
     velquora::Driver(state, console, keyboard).Run();
   } catch (const velquora::ProgramExit& exit) {

@@ -26,7 +26,12 @@ Decimal ExactDecimal(float value) {
   Decimal decimal;
   decimal.digits.push_back(text[0]);
   decimal.digits.append(text.substr(2, e_pos - 2));
-  decimal.exponent = std::atoi(std::string(text.substr(e_pos + 1)).c_str()) + 1;
+  // from_chars takes no plus sign: the exponent is "+XX" or "-XX".
+  std::string_view exponent = text.substr(e_pos + 1);
+  if (exponent.front() == '+') exponent.remove_prefix(1);
+  int power = 0;
+  std::from_chars(exponent.data(), exponent.data() + exponent.size(), power);
+  decimal.exponent = power + 1;
   return decimal;
 }
 

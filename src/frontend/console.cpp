@@ -45,7 +45,8 @@ std::string ErrorLocation(const std::source_location& where) {
          address;
 }
 
-Console::Console(Display& display, PrinterPort& printer) : display_(display), printer_(printer) {}
+Console::Console(Display& display, PrinterPort& printer, CloseWait& close_wait)
+    : display_(display), printer_(printer), close_wait_(close_wait) {}
 
 void Console::ClearScreen() {
   screen_.ClearWindow();
@@ -58,7 +59,7 @@ void Console::SetCursor(std::optional<int> row, std::optional<int> col, std::opt
   const bool bad_col = col && (*col < 1 || *col > kScreenCols);
   const bool bad_visible = visible && *visible != 0 && *visible != 1;
   if (bad_row || bad_col || bad_visible) FatalError(kIllegalFunctionCall, where);
-  screen_.MoveCursor(row.value_or(screen_.CursorRow()), col.value_or(screen_.CursorCol()));
+  screen_.MoveCursor(row ? Row{*row} : screen_.CursorRow(), col ? Col{*col} : screen_.CursorCol());
   if (visible) screen_.SetCursorVisible(*visible == 1);
 }
 
@@ -91,10 +92,10 @@ void Console::EndProgram() {
 void Console::FatalError(std::string_view message, Where where) {
   // Always a line end first, even from column 1, so the report stands on a
   // row of its own below whatever was being written.
-  screen_.LineEnd();
+  EndLine();
   WriteRaw(message);
   WriteRaw(ErrorLocation(where));
-  screen_.LineEnd();
+  EndLine();
   ClosingSteps();
 }
 
@@ -103,11 +104,11 @@ void Console::ClosingSteps() {
   // touched again, whatever closing it costs.
   Flush();
   ClosePrinter();
-  screen_.LineEnd();
+  EndLine();
   WriteRaw(kHitAnyKey);
   Flush();
-  if (close_wait_ != nullptr) close_wait_->PauseDiscardAndWaitKey();
-  screen_.LineEnd();
+  close_wait_.PauseDiscardAndWaitKey();
+  EndLine();
   Flush();
   throw ProgramExit{0, 0, ""};
 }
@@ -130,15 +131,15 @@ void Console::WriteItem(Target target, std::string_view text, bool ends_line, Wh
   }
   PlaceOnScreen(text.size());
   WriteRaw(text);
-  if (ends_line) screen_.LineEnd();
+  if (ends_line) EndLine();
 }
 
 void Console::PlaceOnScreen(std::size_t length) {
-  const int col = screen_.CursorCol();
+  const Col col = screen_.CursorCol();
   const std::size_t room = static_cast<std::size_t>(kPastEndCol - col);  // 0 past the end
   // An item that does not fit starts on a new row, unless it already stands
   // at column 1, where more room cannot be had; an empty item always fits.
-  if (length > room && col != 1) screen_.LineEnd();
+  if (length > room && col != Col{1}) EndLine();
 }
 
 void Console::SendToPrinter(std::string_view bytes, Where where) {

@@ -25,8 +25,8 @@ enum class Target { kScreen, kPrinter };
 std::string ErrorLocation(const std::source_location& where);
 
 // The key wait of the closing steps (a short pause, keys typed meanwhile
-// discarded, then one key). The keyboard implements it; the console only
-// calls it, so that the console need not know the keyboard.
+// discarded, then one key). The key source implements it; the console only
+// calls it, so that the console need not know how keys are read.
 class CloseWait {
  public:
   virtual ~CloseWait() = default;
@@ -37,8 +37,8 @@ class Console {
  public:
   using Where = std::source_location;
 
-  Console(Display& display, PrinterPort& printer);
-  void AttachCloseWait(CloseWait* close_wait) { close_wait_ = close_wait; }
+  // All three outlive the console.
+  Console(Display& display, PrinterPort& printer, CloseWait& close_wait);
 
   void ClearScreen();
   // An omitted value keeps the current one. Row 1-25, column 1-80, visible
@@ -48,6 +48,9 @@ class Console {
   void WriteText(Target target, std::string_view text, bool ends_line,
                  Where where = Where::current());
   void WriteNumber(Target target, float value, Where where = Where::current());
+  // Column 1 of the next row on the screen, scrolling the window from its
+  // bottom row: what an empty item that ends the line does.
+  void EndLine() { screen_.LineEnd(); }
   // Text at the cursor, character by character, with no placement test.
   void WriteRaw(std::string_view text);
   std::string Blanks(int count, Where where = Where::current());
@@ -65,7 +68,7 @@ class Console {
   void SetEditCursor(std::optional<CursorStyle> style) { edit_cursor_ = style; }
   // Places the cursor for the line editor's echo: no checks, and column 81
   // (past the end of a full row) allowed.
-  void PlaceCursor(int row, int col) { screen_.MoveCursor(row, col); }
+  void PlaceCursor(Row row, Col col) { screen_.MoveCursor(row, col); }
   // Makes the display show the model; called before every wait for input.
   void Flush();
 
@@ -80,7 +83,7 @@ class Console {
 
   Display& display_;
   PrinterPort& printer_;
-  CloseWait* close_wait_ = nullptr;
+  CloseWait& close_wait_;
   Screen screen_;
   std::optional<CursorStyle> edit_cursor_;
   PrinterLineWriter printer_line_;

@@ -75,26 +75,6 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) {
   return it->second;
 }
 
-void AppendUtf8(std::string& out, char32_t code_point) {
-  auto put = [&out](unsigned value) { out.push_back(static_cast<char>(value)); };
-  const unsigned cp = code_point;
-  if (cp < 0x80) {
-    put(cp);
-  } else if (cp < 0x800) {
-    put(0xC0 | (cp >> 6));
-    put(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    put(0xE0 | (cp >> 12));
-    put(0x80 | ((cp >> 6) & 0x3F));
-    put(0x80 | (cp & 0x3F));
-  } else {
-    put(0xF0 | (cp >> 18));
-    put(0x80 | ((cp >> 12) & 0x3F));
-    put(0x80 | ((cp >> 6) & 0x3F));
-    put(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string Cp437ToUtf8(std::string_view codes) {
   std::string out;
   out.reserve(codes.size());

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.h"
+
 namespace velquora {
 
 // The code point of the glyph the PC shows for a code: 32-126 as ASCII, the
@@ -18,8 +20,6 @@ char32_t Cp437ToUnicode(std::uint8_t code);
 // 32-126 map to themselves; control code points (below 32, 127) have none:
 // the keyboard decodes those bytes as keys, never through this table.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point);
-
-void AppendUtf8(std::string& out, char32_t code_point);
 
 // The glyphs of a string of codes, in UTF-8.
 std::string Cp437ToUtf8(std::string_view codes);

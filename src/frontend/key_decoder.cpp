@@ -231,13 +231,15 @@ std::optional<Key> KeyDecoder::Next() {
 
 void KeyDecoder::Clear() {
   keys_.clear();
-  state_ = State::kGround;
-  sequence_.clear();
-  alt_ = false;
+  ToGround();
 }
 
 void KeyDecoder::Finish(Key key) {
   keys_.push_back(key);
+  ToGround();
+}
+
+void KeyDecoder::ToGround() {
   state_ = State::kGround;
   sequence_.clear();
   alt_ = false;
@@ -250,23 +252,15 @@ void KeyDecoder::Abort(std::uint8_t byte, Millis now) {
 
 void KeyDecoder::Step(std::uint8_t byte, Millis now) {
   switch (state_) {
-    case State::kGround:
-      return StepGround(byte);
-    case State::kEsc:
-      return StepEsc(byte, now);
+    case State::kGround: return StepGround(byte);
+    case State::kEsc: return StepEsc(byte, now);
     case State::kCsi:
-    case State::kSs3:
-      return StepSequence(byte, now);
-    case State::kConsoleF:
-      return StepConsoleF(byte, now);
-    case State::kMouse:
-      return StepMouse(byte, now);
-    case State::kString:
-      return StepString(byte, now);
-    case State::kStringEsc:
-      return StepStringEsc(byte, now);
-    case State::kUtf8:
-      return StepUtf8(byte, now);
+    case State::kSs3: return StepSequence(byte, now);
+    case State::kConsoleF: return StepConsoleF(byte, now);
+    case State::kMouse: return StepMouse(byte, now);
+    case State::kString: return StepString(byte, now);
+    case State::kStringEsc: return StepStringEsc(byte, now);
+    case State::kUtf8: return StepUtf8(byte, now);
   }
 }
 
@@ -293,19 +287,14 @@ void KeyDecoder::StepEsc(std::uint8_t byte, Millis now) {
   Append(byte);
   if (const auto key = TableKeyEndingHere()) return Finish(*key);
   switch (byte) {
-    case '[':
-      state_ = State::kCsi;
-      return;
-    case 'O':
-      state_ = State::kSs3;
-      return;
+    case '[': state_ = State::kCsi; return;
+    case 'O': state_ = State::kSs3; return;
     case ']':  // OSC
     case 'P':  // DCS
     case '_':  // APC
       state_ = State::kString;
       return;
-    default:
-      break;
+    default: break;
   }
   // Alt with a non-ASCII key: consume the whole character.
   if (byte >= 0x80 && StartUtf8(byte, true)) return;

@@ -81,6 +81,8 @@ class KeyDecoder {
 
   // Ends what is pending with `key`.
   void Finish(Key key);
+  // Forgets what is pending: nothing half decoded, no Alt prefix.
+  void ToGround();
   // Ends what is pending as malformed, then decodes `byte` afresh.
   void Abort(std::uint8_t byte, Millis now);
 

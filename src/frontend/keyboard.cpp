@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+
+#include "frontend/line_editor.h"
 
 namespace velquora {
 namespace {
@@ -44,39 +45,39 @@ class Echo {
     if (StartsRow(index) && index >= drawn_) {
       PlaceBefore(index);
     } else {
-      console_.PlaceCursor(Row(index), Col(index));
+      console_.PlaceCursor(RowOf(index), ColOf(index));
     }
   }
 
  private:
-  std::size_t Cell(std::size_t index) const {
-    return static_cast<std::size_t>(start_col_ - 1) + index;
-  }
+  std::size_t Cell(std::size_t index) const { return start_col_.index() + index; }
   bool StartsRow(std::size_t index) const { return index > 0 && Cell(index) % kScreenCols == 0; }
-  int Row(std::size_t index) const {
-    return static_cast<int>(start_row_ + Cell(index) / kScreenCols -
-                            console_.screen().ScrollCount());
+  Row RowOf(std::size_t index) const {
+    return Row(
+        static_cast<int>(start_row_ + Cell(index) / kScreenCols - console_.screen().ScrollCount()));
   }
-  int Col(std::size_t index) const { return static_cast<int>(Cell(index) % kScreenCols) + 1; }
+  Col ColOf(std::size_t index) const {
+    return Col(static_cast<int>(Cell(index) % kScreenCols) + 1);
+  }
 
   // Puts the cursor where writing reaches the cell of `index`: for the first
   // cell of a row, past the end of the row before, so that the screen's own
   // line end (and scroll, on the last row) brings the text onto its row.
   void PlaceBefore(std::size_t index) {
     if (StartsRow(index)) {
-      console_.PlaceCursor(Row(index - 1), kPastEndCol);
+      console_.PlaceCursor(RowOf(index - 1), kPastEndCol);
     } else {
-      console_.PlaceCursor(Row(index), Col(index));
+      console_.PlaceCursor(RowOf(index), ColOf(index));
     }
   }
 
-  std::uint64_t Absolute(int row) const {
-    return static_cast<std::uint64_t>(row) + console_.screen().ScrollCount();
+  std::uint64_t Absolute(Row row) const {
+    return static_cast<std::uint64_t>(row.value()) + console_.screen().ScrollCount();
   }
 
   Console& console_;
-  std::uint64_t start_row_;
-  int start_col_;
+  std::uint64_t start_row_;  // counted across scrolls
+  Col start_col_;
   std::string shown_;
   std::size_t drawn_ = 0;  // cells drawn so far, blanked leftovers included
 };
@@ -106,51 +107,39 @@ std::optional<std::string> TakeInputItem(std::string_view line) {
   return std::string(rest.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
-Keyboard::Keyboard(Console& console, InputPort& input, KeyTable keys)
-    : console_(console), input_(input), decoder_(std::move(keys)) {
-  console_.AttachCloseWait(this);
-}
-
 std::string Keyboard::PromptedInput(std::string_view prompt) {
   for (;;) {
     console_.WriteRaw(prompt);
     console_.WriteRaw("? ");
     std::string line = ReadLine();
-    console_.WriteText(Target::kScreen, "", true);
+    console_.EndLine();
     if (std::optional<std::string> item = TakeInputItem(line)) return *item;
-    console_.WriteText(Target::kScreen, "", true);
+    console_.EndLine();
     console_.WriteRaw("Redo from start");
-    console_.WriteText(Target::kScreen, "", true);
+    console_.EndLine();
   }
 }
 
 std::string Keyboard::PromptedLineInput(std::string_view prompt) {
   console_.WriteRaw(prompt);
   std::string line = ReadLine();
-  console_.WriteText(Target::kScreen, "", true);
+  console_.EndLine();
   return line;
 }
 
 std::string Keyboard::ReadLine() {
   // Typing starts on a fresh row when the last output filled its row.
-  if (console_.screen().CursorCol() == kPastEndCol) console_.WriteText(Target::kScreen, "", true);
+  if (console_.screen().CursorCol() == kPastEndCol) console_.EndLine();
   Echo echo(console_);
   LineEditor editor;
   for (;;) {
     echo.PlaceCursor(editor.position());
     console_.SetEditCursor(editor.insert_mode() ? CursorStyle::kBlock : CursorStyle::kUnderline);
     switch (editor.Apply(NextEditKey())) {
-      case EditOutcome::kContinue:
-        break;
-      case EditOutcome::kBell:
-        console_.Bell();
-        break;
-      case EditOutcome::kAccept:
-        console_.SetEditCursor(std::nullopt);
-        return editor.line();
-      case EditOutcome::kBreak:
-        echo.PlaceCursor(editor.line().size());
-        BreakSequence();
+      case EditOutcome::kContinue: break;
+      case EditOutcome::kBell: console_.Bell(); break;
+      case EditOutcome::kAccept: console_.SetEditCursor(std::nullopt); return editor.line();
+      case EditOutcome::kBreak: echo.PlaceCursor(editor.line().size()); BreakSequence();
     }
     echo.Show(editor.line());
   }
@@ -159,74 +148,26 @@ std::string Keyboard::ReadLine() {
 Key Keyboard::NextEditKey() {
   for (;;) {
     BreakCheck();
-    decoder_.Expire(input_.Now());
-    if (std::optional<Key> key = decoder_.Next()) return *key;
+    if (std::optional<Key> key = keys_.TakeKey()) return *key;
     console_.Flush();
-    WaitAndFeed(decoder_.Deadline());
+    keys_.WaitForMore();
   }
-}
-
-void Keyboard::WaitAndFeed(std::optional<Millis> deadline) {
-  std::string bytes;
-  Millis now = input_.Wait(deadline, bytes);
-  if (!bytes.empty()) decoder_.Feed(bytes, now);
-  decoder_.Expire(now);
-}
-
-std::string Keyboard::PollKey() {
-  // A deadline of now only gathers what has already arrived.
-  WaitAndFeed(input_.Now());
-  std::optional<Key> key = decoder_.Next();
-  return key ? KeyText(*key) : "";
 }
 
 void Keyboard::AwaitKey() {
   console_.Flush();
-  while (!decoder_.HasKey() && !input_.BreakRequested())
-    WaitAndFeed(decoder_.Deadline());
+  keys_.AwaitKey();
 }
 
 void Keyboard::BreakCheck() {
-  if (input_.BreakRequested()) BreakSequence();
+  if (keys_.BreakRequested()) BreakSequence();
 }
 
 void Keyboard::BreakSequence() {
-  input_.DiscardTypeAhead();
-  decoder_.Clear();
-  input_.ClearBreak();
+  keys_.DiscardAll();
   console_.SetEditCursor(std::nullopt);
   console_.WriteRaw("*Break*");
   console_.ClosingSteps();
-}
-
-void Keyboard::PauseDiscardAndWaitKey() {
-  console_.Flush();
-  PauseDiscardingInput(kClosePause);
-  input_.DiscardTypeAhead();
-  decoder_.Clear();
-  // Any key that PollKey would return ends the wait, and so does the break
-  // key; a refused character or an unknown sequence does not.
-  while (!input_.BreakRequested() && !TakeKeyWithText())
-    AwaitKey();
-  decoder_.Clear();
-  input_.ClearBreak();
-}
-
-bool Keyboard::TakeKeyWithText() {
-  while (std::optional<Key> key = decoder_.Next()) {
-    if (!KeyText(*key).empty()) return true;
-  }
-  return false;
-}
-
-// Keys and breaks that arrive during the pause are thrown away.
-void Keyboard::PauseDiscardingInput(Millis duration) {
-  Millis deadline = input_.Now() + duration;
-  for (Millis now = input_.Now(); now < deadline;) {
-    std::string ignored;
-    now = input_.Wait(deadline, ignored);
-    input_.ClearBreak();
-  }
 }
 
 }  // namespace velquora

@@ -7,10 +7,8 @@
 #include <string_view>
 
 #include "frontend/console.h"
-#include "frontend/key_decoder.h"
-#include "frontend/key_table.h"
-#include "frontend/line_editor.h"
-#include "frontend/ports.h"
+#include "frontend/key_source.h"
+#include "frontend/keys.h"
 
 namespace velquora {
 
@@ -20,15 +18,10 @@ namespace velquora {
 // item (a comma, or anything after a closing quote): the answer is refused.
 std::optional<std::string> TakeInputItem(std::string_view line);
 
-class Keyboard : public CloseWait {
+class Keyboard {
  public:
-  // How long the closing key wait ignores keys, so that a key already on its
-  // way when the program broke off does not end it unseen.
-  static constexpr Millis kClosePause{300};
-
-  // Attaches itself to the console as its closing key wait. `keys`: the
-  // terminal's own key strings.
-  Keyboard(Console& console, InputPort& input, KeyTable keys = {});
+  // `keys` outlives the keyboard; the console's closing steps wait on it too.
+  Keyboard(Console& console, KeySource& keys) : console_(console), keys_(keys) {}
 
   // The prompt, "? ", one line read; returns its one item. More than one
   // item: "Redo from start" and the prompt again.
@@ -37,9 +30,10 @@ class Keyboard : public CloseWait {
   std::string PromptedLineInput(std::string_view prompt);
   // Never waits: "" when no key is waiting (or the key yields nothing), one
   // character for an ordinary key, code 0 and the scan code for a special key.
-  std::string PollKey();
-  // Blocks until PollKey may have something to return: bytes arrived, a
-  // pending Esc is decided, or the break key was pressed.
+  std::string PollKey() { return keys_.PollKey(); }
+  // Shows the screen, then blocks until PollKey may have something to
+  // return: bytes arrived, a pending Esc is decided, or the break key was
+  // pressed.
   void AwaitKey();
   // Ends the program with the break sequence when the break key was pressed.
   void BreakCheck();
@@ -47,22 +41,14 @@ class Keyboard : public CloseWait {
   // Reads one line with the line editor, echoing it at the cursor.
   std::string ReadLine();
 
-  void PauseDiscardAndWaitKey() override;
-
  private:
   // The next key for the line editor, waiting without limit; breaks are
   // checked all the while.
   Key NextEditKey();
-  // One wait for input; whatever arrived goes to the decoder.
-  void WaitAndFeed(std::optional<Millis> deadline);
-  void PauseDiscardingInput(Millis duration);
-  // Takes decoded keys up to the first that PollKey would return as text.
-  bool TakeKeyWithText();
   [[noreturn]] void BreakSequence();
 
   Console& console_;
-  InputPort& input_;
-  KeyDecoder decoder_;
+  KeySource& keys_;
 };
 
 }  // namespace velquora

@@ -51,30 +51,19 @@ inline constexpr std::uint8_t kCtrlPgDn = 118, kCtrlHome = 119, kCtrlPgUp = 132;
 inline std::string KeyText(const Key& key) {
   switch (key.kind) {
     case Key::Kind::kChar:
-    case Key::Kind::kGlyph:
-      return std::string(1, static_cast<char>(key.code));
-    case Key::Kind::kSpecial:
-      return std::string{'\0', static_cast<char>(key.code)};
-    case Key::Kind::kNone:
-      return "";
+    case Key::Kind::kGlyph: return std::string(1, static_cast<char>(key.code));
+    case Key::Kind::kSpecial: return std::string{'\0', static_cast<char>(key.code)};
+    case Key::Kind::kNone: return "";
   }
   return "";
 }
 
 inline void PrintTo(const Key& key, std::ostream* out) {
   switch (key.kind) {
-    case Key::Kind::kChar:
-      *out << "Char(" << int{key.code} << ")";
-      break;
-    case Key::Kind::kGlyph:
-      *out << "Glyph(" << int{key.code} << ")";
-      break;
-    case Key::Kind::kSpecial:
-      *out << "Special(0," << int{key.code} << ")";
-      break;
-    case Key::Kind::kNone:
-      *out << "None";
-      break;
+    case Key::Kind::kChar: *out << "Char(" << int{key.code} << ")"; break;
+    case Key::Kind::kGlyph: *out << "Glyph(" << int{key.code} << ")"; break;
+    case Key::Kind::kSpecial: *out << "Special(0," << int{key.code} << ")"; break;
+    case Key::Kind::kNone: *out << "None"; break;
   }
 }
 

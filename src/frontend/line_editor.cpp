@@ -1,6 +1,7 @@
 #include "frontend/line_editor.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace velquora {
 namespace {
@@ -15,18 +16,38 @@ bool IsFunctionKey(std::uint8_t scan) {
   return (scan >= scan::kF1 && scan <= scan::kF10) || scan == scan::kF11 || scan == scan::kF12;
 }
 
+// Control characters that edit as a special key does: the older keyboards'
+// spellings of the cursor and erase keys.
+struct ControlAlias {
+  std::uint8_t code;
+  std::uint8_t scan;
+};
+constexpr ControlAlias kControlAliases[] = {
+    {chars::kCtrlRightBracket, scan::kLeft},
+    {chars::kCtrlBackslash, scan::kRight},
+    {chars::kCtrlK, scan::kHome},
+    {chars::kCtrlN, scan::kEnd},
+    {chars::kCtrlB, scan::kCtrlLeft},
+    {chars::kCtrlF, scan::kCtrlRight},
+    {chars::kCtrlE, scan::kCtrlEnd},
+    {chars::kCtrlR, scan::kIns},
+};
+
+std::optional<std::uint8_t> AliasedScan(std::uint8_t code) {
+  for (const ControlAlias& alias : kControlAliases) {
+    if (alias.code == code) return alias.scan;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 EditOutcome LineEditor::Apply(Key key) {
   switch (key.kind) {
-    case Key::Kind::kChar:
-      return ApplyChar(key.code);
-    case Key::Kind::kGlyph:
-      return TypeChars(1, static_cast<char>(key.code));
-    case Key::Kind::kSpecial:
-      return ApplySpecial(key.code);
-    case Key::Kind::kNone:
-      return EditOutcome::kBell;
+    case Key::Kind::kChar: return ApplyChar(key.code);
+    case Key::Kind::kGlyph: return TypeChars(1, static_cast<char>(key.code));
+    case Key::Kind::kSpecial: return ApplySpecial(key.code);
+    case Key::Kind::kNone: return EditOutcome::kBell;
   }
   return EditOutcome::kBell;
 }
@@ -34,69 +55,37 @@ EditOutcome LineEditor::Apply(Key key) {
 // Control characters without an editing meaning (Ctrl+A, Ctrl+D, ...) fall
 // through to the default and are typed like any other character.
 EditOutcome LineEditor::ApplyChar(std::uint8_t code) {
+  if (std::optional<std::uint8_t> scan = AliasedScan(code)) return ApplySpecial(*scan);
   switch (code) {
-    case chars::kEnter:
-      return Accept();
-    case chars::kBackspace:
-      return DeleteBeforeCursor();
-    case chars::kCtrlRightBracket:
-      return MoveLeft();
-    case chars::kCtrlBackslash:
-      return MoveRight();
-    case chars::kCtrlK:
-      return MoveHome();
-    case chars::kCtrlN:
-      return MoveEnd();
-    case chars::kCtrlB:
-      return MoveWordLeft();
-    case chars::kCtrlF:
-      return MoveWordRight();
-    case chars::kCtrlE:
-      return EraseToEnd();
+    case chars::kEnter: return Accept();
+    case chars::kBackspace: return DeleteBeforeCursor();
     case chars::kEsc:
-    case chars::kCtrlU:
-      return EraseLine();
-    case chars::kCtrlR:
-      return ToggleInsert();
-    case chars::kTab:
-      return TabToNextStop();
-    case chars::kCtrlJ:
-      return DoNothing(/*insert_off=*/true);
-    case chars::kCtrlC:
-      return EditOutcome::kBreak;
+    case chars::kCtrlU: return EraseLine();
+    case chars::kTab: return TabToNextStop();
+    case chars::kCtrlJ: return DoNothing(/*insert_off=*/true);
+    case chars::kCtrlC: return EditOutcome::kBreak;
     // Ctrl+T would toggle a legend of function-key assignments; there are
     // none to show, so it is refused.
     case chars::kCtrlT:
     case chars::kCtrlG:
     case chars::kCtrlL:
     case chars::kCtrlCaret:
-    case chars::kCtrlUnderscore:
-      return EditOutcome::kBell;
-    default:
-      return TypeChars(1, static_cast<char>(code));
+    case chars::kCtrlUnderscore: return EditOutcome::kBell;
+    default: return TypeChars(1, static_cast<char>(code));
   }
 }
 
 EditOutcome LineEditor::ApplySpecial(std::uint8_t scan) {
   switch (scan) {
-    case scan::kDel:
-      return DeleteAtCursor();
-    case scan::kLeft:
-      return MoveLeft();
-    case scan::kRight:
-      return MoveRight();
-    case scan::kHome:
-      return MoveHome();
-    case scan::kEnd:
-      return MoveEnd();
-    case scan::kCtrlLeft:
-      return MoveWordLeft();
-    case scan::kCtrlRight:
-      return MoveWordRight();
-    case scan::kCtrlEnd:
-      return EraseToEnd();
-    case scan::kIns:
-      return ToggleInsert();
+    case scan::kDel: return DeleteAtCursor();
+    case scan::kLeft: return MoveLeft();
+    case scan::kRight: return MoveRight();
+    case scan::kHome: return MoveHome();
+    case scan::kEnd: return MoveEnd();
+    case scan::kCtrlLeft: return MoveWordLeft();
+    case scan::kCtrlRight: return MoveWordRight();
+    case scan::kCtrlEnd: return EraseToEnd();
+    case scan::kIns: return ToggleInsert();
     default:
       // Plain function keys are silently ignored; every other special key
       // (arrows up and down, paging, Alt and modified keys, Ctrl+@) beeps.

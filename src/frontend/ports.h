@@ -23,7 +23,10 @@ class Display {
  public:
   virtual ~Display() = default;
   // Makes the terminal show what the model holds, sending only what changed
-  // since the last call.
+  // since the last call. The display may keep `screen` to draw it again
+  // while it waits for input (after a resize, say), without a copy: the
+  // screen must outlive every later Present and InputPort::Wait (the
+  // console's does: the console outlives every wait for its keys).
   virtual void Present(const Screen& screen, CursorStyle cursor) = 0;
   // The console's bell.
   virtual void Bell() = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/utf8.h"
 #include "frontend/cp437.h"
 #include "frontend/line_editor.h"
 

@@ -166,17 +166,10 @@ CommandAction HandleCommandLine(int argc, char** argv, int* exit_status) {
   if (argc <= 1 || argv == nullptr) return CommandAction::kRun;
   const Parsed parsed = Parse(std::span(argv + 1, static_cast<std::size_t>(argc - 1)));
   switch (parsed.request) {
-    case Request::kRun:
-      return CommandAction::kRun;
-    case Request::kHelp:
-      *exit_status = Inform(kUsage);
-      break;
-    case Request::kVersion:
-      *exit_status = Inform(kVersion);
-      break;
-    case Request::kUsageError:
-      *exit_status = UsageError(parsed.error);
-      break;
+    case Request::kRun: return CommandAction::kRun;
+    case Request::kHelp: *exit_status = Inform(kUsage); break;
+    case Request::kVersion: *exit_status = Inform(kVersion); break;
+    case Request::kUsageError: *exit_status = UsageError(parsed.error); break;
   }
   return CommandAction::kExit;
 }

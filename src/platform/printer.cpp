@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/utf8.h"
 #include "frontend/cp437.h"
 
 namespace velquora {
@@ -68,12 +69,10 @@ std::string LowerCase(std::string_view text) {
 
 std::string FaultReason(const PrinterFault& fault) {
   switch (fault.stage) {
-    case PrinterFault::Stage::kStall:
-      return "accepted nothing for " + Seconds(fault.stall);
+    case PrinterFault::Stage::kStall: return "accepted nothing for " + Seconds(fault.stall);
     case PrinterFault::Stage::kStart:
       return std::string("cannot be started: ") + std::strerror(fault.err);
-    default:
-      return std::strerror(fault.err);
+    default: return std::strerror(fault.err);
   }
 }
 
@@ -82,12 +81,9 @@ std::string_view FaultHint(const PrinterTarget& target, const PrinterFault& faul
   const bool command = target.kind == PrinterTarget::Kind::kCommand;
   if (fault.lp_status) {
     switch (MapLpStatus(*fault.lp_status)) {
-      case PrinterStatus::kOutOfPaper:
-        return "the printer is out of paper";
-      case PrinterStatus::kTimeout:
-        return "the printer is offline";
-      default:
-        return "the printer reports a fault";
+      case PrinterStatus::kOutOfPaper: return "the printer is out of paper";
+      case PrinterStatus::kTimeout: return "the printer is offline";
+      default: return "the printer reports a fault";
     }
   }
   if (fault.stage == PrinterFault::Stage::kOpen && target.is_default)

@@ -14,16 +14,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/printer.h"
+#include "platform/proc_stat.h"
 
 extern char** environ;
 
@@ -167,23 +170,13 @@ class MessageCapture {
   PrinterSys::Messages messages_;
 };
 
-// The process group of a process and whether it still runs, from /proc.
-struct ProcessState {
-  bool running = false;  // neither a zombie nor gone
-  pid_t group = 0;
-};
-
-ProcessState StateOf(const char* pid) {
-  std::ifstream stat(std::string("/proc/") + pid + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return {};
-  // The command name may hold blanks: the fields after it follow the last ')'.
-  std::size_t after = line.rfind(')');
-  if (after == std::string::npos || after + 2 >= line.size()) return {};
-  char state = line[after + 2];
-  long parent = 0, group = 0;
-  if (std::sscanf(line.c_str() + after + 3, "%ld %ld", &parent, &group) != 2) return {};
-  return {state != 'Z' && state != 'X', static_cast<pid_t>(group)};
+// The process of a /proc entry's name; nullopt for the entries that are not
+// processes.
+std::optional<pid_t> ProcessOf(std::string_view name) {
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (error != std::errc{} || end != name.data() + name.size()) return std::nullopt;
+  return pid;
 }
 
 class RealPrinterSys : public PrinterSys {
@@ -259,9 +252,10 @@ class RealPrinterSys : public PrinterSys {
     if (!proc) return true;
     bool alive = false;
     while (dirent* entry = readdir(proc)) {
-      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-      ProcessState state = StateOf(entry->d_name);
-      if (state.running && state.group == group) {
+      const std::optional<pid_t> pid = ProcessOf(entry->d_name);
+      if (!pid) continue;
+      const std::optional<ProcStat> stat = ReadProcStat(*pid);
+      if (stat && stat->running() && stat->group == group) {
         alive = true;
         break;
       }
@@ -280,11 +274,7 @@ class RealPrinterSys : public PrinterSys {
     return messages;
   }
 
-  Millis Now() override {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return Millis{t.tv_sec * 1000LL + t.tv_nsec / 1000000};
-  }
+  Millis Now() override { return SteadyNow(); }
 
   void Sleep(Millis duration) override {
     timespec t = ToTimespec(duration);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "frontend/cp437.h"
 
 namespace velquora {
@@ -26,6 +27,10 @@ std::uint8_t Fold(std::uint8_t code) {
   return code == 0 ? kBlank : code;
 }
 
+bool IsBlank(const Screen::Cells& cells) {
+  return std::all_of(cells.begin(), cells.end(), [](std::uint8_t code) { return code == kBlank; });
+}
+
 void AppendGlyph(std::uint8_t code, std::string& out) {
   if (code < 0x80 && code >= 0x20 && code != 0x7f) {
     out.push_back(static_cast<char>(code));
@@ -34,10 +39,10 @@ void AppendGlyph(std::uint8_t code, std::string& out) {
   }
 }
 
-void AppendCursorTo(int row, int col, std::string& out) {
+void AppendCursorTo(Row row, Col col, std::string& out) {
   out += "\x1b[";
-  if (row != 1 || col != 1) out += std::to_string(row);
-  if (col != 1) out += ';' + std::to_string(col);
+  if (row != Row{1} || col != Col{1}) out += std::to_string(row.value());
+  if (col != Col{1}) out += ';' + std::to_string(col.value());
   out += 'H';
 }
 
@@ -45,12 +50,9 @@ void AppendCursorTo(int row, int col, std::string& out) {
 // block (terminals have no half-height block), the terminal's default.
 int ShapeOf(CursorStyle cursor) {
   switch (cursor) {
-    case CursorStyle::kUnderline:
-      return 3;
-    case CursorStyle::kBlock:
-      return 1;
-    default:
-      return 0;
+    case CursorStyle::kUnderline: return 3;
+    case CursorStyle::kBlock: return 1;
+    default: return 0;
   }
 }
 
@@ -60,20 +62,21 @@ int ConsoleShapeOf(int shape) {
   return shape == 3 ? 2 : shape == 1 ? 4 : 0;
 }
 
-}  // namespace
-
-std::string Renderer::NoticeText(int rows, int cols) {
+// The notice's text for a terminal of `rows` x `cols`.
+std::string NoticeText(Row rows, Col cols) {
   const std::string needed =
-      std::to_string(kMinTerminalCols) + "x" + std::to_string(kMinTerminalRows);
-  const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
-  const auto width = static_cast<std::size_t>(std::max(cols, 1));
+      std::to_string(kMinTerminalCols.value()) + "x" + std::to_string(kMinTerminalRows.value());
+  const std::string size = std::to_string(cols.value()) + "x" + std::to_string(rows.value());
+  const auto width = static_cast<std::size_t>(std::max(cols.value(), 1));
   std::string text = "velquora needs a terminal of at least " + needed + "; this one is " + size;
   if (text.size() > width) text = "velquora needs " + needed + "; this is " + size;
   // Cut, never wrapped: one row whatever the width.
   return text.substr(0, width);
 }
 
-void Renderer::Render(const Screen& screen, CursorStyle cursor, int terminal_rows,
+}  // namespace
+
+void Renderer::Render(const Screen& screen, CursorStyle cursor, Row terminal_rows,
                       std::string& out) {
   if (!valid_ || terminal_rows != terminal_rows_) {
     Repaint(screen, terminal_rows, out);
@@ -84,7 +87,7 @@ void Renderer::Render(const Screen& screen, CursorStyle cursor, int terminal_row
   PlaceCursor(screen, cursor, out);
 }
 
-void Renderer::RenderNotice(int rows, int cols, std::string& out) {
+void Renderer::RenderNotice(Row rows, Col cols, std::string& out) {
   out += options_.keypad_on;
   out += kResetAttributes;
   out += kResetRegion;
@@ -96,25 +99,31 @@ void Renderer::RenderNotice(int rows, int cols, std::string& out) {
   terminal_rows_ = rows;
 }
 
+Renderer::RestoreKey Renderer::KeyOfRestore() const {
+  if (shown_ == Shown::kNothing) return {};
+  return {.shown = true,
+          .below = (shown_ == Shown::kNotice ? Row{1} : LastUsedRow()) + 1,
+          .rows = std::max(terminal_rows_, Row{1})};
+}
+
 void Renderer::AppendRestore(std::string& out) const {
-  if (shown_ == Shown::kNothing) return;  // nothing was changed on the terminal
+  const RestoreKey key = KeyOfRestore();
+  if (!key.shown) return;  // nothing was changed on the terminal
   // Resetting the region homes the cursor, so it goes first.
   out += kResetRegion;
   out += kResetAttributes;
   AppendShape(0, out);
   out += kShowCursor;
   out += options_.keypad_off;
-  const int below = (shown_ == Shown::kNotice ? 1 : LastUsedRow()) + 1;
-  const int rows = std::max(terminal_rows_, 1);
-  AppendCursorTo(std::min(below, rows), 1, out);
+  AppendCursorTo(std::min(key.below, key.rows), Col{1}, out);
   // The row below is past the terminal's bottom: make room by scrolling it all.
-  for (int row = rows; row < below; ++row)
+  for (Row row = key.rows; row < key.below; ++row)
     out += "\r\n";
 }
 
 // The terminal's state is unknown (first frame, a resize, a return from the
 // shell): start from an erased display and draw every cell.
-void Renderer::Repaint(const Screen& screen, int terminal_rows, std::string& out) {
+void Renderer::Repaint(const Screen& screen, Row terminal_rows, std::string& out) {
   // Keypad-transmit mode again: after a return from the shell the terminal
   // may have left it.
   out += options_.keypad_on;
@@ -128,7 +137,7 @@ void Renderer::Repaint(const Screen& screen, int terminal_rows, std::string& out
   valid_ = true;
   shown_ = Shown::kScreen;
   terminal_rows_ = terminal_rows;
-  at_ = {1, 1};
+  at_ = {Row{1}, Col{1}};
   scrolls_seen_ = screen.ScrollCount();
   clears_seen_ = screen.ClearCount();
   visible_ = -1;
@@ -147,29 +156,27 @@ void Renderer::ReplayWindowOps(const Screen& screen, std::string& out) {
     EraseWindow(out);
   } else if (scrolls > 0) {
     // A line feed on the region's bottom row scrolls rows 1-24 only.
-    if (at_.row == kWindowRows) {
+    if (at_.row == kWindowBottom) {
       out += '\r';
     } else {
-      AppendCursorTo(kWindowRows, 1, out);
+      AppendCursorTo(kWindowBottom, Col{1}, out);
     }
     out.append(scrolls, '\n');
-    at_ = {kWindowRows, 1};
+    at_ = {kWindowBottom, Col{1}};
     ShiftWindow(static_cast<int>(scrolls));
   }
 }
 
 void Renderer::EraseWindow(std::string& out) {
-  if (DrawnRows() > kWindowRows &&
-      std::any_of(shadow_[kWindowRows].begin(), shadow_[kWindowRows].end(),
-                  [](std::uint8_t code) { return code != kBlank; })) {
+  if (DrawnRows() > kWindowBottom && !IsBlank(shadow_[kLastRow.index()])) {
     // Row 25 shows something: erase from the top to the end of row 24 only.
-    AppendCursorTo(kWindowRows, kScreenCols, out);
+    AppendCursorTo(kWindowBottom, kLastCol, out);
     out += kEraseAbove;
-    at_ = {kWindowRows, kScreenCols};
+    at_ = {kWindowBottom, kLastCol};
   } else {
     out += kHome;
     out += kEraseBelow;
-    at_ = {1, 1};
+    at_ = {Row{1}, Col{1}};
   }
   for (int row = 0; row < kWindowRows; ++row)
     shadow_[row].fill(kBlank);
@@ -186,23 +193,23 @@ void Renderer::ShiftWindow(int rows) {
 }
 
 void Renderer::DrawChanges(const Screen& screen, std::string& out) {
-  const int rows = DrawnRows();
-  for (int row = 1; row <= rows; ++row) {
+  const Row rows = DrawnRows();
+  for (Row row{1}; row <= rows; ++row) {
     // Most rows are unchanged from one frame to the next (a typed key
     // changes one cell): skip them whole.
-    if (screen.RowCells(row) == shadow_[row - 1]) continue;
-    for (int col = 1; col <= kScreenCols; ++col) {
+    if (screen.RowCells(row) == shadow_[row.index()]) continue;
+    for (Col col{1}; col <= kLastCol; ++col) {
       const std::uint8_t code = Fold(screen.At(row, col));
-      if (code == shadow_[row - 1][col - 1]) continue;
+      if (code == shadow_[row.index()][col.index()]) continue;
       MoveTo(row, col, out);
       DrawCell(row, col, code, out);
     }
   }
 }
 
-void Renderer::DrawCell(int row, int col, std::uint8_t code, std::string& out) {
+void Renderer::DrawCell(Row row, Col col, std::uint8_t code, std::string& out) {
   AppendGlyph(code, out);
-  shadow_[row - 1][col - 1] = code;
+  shadow_[row.index()][col.index()] = code;
   // After column 80 the terminal holds its cursor there with a wrap pending.
   at_ = {row, col + 1};
 }
@@ -211,24 +218,24 @@ void Renderer::DrawCell(int row, int col, std::uint8_t code, std::string& out) {
 // re-sending the cells in between (all of them already equal to the shadow,
 // as cells are drawn left to right), after a CR (and LF) when that helps, or
 // backspaces.
-void Renderer::MoveTo(int row, int col, std::string& out) {
+void Renderer::MoveTo(Row row, Col col, std::string& out) {
   if (at_.row == row && at_.col == col) return;
   std::string best;
   AppendCursorTo(row, col, best);
-  const auto try_fill = [&](std::string prefix, int from) {
+  const auto try_fill = [&](std::string prefix, Col from) {
     if (col - from > kMaxFill) return;
-    for (int c = from; c < col; ++c)
-      AppendGlyph(shadow_[row - 1][c - 1], prefix);
+    for (Col c = from; c < col; ++c)
+      AppendGlyph(shadow_[row.index()][c.index()], prefix);
     if (prefix.size() < best.size()) best = std::move(prefix);
   };
   if (at_.row == row && at_.col < col) try_fill("", at_.col);
-  if (at_.row == row) try_fill("\r", 1);
+  if (at_.row == row) try_fill("\r", Col{1});
   // A line feed below the region's bottom would scroll: only above row 24.
-  if (at_.row > 0 && at_.row + 1 == row && at_.row < kWindowRows) try_fill("\r\n", 1);
+  if (at_.known() && at_.row + 1 == row && at_.row < kWindowBottom) try_fill("\r\n", Col{1});
   // A few backspaces to the left (Backspace at the end of the line costs a
   // byte a move), but never from past the end: terminals disagree on what BS
   // does while a wrap is pending.
-  if (at_.row == row && col < at_.col && at_.col <= kScreenCols &&
+  if (at_.row == row && col < at_.col && at_.col <= kLastCol &&
       static_cast<std::size_t>(at_.col - col) < best.size()) {
     best.assign(static_cast<std::size_t>(at_.col - col), '\b');
   }
@@ -241,14 +248,14 @@ void Renderer::PlaceCursor(const Screen& screen, CursorStyle cursor, std::string
     if (visible_ != 0) out += kHideCursor;
     visible_ = 0;
     // Never left with a wrap pending, hidden or not.
-    if (at_.col == kPastEndCol) MoveTo(at_.row, kScreenCols, out);
+    if (at_.col == kPastEndCol) MoveTo(at_.row, kLastCol, out);
     return;
   }
   // The past-the-end cursor shows on column 80. The terminal's own cursor is
   // there too after writing that column, but with a wrap pending, where VTE
   // draws no cursor and a terminal wider than 80 columns draws it on column
   // 81: an explicit move ends that state.
-  MoveTo(std::min(screen.CursorRow(), DrawnRows()), std::min(screen.CursorCol(), kScreenCols), out);
+  MoveTo(std::min(screen.CursorRow(), DrawnRows()), std::min(screen.CursorCol(), kLastCol), out);
   const int shape = ShapeOf(cursor);
   if (shape_ != shape) AppendShape(shape, out);
   shape_ = shape;
@@ -264,18 +271,15 @@ void Renderer::AppendShape(int shape, std::string& out) const {
   }
 }
 
-int Renderer::DrawnRows() const {
-  return terminal_rows_ > kWindowRows ? kScreenRows : kWindowRows;
+Row Renderer::DrawnRows() const {
+  return terminal_rows_ > kWindowBottom ? kLastRow : kWindowBottom;
 }
 
-int Renderer::LastUsedRow() const {
-  for (int row = DrawnRows(); row >= 1; --row) {
-    const auto& cells = shadow_[row - 1];
-    if (std::any_of(cells.begin(), cells.end(), [](std::uint8_t code) { return code != kBlank; })) {
-      return row;
-    }
+Row Renderer::LastUsedRow() const {
+  for (Row row = DrawnRows(); row >= Row{1}; row = row - 1) {
+    if (!IsBlank(shadow_[row.index()])) return row;
   }
-  return 0;
+  return Row{0};
 }
 
 }  // namespace velquora

@@ -22,13 +22,14 @@
 #include <string_view>
 #include <utility>
 
+#include "common/position.h"
 #include "frontend/ports.h"
 #include "frontend/screen.h"
 
 namespace velquora {
 
-inline constexpr int kMinTerminalRows = 24;
-inline constexpr int kMinTerminalCols = 80;
+inline constexpr Row kMinTerminalRows{24};
+inline constexpr Col kMinTerminalCols{80};
 
 // What the renderer must know of the terminal beyond the sequences every
 // VT-style terminal obeys.
@@ -48,51 +49,59 @@ class Renderer {
   // Appends to `out` what makes a terminal of `terminal_rows` rows (at least
   // 24) show `screen` with the cursor drawn as `cursor`. The first call, the
   // first after Invalidate() and a change of `terminal_rows` repaint whole.
-  void Render(const Screen& screen, CursorStyle cursor, int terminal_rows, std::string& out);
+  void Render(const Screen& screen, CursorStyle cursor, Row terminal_rows, std::string& out);
 
   // Forgets what the terminal shows: the next Render repaints whole.
   void Invalidate() { valid_ = false; }
 
   // Appends a one-line notice saying the terminal of `rows` x `cols` is too
-  // small, cut to the width; the terminal then shows nothing of the screen.
-  void RenderNotice(int rows, int cols, std::string& out);
+  // small (a shorter form where the whole does not fit, cut to the width
+  // where even that does not); the terminal then shows nothing of the screen.
+  void RenderNotice(Row rows, Col cols, std::string& out);
 
   // Appends what leaves the terminal as a shell expects it: the screen shown
   // stays, scrolling region and attributes reset, cursor visible in its
   // default shape on column 1 of the row below the last row in use.
   void AppendRestore(std::string& out) const;
 
-  // The notice's text for a terminal of `rows` x `cols`: a shorter form
-  // where the whole does not fit, cut to the width where even that does not.
-  static std::string NoticeText(int rows, int cols);
+  // All that AppendRestore's bytes depend on: while it stays the same, so do
+  // they, and a caller keeping a copy of them need not build them again.
+  struct RestoreKey {
+    bool shown = false;  // anything was sent at all
+    Row below{0};        // the row the cursor goes to
+    Row rows{0};         // the terminal's height
+    bool operator==(const RestoreKey&) const = default;
+  };
+  RestoreKey KeyOfRestore() const;
 
  private:
   struct Cursor {
-    int row = 0;  // 0: unknown
-    int col = 0;  // kPastEndCol: at column 80 with the terminal's wrap pending
+    Row row{0};  // 0: unknown
+    Col col{0};  // kPastEndCol: at column 80 with the terminal's wrap pending
+    bool known() const { return row > Row{0}; }
   };
 
   enum class Shown { kNothing, kScreen, kNotice };
 
-  void Repaint(const Screen& screen, int terminal_rows, std::string& out);
+  void Repaint(const Screen& screen, Row terminal_rows, std::string& out);
   void ReplayWindowOps(const Screen& screen, std::string& out);
   void EraseWindow(std::string& out);
   void ShiftWindow(int rows);
   void DrawChanges(const Screen& screen, std::string& out);
-  void DrawCell(int row, int col, std::uint8_t code, std::string& out);
-  void MoveTo(int row, int col, std::string& out);
+  void DrawCell(Row row, Col col, std::uint8_t code, std::string& out);
+  void MoveTo(Row row, Col col, std::string& out);
   void PlaceCursor(const Screen& screen, CursorStyle cursor, std::string& out);
   void AppendShape(int shape, std::string& out) const;
-  int DrawnRows() const;
-  int LastUsedRow() const;
+  Row DrawnRows() const;
+  Row LastUsedRow() const;  // 0 when every row is blank
 
   RenderOptions options_;
 
   // What the terminal shows, as codes with 0 folded into a blank.
-  std::array<std::array<std::uint8_t, kScreenCols>, kScreenRows> shadow_{};
+  std::array<Screen::Cells, kScreenRows> shadow_{};
   bool valid_ = false;
   Shown shown_ = Shown::kNothing;
-  int terminal_rows_ = 0;
+  Row terminal_rows_{0};
   Cursor at_;
   std::uint64_t scrolls_seen_ = 0;
   std::uint64_t clears_seen_ = 0;

@@ -79,17 +79,10 @@ void OnWakeSignal(int sig) {
   const int saved_errno = errno;
   if (SignalState* state = g_state.load()) {
     switch (ActionOf(sig)) {
-      case SignalAction::kBreak:
-        state->break_requested.store(true);
-        break;
-      case SignalAction::kResize:
-        state->resized.store(true);
-        break;
-      case SignalAction::kContinue:
-        state->continued.store(true);
-        break;
-      default:
-        break;
+      case SignalAction::kBreak: state->break_requested.store(true); break;
+      case SignalAction::kResize: state->resized.store(true); break;
+      case SignalAction::kContinue: state->continued.store(true); break;
+      default: break;
     }
     Wake(*state);
   }
@@ -220,9 +213,7 @@ struct sigaction DispositionFor(SignalAction action) {
       sigaddset(&disposition.sa_mask, SIGTSTP);
       sigaddset(&disposition.sa_mask, SIGTTOU);
       break;
-    case SignalAction::kIgnore:
-      disposition.sa_handler = SIG_IGN;
-      break;
+    case SignalAction::kIgnore: disposition.sa_handler = SIG_IGN; break;
   }
   return disposition;
 }
@@ -363,11 +354,6 @@ bool SignalHandlers::BreakRequested() const {
 
 void SignalHandlers::ClearBreak() {
   state_->break_requested.store(false);
-}
-
-void SignalHandlers::RequestBreak() {
-  state_->break_requested.store(true);
-  Wake(*state_);
 }
 
 }  // namespace velquora

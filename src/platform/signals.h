@@ -42,6 +42,10 @@ struct SignalRule {
   SignalAction action;
 };
 
+constexpr SignalRule FatalRule(int signal) {
+  return {signal, SignalAction::kFatal};
+}
+
 // Every signal the program changes. The fatal ones are every signal whose
 // default action ends the process, except those ignored: a printer whose
 // reader went away is an EPIPE, and a printer file past the size limit an
@@ -49,18 +53,30 @@ struct SignalRule {
 // not here: it keeps the default, so that a printer command's status is
 // seen.
 inline constexpr SignalRule kSignalTable[] = {
-    {SIGINT, SignalAction::kBreak},     {SIGWINCH, SignalAction::kResize},
-    {SIGCONT, SignalAction::kContinue}, {SIGTSTP, SignalAction::kSuspend},
-    {SIGTERM, SignalAction::kFatal},    {SIGHUP, SignalAction::kFatal},
-    {SIGQUIT, SignalAction::kFatal},    {SIGUSR1, SignalAction::kFatal},
-    {SIGUSR2, SignalAction::kFatal},    {SIGALRM, SignalAction::kFatal},
-    {SIGVTALRM, SignalAction::kFatal},  {SIGPROF, SignalAction::kFatal},
-    {SIGXCPU, SignalAction::kFatal},    {SIGSYS, SignalAction::kFatal},
-    {SIGTRAP, SignalAction::kFatal},    {SIGPWR, SignalAction::kFatal},
-    {SIGSTKFLT, SignalAction::kFatal},  {SIGIO, SignalAction::kFatal},
-    {SIGSEGV, SignalAction::kFatal},    {SIGBUS, SignalAction::kFatal},
-    {SIGFPE, SignalAction::kFatal},     {SIGILL, SignalAction::kFatal},
-    {SIGABRT, SignalAction::kFatal},    {SIGPIPE, SignalAction::kIgnore},
+    {SIGINT, SignalAction::kBreak},
+    {SIGWINCH, SignalAction::kResize},
+    {SIGCONT, SignalAction::kContinue},
+    {SIGTSTP, SignalAction::kSuspend},
+    FatalRule(SIGTERM),
+    FatalRule(SIGHUP),
+    FatalRule(SIGQUIT),
+    FatalRule(SIGUSR1),
+    FatalRule(SIGUSR2),
+    FatalRule(SIGALRM),
+    FatalRule(SIGVTALRM),
+    FatalRule(SIGPROF),
+    FatalRule(SIGXCPU),
+    FatalRule(SIGSYS),
+    FatalRule(SIGTRAP),
+    FatalRule(SIGPWR),
+    FatalRule(SIGSTKFLT),
+    FatalRule(SIGIO),
+    FatalRule(SIGSEGV),
+    FatalRule(SIGBUS),
+    FatalRule(SIGFPE),
+    FatalRule(SIGILL),
+    FatalRule(SIGABRT),
+    {SIGPIPE, SignalAction::kIgnore},
     {SIGXFSZ, SignalAction::kIgnore},
 };
 
@@ -101,8 +117,6 @@ class SignalHandlers {
 
   bool BreakRequested() const;
   void ClearBreak();
-  // For tests and for callers that learn of a break another way.
-  void RequestBreak();
 
  private:
   void Install();

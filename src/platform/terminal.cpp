@@ -2,17 +2,17 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
 
 #include "frontend/program_exit.h"
+#include "platform/clock.h"
+#include "platform/terminal_wait.h"
 
 namespace velquora {
 
@@ -107,12 +107,12 @@ void Terminal::ReadSize() {
   winsize size{};
   // A terminal that cannot tell (or says 0) is taken to be big enough.
   if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
-    rows_ = kScreenRows;
-    cols_ = kScreenCols;
+    rows_ = kLastRow;
+    cols_ = kLastCol;
     return;
   }
-  rows_ = size.ws_row;
-  cols_ = size.ws_col;
+  rows_ = Row{size.ws_row};
+  cols_ = Col{size.ws_col};
 }
 
 bool Terminal::LargeEnough() const {
@@ -120,8 +120,8 @@ bool Terminal::LargeEnough() const {
 }
 
 void Terminal::Present(const Screen& screen, CursorStyle cursor) {
-  last_screen_ = screen;
-  last_cursor_ = cursor;
+  screen_ = &screen;
+  cursor_ = cursor;
   // A resize noticed while the program computed: draw for the new size now.
   ApplySignals();
   Draw();
@@ -132,12 +132,21 @@ void Terminal::Present(const Screen& screen, CursorStyle cursor) {
 // too small, the notice once; the program's state is untouched either way.
 void Terminal::Draw() {
   if (LargeEnough()) {
-    if (last_screen_) renderer_.Render(*last_screen_, last_cursor_, rows_, pending_);
+    if (screen_) renderer_.Render(*screen_, cursor_, rows_, pending_);
     notice_shown_ = false;
   } else if (!notice_shown_) {
     renderer_.RenderNotice(rows_, cols_, pending_);
     notice_shown_ = true;
   }
+  UpdateRestoreBytes();
+}
+
+// The emergency restore's copy, built again only when it would differ: most
+// frames (a typed key's echo) leave it as it was.
+void Terminal::UpdateRestoreBytes() {
+  const Renderer::RestoreKey key = renderer_.KeyOfRestore();
+  if (restore_key_ && *restore_key_ == key) return;
+  restore_key_ = key;
   std::string restore;
   renderer_.AppendRestore(restore);
   signals_.SetRestoreBytes(restore);
@@ -173,9 +182,7 @@ bool Terminal::WriteAll(std::string_view bytes) noexcept {
 }
 
 Millis Terminal::Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return Millis(static_cast<Millis::rep>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000);
+  return SteadyNow();
 }
 
 void Terminal::DiscardTypeAhead() {
@@ -187,45 +194,41 @@ void Terminal::DiscardTypeAhead() {
   throw ProgramExit{.status = 1, .signal = SIGHUP, .note = ""};
 }
 
-namespace {
-
-// Milliseconds poll may sleep to stop at the deadline (-1: no limit).
-int TimeoutFor(std::optional<Millis> deadline, Millis now) {
-  if (!deadline) return -1;
-  const auto left = (*deadline - now).count();
-  if (left <= 0) return 0;
-  return left > INT_MAX ? INT_MAX : static_cast<int>(left);
-}
-
-}  // namespace
-
 Millis Terminal::Wait(std::optional<Millis> deadline, std::string& bytes) {
   Flush();
   for (;;) {
     if (signals_.BreakRequested()) return Now();
-    pollfd fds[2] = {{.fd = in_fd_, .events = POLLIN, .revents = 0},
-                     {.fd = signals_.wake_fd(), .events = POLLIN, .revents = 0}};
-    const int ready = poll(fds, 2, TimeoutFor(deadline, Now()));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "poll");
-    }
-    if (fds[1].revents != 0) {
-      signals_.DrainWake();
-      if (ApplySignals()) {
-        Draw();
-        Flush();
-      }
-      continue;
-    }
-    // Hang-up or error on the terminal: never poll it again (it would spin).
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) Gone();
-    if ((fds[0].revents & POLLIN) && ReadAvailable(bytes)) return Now();
-    if (ready == 0) {
-      const Millis now = Now();
-      if (!deadline || now >= *deadline) return now;
+    const PollResult result = Poll(deadline);
+    const Millis now = Now();
+    switch (NextWaitStep(result, deadline, now)) {
+      case WaitStep::kPollAgain: break;
+      case WaitStep::kSignals: TakeSignals(); break;
+      case WaitStep::kHangUp: Gone();
+      case WaitStep::kRead:
+        if (ReadAvailable(bytes)) return Now();
+        break;
+      case WaitStep::kTimedOut: return now;
     }
   }
+}
+
+PollResult Terminal::Poll(std::optional<Millis> deadline) {
+  pollfd fds[2] = {{.fd = in_fd_, .events = POLLIN, .revents = 0},
+                   {.fd = signals_.wake_fd(), .events = POLLIN, .revents = 0}};
+  const int ready = poll(fds, 2, PollTimeout(deadline, Now()));
+  if (ready < 0 && errno != EINTR) {
+    throw std::system_error(errno, std::generic_category(), "poll");
+  }
+  return {.ready = ready < 0 ? -1 : ready, .input = fds[0].revents, .wake = fds[1].revents};
+}
+
+// A resize or a return from the shell is drawn at once, without waiting for
+// the program's next frame.
+void Terminal::TakeSignals() {
+  signals_.DrainWake();
+  if (!ApplySignals()) return;
+  Draw();
+  Flush();
 }
 
 // One read of what poll said is there; false when nothing came after all.

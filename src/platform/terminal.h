@@ -14,6 +14,7 @@
 #include "frontend/screen.h"
 #include "platform/render.h"
 #include "platform/signals.h"
+#include "platform/terminal_wait.h"
 #include "platform/terminfo.h"
 
 namespace velquora {
@@ -46,10 +47,6 @@ class Terminal final : public Display, public InputPort {
   // The terminal's own key strings, for the key decoder.
   const KeyTable& keys() const { return type_.keys; }
 
-  // The size last seen, in character cells.
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
-
  private:
   // Owns the change of settings: raw mode on construction and after a
   // return from the shell, the settings found back on destruction.
@@ -73,7 +70,10 @@ class Terminal final : public Display, public InputPort {
   void ReadSize();
   bool LargeEnough() const;
   void Draw();
+  void UpdateRestoreBytes();
   void Flush();
+  PollResult Poll(std::optional<Millis> deadline);
+  void TakeSignals();
   bool WriteAll(std::string_view bytes) noexcept;
   bool ApplySignals();
   bool ReadAvailable(std::string& bytes);
@@ -85,11 +85,15 @@ class Terminal final : public Display, public InputPort {
   SignalHandlers signals_;
   ModeGuard modes_;
   Renderer renderer_;
-  std::optional<Screen> last_screen_;  // what to repaint after a resize
-  CursorStyle last_cursor_ = CursorStyle::kHidden;
+  // The console's screen, drawn again after a resize or a stop (see
+  // Display::Present for how long it lives); null until the first frame.
+  const Screen* screen_ = nullptr;
+  CursorStyle cursor_ = CursorStyle::kHidden;
+  std::optional<Renderer::RestoreKey> restore_key_;  // of the bytes the signals hold
   bool notice_shown_ = false;
-  int rows_ = kMinTerminalRows;
-  int cols_ = kMinTerminalCols;
+  // The size last seen.
+  Row rows_ = kMinTerminalRows;
+  Col cols_ = kMinTerminalCols;
   std::string pending_;  // the frame (and bells) not sent yet
 };
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/process_probe.h"
 #include "e2e/tmux_session.h"
+#include "platform/proc_stat.h"
 
 namespace velquora::e2e {
 namespace {
@@ -35,21 +37,9 @@ struct ProcSample {
 };
 
 ProcSample Sample(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return {};
-  // The fields after the command name, which may hold blanks: state is the
-  // first of them, utime and stime the 12th and 13th.
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string state;
-  rest >> state;
-  std::string skip;
-  for (int k = 0; k < 10; ++k)
-    rest >> skip;
-  long utime = 0;
-  long stime = 0;
-  rest >> utime >> stime;
-  return {state != "Z" && state != "X", state.empty() ? '\0' : state[0], utime + stime};
+  const std::optional<ProcStat> stat = ReadProcStat(pid);
+  if (!stat) return {};
+  return {stat->running(), stat->state, static_cast<long>(stat->cpu_ticks)};
 }
 
 // Samples the process until it is gone; the CPU it used from `before` on.
@@ -240,10 +230,10 @@ TEST(FaultsE2eTest, TooSmallTerminalShowsTheNoticeThenTheWholeScreen) {
   ReachNamePrompt(tty);
   tty.Type("Ann Sm");
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann Sm"));
-  tty.Resize(60, 20);
+  tty.Resize(Row{20}, Col{60});
   ASSERT_TRUE(tty.WaitForText("velquora needs 80x24; this is 60x20"));  // the form that fits
   tty.Type("ith");
-  tty.Resize(80, 25);
+  tty.Resize(Row{25}, Col{80});
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 Ann Smith"));
   const auto rows = tty.Rows();
   EXPECT_EQ(rows[2], "        Please enter the names of the two people whose");
@@ -266,7 +256,7 @@ TEST(FaultsE2eTest, ResizesWhileTypingKeepTheLine) {
     const std::string piece = std::to_string(cols) + "x" + std::to_string(rows) + " ";
     tty.Type(piece);
     typed += piece;
-    tty.Resize(cols, rows);
+    tty.Resize(Row{rows}, Col{cols});
   }
   ASSERT_TRUE(tty.WaitForRow(6, "Name Number 1 " + typed.substr(0, typed.size() - 1)));
   EXPECT_EQ(tty.Row(3), "        Please enter the names of the two people whose");

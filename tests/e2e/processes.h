@@ -5,10 +5,11 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/proc_stat.h"
 
 namespace velquora::e2e {
 
@@ -25,15 +26,10 @@ inline std::vector<ProcessInfo> Processes() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.empty() || name[0] < '0' || name[0] > '9') continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // The command name may hold blanks: the fields after it follow the last ')'.
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    ProcessInfo process;
-    process.pid = std::stoi(name);
-    rest >> process.state >> process.parent >> process.group;
-    all.push_back(process);
+    const pid_t pid = std::stoi(name);
+    const std::optional<ProcStat> stat = ReadProcStat(pid);
+    if (!stat) continue;
+    all.push_back({.pid = pid, .parent = stat->parent, .group = stat->group, .state = stat->state});
   }
   return all;
 }

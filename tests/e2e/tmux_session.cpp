@@ -13,8 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
+
+#include "platform/proc_stat.h"
 
 extern char** environ;
 
@@ -48,15 +51,8 @@ std::string UniqueName() {
 
 // The parent pid of a process, from /proc; 0 when it is gone.
 int ParentOf(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return 0;
-  // The command name may hold blanks: the fields after it follow the last ')'.
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string state;
-  int parent = 0;
-  rest >> state >> parent;
-  return parent;
+  const std::optional<ProcStat> stat = ReadProcStat(pid);
+  return stat ? stat->parent : 0;
 }
 
 }  // namespace
@@ -322,9 +318,9 @@ void TmuxSession::Keys(const std::vector<std::string>& names) {
   Tmux(args);
 }
 
-void TmuxSession::Resize(int cols, int rows) {
-  Tmux({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)});
-  rows_ = rows;
+void TmuxSession::Resize(velquora::Row rows, velquora::Col cols) {
+  Tmux({"resize-window", "-x", std::to_string(cols.value()), "-y", std::to_string(rows.value())});
+  rows_ = rows.value();
 }
 
 int TmuxSession::ProgramPid() {

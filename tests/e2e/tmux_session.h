@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/position.h"
+
 namespace velquora::e2e {
 
 #ifdef VELQUORA_BINARY
@@ -89,7 +91,8 @@ class TmuxSession {
     Type(literal);
     Enter();
   }
-  void Resize(int cols, int rows);
+  // The window resized to `rows` x `cols`.
+  void Resize(velquora::Row rows, velquora::Col cols);
 
   // The program's process (the child of the wrapper shell), or 0 once gone.
   int ProgramPid();

@@ -33,8 +33,6 @@ class RecordingCloseWait : public CloseWait {
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  ConsoleTest() { console_.AttachCloseWait(&close_wait_); }
-
   // Runs an operation that must end the program and returns how it ended.
   ProgramExit ExpectExit(const std::function<void()>& operation) {
     try {
@@ -47,16 +45,16 @@ class ConsoleTest : public ::testing::Test {
   }
 
   void ExpectCursor(int row, int col) {
-    EXPECT_EQ(console_.screen().CursorRow(), row);
-    EXPECT_EQ(console_.screen().CursorCol(), col);
+    EXPECT_EQ(console_.screen().CursorRow(), velquora::Row{row});
+    EXPECT_EQ(console_.screen().CursorCol(), velquora::Col{col});
   }
 
-  std::string Row(int row) { return console_.screen().RowText(row); }
+  std::string Row(int row) { return console_.screen().RowText(velquora::Row{row}); }
 
   FakeDisplay display_;
   FakePrinter printer_;
   RecordingCloseWait close_wait_{display_};
-  Console console_{display_, printer_};
+  Console console_{display_, printer_, close_wait_};
 };
 
 // Each case writes `first` from the given cursor, then a second item (or a
@@ -85,12 +83,12 @@ TEST_F(ConsoleTest, ItemPlacementOnTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Console console(display_, printer_);
+    Console console(display_, printer_, close_wait_);
     console.SetCursor(c.row, c.col, std::nullopt);
     console.WriteText(Target::kScreen, c.first, c.first_ends_line);
     console.WriteText(Target::kScreen, c.second, false);
-    EXPECT_EQ(console.screen().CursorRow(), c.end_row);
-    EXPECT_EQ(console.screen().CursorCol(), c.end_col);
+    EXPECT_EQ(console.screen().CursorRow(), velquora::Row{c.end_row});
+    EXPECT_EQ(console.screen().CursorCol(), velquora::Col{c.end_col});
     EXPECT_EQ(console.screen().ScrollCount(), 0u);
   }
 }
@@ -135,9 +133,9 @@ TEST_F(ConsoleTest, LineEndsAtTheBottomScrollTheWindowOnly) {
     console_.WriteRaw("row " + std::to_string(row));
   }
   console_.SetCursor(24, 1, std::nullopt);
-  console_.WriteText(Target::kScreen, "", true);
+  console_.EndLine();
   console_.SetCursor(25, 1, std::nullopt);
-  console_.WriteText(Target::kScreen, "", true);
+  console_.EndLine();
   EXPECT_EQ(console_.screen().ScrollCount(), 2u);
   EXPECT_EQ(Row(1), "row 3");
   EXPECT_EQ(Row(22), "row 24");
@@ -186,12 +184,12 @@ TEST_F(ConsoleTest, SetCursorOutOfRangeIsAFatalErrorBeforeAnythingMoves) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.row.value_or(-99) << "," << c.col.value_or(-99) << ","
                                       << c.visible.value_or(-99));
-    Console console(display_, printer_);
+    Console console(display_, printer_, close_wait_);
     console.SetCursor(5, 10, 1);
     ProgramExit exit = ExpectExit([&] { console.SetCursor(c.row, c.col, c.visible); });
     EXPECT_EQ(exit.status, 0);
     // The report starts one row below where the cursor stood.
-    EXPECT_THAT(console.screen().RowText(6),
+    EXPECT_THAT(console.screen().RowText(velquora::Row{6}),
                 ::testing::StartsWith("Illegal function call in line"));
     EXPECT_TRUE(console.screen().CursorVisible());
   }
@@ -263,7 +261,7 @@ TEST_F(ConsoleTest, EndProgramWritesNothingAndClosesAnOpenPrinter) {
   EXPECT_EQ(close_wait_.calls, 0);
 
   // The screen is shown before the printer is closed, whatever closing costs.
-  Console printing(display_, printer_);
+  Console printing(display_, printer_, close_wait_);
   printer_.display = &display_;
   printing.WriteText(Target::kPrinter, "x", true);
   printing.WriteText(Target::kScreen, "printed", true);
@@ -297,7 +295,7 @@ TEST_F(ConsoleTest, PrinterLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePrinter printer;
-    Console console(display_, printer);
+    Console console(display_, printer, close_wait_);
     for (std::size_t i = 0; i < c.items.size(); ++i) {
       console.WriteText(Target::kPrinter, c.items[i], i + 1 == c.items.size());
     }
@@ -338,7 +336,7 @@ TEST_F(ConsoleTest, PrinterFailureMidLineIsReportedAndThePrinterClosedOnce) {
     printer.fail_after = 25;
     printer.failure = c.status;
     printer.display = &display_;
-    Console console(display_, printer);
+    Console console(display_, printer, close_wait_);
     console.WriteText(Target::kPrinter, std::string(20, 'a'), false);
     console.WriteText(Target::kScreen, "on screen", true);
     const int line = __LINE__ + 1;
@@ -349,12 +347,12 @@ TEST_F(ConsoleTest, PrinterFailureMidLineIsReportedAndThePrinterClosedOnce) {
     EXPECT_THAT(printer.shown_at_close, ::testing::HasSubstr(std::string(c.message) + " in line"));
     EXPECT_EQ(exit.status, 0);
     EXPECT_EQ(exit.note, "");
-    EXPECT_EQ(console.screen().RowText(1), "on screen");
-    EXPECT_EQ(console.screen().RowText(2), "");
-    EXPECT_THAT(console.screen().RowText(3),
+    EXPECT_EQ(console.screen().RowText(velquora::Row{1}), "on screen");
+    EXPECT_EQ(console.screen().RowText(velquora::Row{2}), "");
+    EXPECT_THAT(console.screen().RowText(velquora::Row{3}),
                 ::testing::StartsWith(std::string(c.message) + " in line " + std::to_string(line) +
                                       " of module CONSOLE_TEST"));
-    EXPECT_EQ(console.screen().RowText(5), "Hit any key to return to system");
+    EXPECT_EQ(console.screen().RowText(velquora::Row{5}), "Hit any key to return to system");
   }
 }
 

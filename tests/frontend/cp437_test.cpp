@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "common/utf8.h"
+
 namespace velquora {
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "frontend/console.h"
 #include "frontend/fakes.h"
+#include "frontend/key_source.h"
 #include "frontend/keyboard.h"
 #include "frontend/program_exit.h"
 #include "frontend/report_lines.h"
@@ -39,9 +40,7 @@ TEST(CenterLineTest, BlanksAreOneColumnShortOfCentring) {
 // The driver with the console and keyboard it drives and the fakes behind
 // them, wired as the program wires the real ones.
 struct DriverRig {
-  DriverRig() : console(display, printer), keyboard(console, input) {
-    console.AttachCloseWait(&keyboard);
-  }
+  DriverRig() : keys(input), console(display, printer, keys), keyboard(console, keys) {}
 
   // Runs the program until it ends; its exit status.
   int Run() {
@@ -55,6 +54,7 @@ struct DriverRig {
   FakeDisplay display;
   FakePrinter printer;
   ScriptedInput input;
+  KeySource keys;
   Console console;
   Keyboard keyboard;
   DriverState state;
@@ -72,7 +72,7 @@ TEST(DriverTest, PassWithThePrinterOnSendsTheWholeReport) {
   EXPECT_EQ(rig.state.PrinterChoice, "y");
   EXPECT_EQ(rig.printer.bytes_sent, PrintedReport("Ann", "Bob", "12-31-1999"));
   EXPECT_EQ(rig.printer.closes, 1);
-  EXPECT_EQ(rig.console.screen().RowText(13), " * * * Average Compatibility is * * * 71 %");
+  EXPECT_EQ(rig.console.screen().RowText(Row{13}), " * * * Average Compatibility is * * * 71 %");
 }
 
 // The command line prints the printer's lines of a pass from its record, by
@@ -109,7 +109,7 @@ TEST(DriverTest, ConfirmationNoAsksEverythingAgain) {
   EXPECT_EQ(rig.state.PersonName1, "C");
   EXPECT_EQ(rig.state.AveragePercent, 92.0f);
   EXPECT_EQ(rig.printer.bytes_sent, "");
-  EXPECT_EQ(rig.console.screen().RowText(3), " . . . for C and D. . .");
+  EXPECT_EQ(rig.console.screen().RowText(Row{3}), " . . . for C and D. . .");
 }
 
 // A printer failure's report names the report line that failed: each

@@ -10,6 +10,7 @@
 
 #include "frontend/console.h"
 #include "frontend/fakes.h"
+#include "frontend/key_source.h"
 #include "frontend/program_exit.h"
 
 namespace velquora {
@@ -53,7 +54,7 @@ TEST(TakeInputItemTest, OneItemOrRefused) {
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  KeyboardTest() : console_(display_, printer_), keyboard_(console_, input_) {}
+  KeyboardTest() : keys_(input_), console_(display_, printer_, keys_), keyboard_(console_, keys_) {}
 
   // Runs `body`, which must end the program; its exit status.
   std::optional<int> RunToExit(const std::function<void()>& body) {
@@ -65,14 +66,15 @@ class KeyboardTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  std::string Row(int row) const { return console_.screen().RowText(row); }
+  std::string Row(int row) const { return console_.screen().RowText(velquora::Row{row}); }
   std::pair<int, int> Cursor() const {
-    return {console_.screen().CursorRow(), console_.screen().CursorCol()};
+    return {console_.screen().CursorRow().value(), console_.screen().CursorCol().value()};
   }
 
   FakeDisplay display_;
   FakePrinter printer_;
   ScriptedInput input_;
+  KeySource keys_;
   Console console_;
   Keyboard keyboard_;
 };
@@ -262,13 +264,13 @@ TEST_F(KeyboardTest, ClosingKeyWaitDiscardsEarlyKeysAndHidesTheKey) {
   input_.Type("z", Millis{400});    // the key that ends the wait
   input_.Type("after", Millis{0});  // type-ahead after it stays queued
   const std::string before = console_.screen().ToText();
-  keyboard_.PauseDiscardAndWaitKey();
-  EXPECT_GE(input_.now, Keyboard::kClosePause);
+  keys_.PauseDiscardAndWaitKey();
+  EXPECT_GE(input_.now, KeySource::kClosePause);
   EXPECT_EQ(input_.script.size(), 1u);
   EXPECT_EQ(console_.screen().ToText(), before);
 
   input_.Break(Millis{400});  // a break ends the wait as well
-  keyboard_.PauseDiscardAndWaitKey();
+  keys_.PauseDiscardAndWaitKey();
   EXPECT_TRUE(input_.script.empty());
   EXPECT_FALSE(input_.break_flag);
 }
@@ -281,7 +283,7 @@ TEST_F(KeyboardTest, ClosingKeyWaitEndsOnlyOnAKeyPollKeyReturns) {
   input_.Type("\x1b]", Millis{10});          // Alt+], refused once quiet
   input_.Type("\xc2\xa7", Millis{100});      // the section sign: a key
   input_.Type("z", Millis{10});
-  keyboard_.PauseDiscardAndWaitKey();
+  keys_.PauseDiscardAndWaitKey();
   ASSERT_EQ(input_.script.size(), 1u);
   EXPECT_EQ(input_.script.front().bytes, "z");
 }

@@ -15,7 +15,7 @@ void Put(Screen& screen, std::string_view text) {
 // Writes "row N" at column 1 of each of rows 1-25.
 void LabelRows(Screen& screen) {
   for (int row = 1; row <= kScreenRows; ++row) {
-    screen.MoveCursor(row, 1);
+    screen.MoveCursor(Row{row}, Col{1});
     Put(screen, "row " + std::to_string(row));
   }
 }
@@ -23,34 +23,34 @@ void LabelRows(Screen& screen) {
 TEST(Screen, StartsBlankWithTheCursorHiddenAtTheTopLeft) {
   Screen screen;
   EXPECT_EQ(screen.ToText(), std::string(25, '\n'));
-  EXPECT_EQ(screen.At(25, 80), 32);
-  EXPECT_EQ(screen.CursorRow(), 1);
-  EXPECT_EQ(screen.CursorCol(), 1);
+  EXPECT_EQ(screen.At(Row{25}, Col{80}), 32);
+  EXPECT_EQ(screen.CursorRow(), Row{1});
+  EXPECT_EQ(screen.CursorCol(), Col{1});
   EXPECT_FALSE(screen.CursorVisible());
 }
 
 TEST(Screen, TheEightiethColumnLeavesTheCursorPastTheEndOnItsRow) {
   Screen screen;
-  screen.MoveCursor(23, 1);
+  screen.MoveCursor(Row{23}, Col{1});
   Put(screen, std::string(80, 'x'));
-  EXPECT_EQ(screen.CursorRow(), 23);
+  EXPECT_EQ(screen.CursorRow(), Row{23});
   EXPECT_EQ(screen.CursorCol(), kPastEndCol);
   EXPECT_EQ(screen.ScrollCount(), 0u);
-  EXPECT_EQ(screen.RowText(24), "");
+  EXPECT_EQ(screen.RowText(Row{24}), "");
 
   // The next character moves on first.
   Put(screen, "y");
-  EXPECT_EQ(screen.At(24, 1), 'y');
-  EXPECT_EQ(screen.CursorRow(), 24);
-  EXPECT_EQ(screen.CursorCol(), 2);
+  EXPECT_EQ(screen.At(Row{24}, Col{1}), 'y');
+  EXPECT_EQ(screen.CursorRow(), Row{24});
+  EXPECT_EQ(screen.CursorCol(), Col{2});
 }
 
 TEST(Screen, LineEndAfterAFullRowAdvancesOneRow) {
   Screen screen;
   Put(screen, std::string(80, 'x'));
   screen.LineEnd();
-  EXPECT_EQ(screen.CursorRow(), 2);
-  EXPECT_EQ(screen.CursorCol(), 1);
+  EXPECT_EQ(screen.CursorRow(), Row{2});
+  EXPECT_EQ(screen.CursorCol(), Col{1});
 }
 
 TEST(Screen, LineEndsOnTheBottomRowsScrollOnlyTheWindow) {
@@ -61,50 +61,50 @@ TEST(Screen, LineEndsOnTheBottomRowsScrollOnlyTheWindow) {
     SCOPED_TRACE(c.from_row);
     Screen screen;
     LabelRows(screen);
-    screen.MoveCursor(c.from_row, 7);
+    screen.MoveCursor(Row{c.from_row}, Col{7});
     screen.LineEnd();
-    EXPECT_EQ(screen.CursorRow(), 24);
-    EXPECT_EQ(screen.CursorCol(), 1);
+    EXPECT_EQ(screen.CursorRow(), Row{24});
+    EXPECT_EQ(screen.CursorCol(), Col{1});
     EXPECT_EQ(screen.ScrollCount(), 1u);
-    EXPECT_EQ(screen.RowText(1), "row 2");
-    EXPECT_EQ(screen.RowText(23), "row 24");
-    EXPECT_EQ(screen.RowText(24), "");
-    EXPECT_EQ(screen.RowText(25), "row 25");
+    EXPECT_EQ(screen.RowText(Row{1}), "row 2");
+    EXPECT_EQ(screen.RowText(Row{23}), "row 24");
+    EXPECT_EQ(screen.RowText(Row{24}), "");
+    EXPECT_EQ(screen.RowText(Row{25}), "row 25");
   }
 }
 
 TEST(Screen, LineEndAboveTheBottomOnlyMovesDown) {
   Screen screen;
   LabelRows(screen);
-  screen.MoveCursor(23, 40);
+  screen.MoveCursor(Row{23}, Col{40});
   screen.LineEnd();
-  EXPECT_EQ(screen.CursorRow(), 24);
-  EXPECT_EQ(screen.CursorCol(), 1);
+  EXPECT_EQ(screen.CursorRow(), Row{24});
+  EXPECT_EQ(screen.CursorCol(), Col{1});
   EXPECT_EQ(screen.ScrollCount(), 0u);
-  EXPECT_EQ(screen.RowText(1), "row 1");
+  EXPECT_EQ(screen.RowText(Row{1}), "row 1");
 }
 
 TEST(Screen, WritingPastRow24ScrollsCharacterByCharacter) {
   Screen screen;
-  screen.MoveCursor(24, 1);
+  screen.MoveCursor(Row{24}, Col{1});
   Put(screen, std::string(80, 'a') + "bc");
   EXPECT_EQ(screen.ScrollCount(), 1u);
-  EXPECT_EQ(screen.RowText(23), std::string(80, 'a'));
-  EXPECT_EQ(screen.RowText(24), "bc");
-  EXPECT_EQ(screen.RowText(25), "");
+  EXPECT_EQ(screen.RowText(Row{23}), std::string(80, 'a'));
+  EXPECT_EQ(screen.RowText(Row{24}), "bc");
+  EXPECT_EQ(screen.RowText(Row{25}), "");
 }
 
 TEST(Screen, ClearWindowKeepsRow25AndTheVisibilityFlag) {
   Screen screen;
   LabelRows(screen);
   screen.SetCursorVisible(true);
-  screen.MoveCursor(12, 30);
+  screen.MoveCursor(Row{12}, Col{30});
   screen.ClearWindow();
   std::string expected(24, '\n');
   expected += "row 25\n";
   EXPECT_EQ(screen.ToText(), expected);
-  EXPECT_EQ(screen.CursorRow(), 1);
-  EXPECT_EQ(screen.CursorCol(), 1);
+  EXPECT_EQ(screen.CursorRow(), Row{1});
+  EXPECT_EQ(screen.CursorCol(), Col{1});
   EXPECT_TRUE(screen.CursorVisible());
   EXPECT_EQ(screen.ClearCount(), 1u);
 }
@@ -113,8 +113,8 @@ TEST(Screen, RowTextDrawsGlyphsAndTrimsOnlyTrailingBlanks) {
   Screen screen;
   Put(screen, std::string("  a\x01\x82\0b", 7));
   Put(screen, std::string(" \0 ", 3));
-  EXPECT_EQ(screen.RowText(1), "  a\xE2\x98\xBA\xC3\xA9 b");
-  EXPECT_EQ(screen.At(1, 6), 0);  // the code is kept; only its drawing is a blank
+  EXPECT_EQ(screen.RowText(Row{1}), "  a\xE2\x98\xBA\xC3\xA9 b");
+  EXPECT_EQ(screen.At(Row{1}, Col{6}), 0);  // the code is kept; only its drawing is a blank
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/utf8.h"
 #include "frontend/cp437.h"
 
 namespace velquora {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "frontend/cp437.h"
 #include "frontend/screen.h"
 
@@ -131,17 +132,13 @@ class VtModel {
         row_ = std::clamp(n[0] == 0 ? 1 : n[0], 1, rows_);
         col_ = std::clamp(n.size() > 1 && n[1] != 0 ? n[1] : 1, 1, kScreenCols);
         break;
-      case 'J':
-        Erase(n[0]);
-        break;
+      case 'J': Erase(n[0]); break;
       case 'r':
         top_ = n[0] == 0 ? 1 : n[0];
         bottom_ = n.size() > 1 && n[1] != 0 ? n[1] : rows_;
         row_ = col_ = 1;
         break;
-      case 'm':
-        EXPECT_EQ(params, "0");
-        break;
+      case 'm': EXPECT_EQ(params, "0"); break;
       case 'h':
       case 'l':
         EXPECT_EQ(params, "?25");
@@ -155,8 +152,7 @@ class VtModel {
         EXPECT_EQ(params.front(), '?');
         console_shape_ = n[0];
         break;
-      default:
-        ADD_FAILURE() << "unexpected CSI " << params << final;
+      default: ADD_FAILURE() << "unexpected CSI " << params << final;
     }
   }
 
@@ -186,7 +182,7 @@ class RenderTest : public ::testing::Test {
  protected:
   std::string Frame(CursorStyle cursor = CursorStyle::kUnderline) {
     std::string out;
-    renderer_.Render(screen_, cursor, rows_, out);
+    renderer_.Render(screen_, cursor, Row{rows_}, out);
     vt_.Feed(out);
     ExpectShown(cursor);
     return out;
@@ -195,14 +191,14 @@ class RenderTest : public ::testing::Test {
   void ExpectShown(CursorStyle cursor) {
     const int drawn = rows_ > kWindowRows ? kScreenRows : kWindowRows;
     for (int row = 1; row <= drawn; ++row) {
-      ASSERT_EQ(vt_.RowText(row), screen_.RowText(row)) << "row " << row;
+      ASSERT_EQ(vt_.RowText(row), screen_.RowText(Row{row})) << "row " << row;
     }
     ASSERT_EQ(vt_.visible(), cursor != CursorStyle::kHidden);
     // Never left waiting with a wrap pending (VTE would show no cursor).
     ASSERT_FALSE(vt_.wrap_pending());
     if (cursor == CursorStyle::kHidden) return;
-    EXPECT_EQ(vt_.row(), std::min(screen_.CursorRow(), drawn));
-    EXPECT_EQ(vt_.col(), std::min(screen_.CursorCol(), kScreenCols));
+    EXPECT_EQ(vt_.row(), std::min(screen_.CursorRow().value(), drawn));
+    EXPECT_EQ(vt_.col(), std::min(screen_.CursorCol().value(), kScreenCols));
   }
 
   void Put(std::string_view text) {
@@ -212,10 +208,10 @@ class RenderTest : public ::testing::Test {
 
   // A screen like the title: 22 centred lines of text.
   void FillTitle() {
-    screen_.MoveCursor(2, 1);
+    screen_.MoveCursor(Row{2}, Col{1});
     for (int line = 0; line < 22; ++line) {
       const std::string text = "Biorhythm compatibility line " + std::to_string(line);
-      screen_.MoveCursor(screen_.CursorRow(), 1 + (80 - static_cast<int>(text.size())) / 2);
+      screen_.MoveCursor(screen_.CursorRow(), Col{1 + (80 - static_cast<int>(text.size())) / 2});
       Put(text);
       screen_.LineEnd();
     }
@@ -243,7 +239,7 @@ TEST_F(RenderTest, UnchangedScreenCostsNothing) {
 }
 
 TEST_F(RenderTest, CharacterTypedAtTheCursorCostsOneByte) {
-  screen_.MoveCursor(10, 1);
+  screen_.MoveCursor(Row{10}, Col{1});
   Put("Name Number 1 ");
   Frame();
   int total = 0;
@@ -267,21 +263,21 @@ TEST_F(RenderTest, CharacterTypedAtTheCursorCostsOneByte) {
 
 TEST_F(RenderTest, LineEndAtTheBottomScrollsWithALineFeed) {
   for (int row = 1; row <= 24; ++row) {
-    screen_.MoveCursor(row, 1);
+    screen_.MoveCursor(Row{row}, Col{1});
     Put("row " + std::to_string(row));
   }
-  screen_.MoveCursor(25, 1);
+  screen_.MoveCursor(Row{25}, Col{1});
   Put("status");
-  screen_.MoveCursor(24, 7);
+  screen_.MoveCursor(Row{24}, Col{7});
   Frame();
   screen_.LineEnd();
   EXPECT_EQ(Frame(), "\r\n");
   Put("new");
   EXPECT_EQ(Frame(), "new");
   // From elsewhere on the screen: a move to row 24 first, several scrolls at once.
-  screen_.MoveCursor(3, 5);
+  screen_.MoveCursor(Row{3}, Col{5});
   Frame();
-  screen_.MoveCursor(24, 1);
+  screen_.MoveCursor(Row{24}, Col{1});
   for (int i = 0; i < 3; ++i)
     screen_.LineEnd();
   EXPECT_EQ(Frame(), "\x1b[24H\n\n\n");
@@ -289,7 +285,7 @@ TEST_F(RenderTest, LineEndAtTheBottomScrollsWithALineFeed) {
 
 TEST_F(RenderTest, ClearErasesInPlaceKeepingRow25) {
   FillTitle();
-  screen_.MoveCursor(25, 1);
+  screen_.MoveCursor(Row{25}, Col{1});
   Put("legend");
   Frame();
   screen_.ClearWindow();
@@ -311,7 +307,7 @@ TEST_F(RenderTest, ClearErasesInPlaceKeepingRow25) {
 TEST_F(RenderTest, ScrollingAWholeWindowOrMoreErases) {
   FillTitle();
   Frame();
-  screen_.MoveCursor(24, 1);
+  screen_.MoveCursor(Row{24}, Col{1});
   for (int i = 0; i < 30; ++i)
     screen_.LineEnd();
   Put("end");
@@ -319,7 +315,7 @@ TEST_F(RenderTest, ScrollingAWholeWindowOrMoreErases) {
 }
 
 TEST_F(RenderTest, CursorVisibilityAndShapeSentOnlyWhenTheyChange) {
-  screen_.MoveCursor(5, 10);
+  screen_.MoveCursor(Row{5}, Col{10});
   Frame(CursorStyle::kHidden);
   struct Case {
     CursorStyle cursor;
@@ -351,25 +347,25 @@ TEST_F(RenderTest, GlyphsAreCodePage437InUtf8) {
       {'A', "A"},      {1, "\u263a"},   {7, "\u2022"},    {13, "\u266a"},   {27, "\u2190"},
       {127, "\u2302"}, {130, "\u00e9"}, {0xe1, "\u00df"}, {0xdb, "\u2588"}, {0xff, "\u00a0"},
   };
-  screen_.MoveCursor(3, 2);
+  screen_.MoveCursor(Row{3}, Col{2});
   Frame();
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.code));
-    screen_.MoveCursor(3, 1);
+    screen_.MoveCursor(Row{3}, Col{1});
     screen_.PutChar(c.code);
     EXPECT_EQ(Frame(), "\r" + c.bytes);
   }
   // Code 0 shows as a blank: over a blank it changes nothing.
-  screen_.MoveCursor(3, 1);
+  screen_.MoveCursor(Row{3}, Col{1});
   screen_.PutChar(0);
   EXPECT_EQ(Frame(), "\r ");
-  screen_.MoveCursor(3, 1);
+  screen_.MoveCursor(Row{3}, Col{1});
   screen_.PutChar(0);
   EXPECT_EQ(Frame(), "");
 }
 
 TEST_F(RenderTest, PastTheEndCursorShowsOnColumn80AndWrapsOnlyWithTheModel) {
-  screen_.MoveCursor(23, 1);
+  screen_.MoveCursor(Row{23}, Col{1});
   Put(std::string(79, '-'));
   Frame();
   screen_.PutChar('|');
@@ -381,17 +377,17 @@ TEST_F(RenderTest, PastTheEndCursorShowsOnColumn80AndWrapsOnlyWithTheModel) {
   EXPECT_EQ(Frame(), "");  // and stays out of it
   // Overwriting column 80 then needs no move, and the wrap the character
   // leaves pending is ended again.
-  screen_.MoveCursor(23, 80);
+  screen_.MoveCursor(Row{23}, Col{80});
   screen_.PutChar('!');
   EXPECT_EQ(Frame(), "!\x1b[23;80H");
   screen_.PutChar('n');  // the model moves to row 24 only now
   Frame();
   // Row 24, column 80 then past the end: no scroll may happen on the terminal.
-  screen_.MoveCursor(24, 80);
+  screen_.MoveCursor(Row{24}, Col{80});
   screen_.PutChar('#');
   Frame();
   Frame(CursorStyle::kHidden);
-  screen_.MoveCursor(1, 1);
+  screen_.MoveCursor(Row{1}, Col{1});
   Put("top");
   Frame();
 }
@@ -399,9 +395,9 @@ TEST_F(RenderTest, PastTheEndCursorShowsOnColumn80AndWrapsOnlyWithTheModel) {
 TEST_F(RenderTest, Row25IsDrawnOnlyWhenTheTerminalHasIt) {
   rows_ = 24;
   vt_ = VtModel(24);
-  screen_.MoveCursor(25, 1);
+  screen_.MoveCursor(Row{25}, Col{1});
   Put("legend");
-  screen_.MoveCursor(1, 1);
+  screen_.MoveCursor(Row{1}, Col{1});
   Put("top");
   EXPECT_EQ(Frame().find("legend"), std::string::npos);
   rows_ = 26;
@@ -429,8 +425,9 @@ TEST_F(RenderTest, RandomEditsAlwaysLeaveTheTerminalShowingTheModel) {
         constexpr int kEdgeRows[] = {1, 23, 24, 25};
         constexpr int kEdgeCols[] = {1, 2, 79, 80, 81};
         const bool edge = random() % 2 == 0;
-        screen_.MoveCursor(edge ? kEdgeRows[random() % 4] : 1 + static_cast<int>(random() % 25),
-                           edge ? kEdgeCols[random() % 5] : 1 + static_cast<int>(random() % 81));
+        screen_.MoveCursor(
+            Row{edge ? kEdgeRows[random() % 4] : 1 + static_cast<int>(random() % 25)},
+            Col{edge ? kEdgeCols[random() % 5] : 1 + static_cast<int>(random() % 81)});
       } else {
         screen_.ClearWindow();
       }
@@ -454,12 +451,12 @@ TEST_F(RenderTest, RestoreLeavesTheCursorBelowTheLastUsedRow) {
     SCOPED_TRACE(c.cursor_bytes);
     Screen screen;
     if (c.last_row > 0) {
-      screen.MoveCursor(c.last_row, 3);
+      screen.MoveCursor(Row{c.last_row}, Col{3});
       screen.PutChar('x');
     }
     Renderer renderer;
     std::string out;
-    renderer.Render(screen, CursorStyle::kBlock, c.terminal_rows, out);
+    renderer.Render(screen, CursorStyle::kBlock, Row{c.terminal_rows}, out);
     out.clear();
     renderer.AppendRestore(out);
     EXPECT_EQ(out, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h" + c.cursor_bytes);
@@ -474,7 +471,7 @@ TEST_F(RenderTest, NoticeReplacesTheScreenUntilTheNextFullRepaint) {
   FillTitle();
   Frame();
   std::string out;
-  renderer_.RenderNotice(20, 60, out);
+  renderer_.RenderNotice(Row{20}, Col{60}, out);
   EXPECT_EQ(out, "\x1b[0m\x1b[r\x1b[H\x1b[2Jvelquora needs 80x24; this is 60x20");
   std::string restore;
   renderer_.AppendRestore(restore);
@@ -498,9 +495,14 @@ TEST(RenderNoticeTest, NoticeFitsTheWidth) {
       {20, "velquora needs 80x24"},
       {1, "v"},
   };
+  constexpr std::string_view kEraseDisplay = "\x1b[2J";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cols);
-    EXPECT_EQ(Renderer::NoticeText(20, c.cols), c.text);
+    std::string out;
+    Renderer().RenderNotice(Row{20}, Col{c.cols}, out);
+    const std::size_t erase = out.rfind(kEraseDisplay);
+    ASSERT_NE(erase, std::string::npos) << out;
+    EXPECT_EQ(out.substr(erase + kEraseDisplay.size()), c.text);
   }
 }
 
@@ -511,16 +513,16 @@ TEST(RenderOptionsTest, KeypadTransmitOnWithEveryRepaintOffInTheRestore) {
   Renderer renderer(RenderOptions{.keypad_on = "\x1b[?1h\x1b=", .keypad_off = "\x1b[?1l\x1b>"});
   Screen screen;
   std::string out;
-  renderer.Render(screen, CursorStyle::kUnderline, 25, out);
+  renderer.Render(screen, CursorStyle::kUnderline, Row{25}, out);
   EXPECT_EQ(out.rfind("\x1b[?1h\x1b=\x1b[0m\x1b[1;24r", 0), 0u) << out;
   out.clear();
-  renderer.Render(screen, CursorStyle::kUnderline, 25, out);
+  renderer.Render(screen, CursorStyle::kUnderline, Row{25}, out);
   EXPECT_EQ(out, "");
   renderer.Invalidate();
-  renderer.Render(screen, CursorStyle::kUnderline, 25, out);
+  renderer.Render(screen, CursorStyle::kUnderline, Row{25}, out);
   EXPECT_EQ(out.rfind("\x1b[?1h\x1b=", 0), 0u) << out;
   out.clear();
-  renderer.RenderNotice(20, 60, out);
+  renderer.RenderNotice(Row{20}, Col{60}, out);
   EXPECT_EQ(out.rfind("\x1b[?1h\x1b=", 0), 0u) << out;
   out.clear();
   renderer.AppendRestore(out);
@@ -531,7 +533,7 @@ TEST(RenderOptionsTest, KeypadTransmitOnWithEveryRepaintOffInTheRestore) {
 // own codes give the underline, the lower half and its default.
 TEST_F(RenderTest, LinuxConsoleGetsItsOwnCursorShapes) {
   renderer_ = Renderer(RenderOptions{.console_cursor = true});
-  screen_.MoveCursor(5, 10);
+  screen_.MoveCursor(Row{5}, Col{10});
   const struct {
     CursorStyle cursor;
     std::string bytes;

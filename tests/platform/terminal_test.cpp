@@ -64,9 +64,9 @@ class TerminalTest : public ::testing::Test {
   static constexpr std::string_view kKeypadOn = "\x1b[?1h\x1b=";
   static constexpr std::string_view kKeypadOff = "\x1b[?1l\x1b>";
 
-  void Resize(int rows, int cols) {
-    winsize size{.ws_row = static_cast<unsigned short>(rows),
-                 .ws_col = static_cast<unsigned short>(cols),
+  void Resize(Row rows, Col cols) {
+    winsize size{.ws_row = static_cast<unsigned short>(rows.value()),
+                 .ws_col = static_cast<unsigned short>(cols.value()),
                  .ws_xpixel = 0,
                  .ws_ypixel = 0};
     ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
@@ -94,7 +94,7 @@ class TerminalTest : public ::testing::Test {
 
   static Screen ScreenWith(std::string_view text, int row) {
     Screen screen;
-    screen.MoveCursor(row, 1);
+    screen.MoveCursor(Row{row}, Col{1});
     for (char c : text)
       screen.PutChar(static_cast<std::uint8_t>(c));
     return screen;
@@ -132,7 +132,8 @@ TEST_F(TerminalTest, RawModeWhileOpenAndSettingsRestoredExactly) {
   EXPECT_EQ(raw.c_cc[VMIN], 1);
   EXPECT_EQ(raw.c_cc[VTIME], 0);
 
-  terminal_->Present(ScreenWith("hello", 3), CursorStyle::kUnderline);
+  const Screen screen = ScreenWith("hello", 3);
+  terminal_->Present(screen, CursorStyle::kUnderline);
   EXPECT_NE(ReadUntil("hello").find("\x1b[H\x1b[2J"), std::string::npos);
   terminal_.reset();
   termios after{};
@@ -220,7 +221,7 @@ TEST_F(TerminalTest, DiscardTypeAheadDropsPendingKeysOnly) {
 }
 
 TEST_F(TerminalTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
-  Resize(20, 60);
+  Resize(Row{20}, Col{60});
   Open();
   const Screen screen = ScreenWith("Name Number 1 ", 1);
   terminal_->Present(screen, CursorStyle::kUnderline);
@@ -229,7 +230,7 @@ TEST_F(TerminalTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
   EXPECT_EQ(output_.find("Name Number"), std::string::npos);
 
   output_.clear();
-  Resize(25, 80);
+  Resize(Row{25}, Col{80});
   kill(getpid(), SIGWINCH);  // the pseudo-terminal is not ours to signal
   std::string bytes;
   terminal_->Wait(In(100ms), bytes);
@@ -239,7 +240,8 @@ TEST_F(TerminalTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
 
 TEST_F(TerminalTest, ContinueReentersRawModeAndRepaints) {
   Open();
-  terminal_->Present(ScreenWith("report", 5), CursorStyle::kHidden);
+  const Screen screen = ScreenWith("report", 5);  // drawn again after the continue
+  terminal_->Present(screen, CursorStyle::kHidden);
   ReadUntil("report");
   output_.clear();
   ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);  // what a shell does on a stop
@@ -255,7 +257,8 @@ TEST_F(TerminalTest, ContinueReentersRawModeAndRepaints) {
 TEST_F(TerminalTest, KeypadModeOnFromTheFirstFrameAndOffOnTheWayOut) {
   UseKeypadStrings();
   Open();
-  terminal_->Present(ScreenWith("hello", 3), CursorStyle::kUnderline);
+  const Screen screen = ScreenWith("hello", 3);
+  terminal_->Present(screen, CursorStyle::kUnderline);
   EXPECT_EQ(ReadUntil("hello").rfind(std::string(kKeypadOn), 0), 0u) << output_;
   output_.clear();
   terminal_.reset();
@@ -333,7 +336,8 @@ class ChildTest : public TerminalTest {
     std::string error;
     auto terminal = Terminal::OpenOn(slave_, slave_, error, type_);
     if (!terminal) _exit(2);
-    terminal->Present(ScreenWith("last words", 7), CursorStyle::kBlock);
+    const Screen screen = ScreenWith("last words", 7);
+    terminal->Present(screen, CursorStyle::kBlock);
     [[maybe_unused]] ssize_t ignored = write(ready, "r", 1);
     if (then == Then::kOverflowTheStack) _exit(Recurse(0));
     std::string bytes;
