@@ -26,6 +26,8 @@ inline float StoreSingle(double value) {
 
 // The whole-number function of the computations: the largest whole number not
 // greater than the value (floor(-0.04) = -1).
-inline double Floor(double value) { return std::floor(value); }
+inline double Floor(double value) {
+  return std::floor(value);
+}
 
 }  // namespace velquora
