@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: a normal build, then one under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then compiles the program
-# as users and packagers build it, and fuzzes. Fails if any of it fails.
+# as users and packagers build it, runs clang-tidy, and fuzzes. Fails if any
+# of it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -45,6 +46,11 @@ user_build clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER
 # dpkg-buildflags, the preprocessor's folded into the compiler's.
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   LDFLAGS=$(dpkg-buildflags --get LDFLAGS) user_build debian -G Ninja -DCMAKE_BUILD_TYPE=None
+
+# Static checks on the program and its tools, as the normal build compiles
+# them.
+echo "== clang-tidy"
+bash scripts/tidy.sh build/default
 
 # Fuzz stage: each libFuzzer target for a while on a copy of its seed corpus
 # (so the run never writes into the repository); any finding fails the run.

@@ -115,7 +115,9 @@ void Run(Terminal& terminal) {
       decoder.Feed(bytes, now);
     }
     decoder.Expire(now);
-    while (std::optional<Key> key = decoder.Next()) {
+    for (;;) {
+      const std::optional<Key> key = decoder.Next();
+      if (!key) break;
       log.Line(KeyLine(*key));
       ctrl_c_run = *key == Key::Char(chars::kCtrlC) ? ctrl_c_run + 1 : 0;
       if (ctrl_c_run == 2) {

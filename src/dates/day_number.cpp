@@ -24,7 +24,7 @@ bool DivisibleBy(double year, double k) {
 }
 
 bool IsLeapYear(double year) {
-  return DivisibleBy(year, 4) && !(DivisibleBy(year, 100) && !DivisibleBy(year, 400));
+  return DivisibleBy(year, 4) && (!DivisibleBy(year, 100) || DivisibleBy(year, 400));
 }
 
 // Gregorian leap years from 1 to the whole year `last`, both included.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 #include <string_view>
+#include <utility>
 
 #include "compat/cycles.h"
 #include "dates/calendar_date.h"
@@ -94,9 +95,11 @@ std::vector<std::string> CycleChart::Heading() const {
   for (std::size_t k = 0; k < kCycleNames.size(); ++k) {
     std::string letters(1, kLetters[0][k]);
     if (two) letters += std::string(" ") + kLetters[1][k];
-    std::string days = std::to_string(static_cast<int>(kCycleLengths[k]));
-    legend.push_back(Plain(letters + " " + std::string(kCycleNames[k]) + " (" + days +
-                           (k == 0 ? " days)," : "),")));
+    std::string entry = letters;
+    entry.append(" ").append(kCycleNames[k]).append(" (");
+    entry.append(std::to_string(static_cast<int>(kCycleLengths[k])));
+    entry.append(k == 0 ? " days)," : "),");
+    legend.push_back(Plain(std::move(entry)));
   }
   legend.push_back(Plain(std::string(1, kShared) + " shared cell"));
   for (std::string& line : Wrap(legend, width_))
@@ -138,7 +141,8 @@ std::string CycleChart::AxisLabels() const {
   std::string labels(static_cast<std::size_t>(kDateColumns + axis_cells_), ' ');
   const std::string_view low = "-100%", zero = "0%", high = "+100%";
   labels.replace(kDateColumns, low.size(), low);
-  labels.replace(static_cast<std::size_t>(kDateColumns + CellOf(0)), zero.size(), zero);
+  const int zero_column = kDateColumns + CellOf(0);
+  labels.replace(static_cast<std::size_t>(zero_column), zero.size(), zero);
   labels.replace(labels.size() - high.size(), high.size(), high);
   return labels;
 }
@@ -146,8 +150,10 @@ std::string CycleChart::AxisLabels() const {
 std::string CycleChart::AxisMarkers() const {
   std::string markers(static_cast<std::size_t>(kDateColumns), ' ');
   markers.append(static_cast<std::size_t>(axis_cells_), kRule);
-  for (double at : {-1.0, -0.5, 0.0, 0.5, 1.0})
-    markers[static_cast<std::size_t>(kDateColumns + CellOf(at))] = kMarker;
+  for (double at : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
+    const int column = kDateColumns + CellOf(at);
+    markers[static_cast<std::size_t>(column)] = kMarker;
+  }
   return markers;
 }
 

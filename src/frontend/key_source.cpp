@@ -52,10 +52,11 @@ void KeySource::PauseDiscardAndWaitKey() {
 }
 
 bool KeySource::TakeKeyWithText() {
-  while (std::optional<Key> key = decoder_.Next()) {
+  for (;;) {
+    const std::optional<Key> key = decoder_.Next();
+    if (!key) return false;
     if (!KeyText(*key).empty()) return true;
   }
-  return false;
 }
 
 // Keys and breaks that arrive during the pause are thrown away.

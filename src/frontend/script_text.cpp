@@ -108,7 +108,7 @@ std::string NameCodesFromUtf8(std::string_view utf8, std::string& codes) {
 }
 
 std::string TakeName(int number, std::string_view utf8, std::string& codes) {
-  const std::string why = NameCodesFromUtf8(utf8, codes);
+  std::string why = NameCodesFromUtf8(utf8, codes);
   if (why.empty()) return why;
   return Refusal("name " + std::to_string(number), utf8, why);
 }

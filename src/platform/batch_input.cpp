@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/error_text.h"
 #include "platform/script_output.h"
 
 namespace velquora {
@@ -21,7 +21,7 @@ namespace {
 
 // Input is read in pieces of this size; each piece's whole lines make one
 // chunk of work.
-constexpr std::size_t kReadPiece = 64 * 1024;
+constexpr std::size_t kReadPiece = std::size_t{64} * 1024;
 // More threads than this gain little: writing the results takes over.
 constexpr unsigned kMostWorkers = 8;
 
@@ -241,7 +241,7 @@ int RunBatchCompare(BatchFormat format) {
     if (status == ReadStatus::kFailed) {
       const int error = errno;
       pipeline.Finish();
-      return Refused(std::string("cannot read standard input: ") + std::strerror(error));
+      return Refused(std::string("cannot read standard input: ") + ErrorText(error));
     }
   }
   return pipeline.Finish();

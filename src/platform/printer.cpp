@@ -11,6 +11,7 @@
 
 #include "common/utf8.h"
 #include "frontend/cp437.h"
+#include "platform/error_text.h"
 
 namespace velquora {
 namespace {
@@ -70,9 +71,8 @@ std::string LowerCase(std::string_view text) {
 std::string FaultReason(const PrinterFault& fault) {
   switch (fault.stage) {
     case PrinterFault::Stage::kStall: return "accepted nothing for " + Seconds(fault.stall);
-    case PrinterFault::Stage::kStart:
-      return std::string("cannot be started: ") + std::strerror(fault.err);
-    default: return std::strerror(fault.err);
+    case PrinterFault::Stage::kStart: return "cannot be started: " + ErrorText(fault.err);
+    default: return ErrorText(fault.err);
   }
 }
 
@@ -336,8 +336,8 @@ void ChannelPrinter::CloseFd() {
   // Only a file or device can lose bytes at its close (a network file
   // system reports its write errors here).
   if (closed < 0 && closed != -EINTR && pid_ <= 0 && close_error_.empty())
-    close_error_ = "velquora: printer " + PrinterName(target_) +
-                   ": closing it failed: " + std::strerror(-closed);
+    close_error_ =
+        "velquora: printer " + PrinterName(target_) + ": closing it failed: " + ErrorText(-closed);
 }
 
 void ChannelPrinter::Close() {
@@ -448,7 +448,7 @@ std::string ChannelPrinter::CommandLine(const CommandEnd& end) {
     if (end.stopped_with == SIGKILL) how += " (SIGTERM had not ended it)";
     if (end.survivors) how += "; processes of its group " + std::to_string(pid_) + " still run";
   } else if (end.wait_error != 0) {
-    how = std::string("its exit status is unknown (") + std::strerror(end.wait_error) + ")";
+    how = "its exit status is unknown (" + ErrorText(end.wait_error) + ")";
   } else if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) {
     how = ExitText(end.status);
   }

@@ -28,8 +28,6 @@
 #include "platform/printer.h"
 #include "platform/proc_stat.h"
 
-extern char** environ;
-
 namespace velquora {
 namespace {
 

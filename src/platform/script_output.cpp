@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/error_text.h"
 
 namespace velquora {
 
@@ -36,7 +37,7 @@ void ScriptOutput::Errors(std::string& lines) {
 int ScriptOutput::Finish(int status) {
   if (Flush()) return status;
   std::string why = "cannot write to standard output: ";
-  why += std::strerror(error_);
+  why += ErrorText(error_);
   return Refused(why);
 }
 

@@ -18,7 +18,7 @@ bool WriteAll(int fd, std::string_view bytes);
 
 class ScriptOutput {
  public:
-  static constexpr std::size_t kPiece = 64 * 1024;
+  static constexpr std::size_t kPiece = std::size_t{64} * 1024;
 
   // The text still to be written; append to it.
   std::string& text() { return text_; }

@@ -98,7 +98,7 @@ int RunChart(const std::vector<std::string_view>& words) {
   if (parsed.help) return Help(kChartUsage);
   std::optional<ChartPlan> plan;
   const std::string why = PlanChart(parsed.command, Today(), plan);
-  if (!why.empty()) return Refused(why);
+  if (!why.empty() || !plan) return Refused(why);
   ScriptOutput output;
   for (const std::string& line : plan->chart.Heading()) {
     output.text() += line;

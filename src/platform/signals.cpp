@@ -62,7 +62,7 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
               "signal handlers need lock-free atomics");
 
 constexpr char kCancel = '\x18';  // CAN: ends an escape sequence a frame left open
-constexpr std::size_t kAltStackSize = 64 * 1024;
+constexpr std::size_t kAltStackSize = std::size_t{64} * 1024;
 
 SignalAction ActionOf(int sig) {
   const auto* rule = std::ranges::find(kSignalTable, sig, &SignalRule::signal);
@@ -182,7 +182,7 @@ void OnFatalSignal(int sig) {
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, sig);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
   raise(sig);
   _exit(128 + sig);  // not reached: the default action of every fatal signal ends the process
 }

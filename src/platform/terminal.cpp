@@ -174,7 +174,7 @@ bool Terminal::WriteAll(std::string_view bytes) noexcept {
       pollfd out{.fd = out_fd_, .events = POLLOUT, .revents = 0};
       if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
       if (out.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
-    } else if (!(n < 0 && errno == EINTR)) {
+    } else if (n >= 0 || errno != EINTR) {
       return false;
     }
   }

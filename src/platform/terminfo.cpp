@@ -108,7 +108,7 @@ std::vector<std::pair<std::string, std::string>> EntryStrings() {
   for (int i = 0; i < entry.num_Strings; ++i) {
     const char* value = entry.Strings[i];
     // Absent is a null pointer, cancelled (@ in the source) is -1.
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) continue;
     const char* name =
         i < standard ? strnames[i]
                      : entry.ext_Names[entry.ext_Booleans + entry.ext_Numbers + (i - standard)];
