@@ -40,12 +40,11 @@ endif()
 
 # Fortified libc calls (length-checked copies and reads), at level 3, whose
 # checks of sizes known only at run time leave clang builds checked calls too
-# (at level 2 clang keeps none in this program). Only
-# in optimised builds, since glibc needs the optimiser for them and warns at
-# -O0; not
-# under the sanitizers, which check the same calls their own way; and never
-# a second definition when the user's flags (Debian's CPPFLAGS) or the
-# compiler itself already set a level.
+# (at level 2 clang keeps none in this program). Only in optimised builds,
+# since glibc needs the optimiser for them and warns at -O0; not under the
+# sanitizers, which check the same calls their own way; and never a second
+# definition when the user's flags (Debian's CPPFLAGS) or the compiler itself
+# already set a level.
 function(velquora_fortify)
   set(user_flags "${CMAKE_CXX_FLAGS}")
   foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
