@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "common/utf8.h"
+
 namespace velquora {
 namespace {
 
@@ -81,6 +83,17 @@ std::string Cp437ToUtf8(std::string_view codes) {
   for (char code : codes)
     AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
   return out;
+}
+
+void AppendPrinterUtf8(std::string& out, std::string_view codes) {
+  for (char code : codes) {
+    const auto value = static_cast<std::uint8_t>(code);
+    if (value < 0x80) {
+      out.push_back(code);
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(value));
+    }
+  }
 }
 
 }  // namespace velquora

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/utf8.h"
-
 namespace velquora {
 
 // The code point of the glyph the PC shows for a code: 32-126 as ASCII, the
@@ -23,5 +21,10 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point);
 
 // The glyphs of a string of codes, in UTF-8.
 std::string Cp437ToUtf8(std::string_view codes);
+
+// Codes as a printer, a spooler or a text file takes them in UTF-8: below
+// 128 the byte itself (a control code stays the control it is: CR, LF, or
+// one the user typed), from 128 on the glyph.
+void AppendPrinterUtf8(std::string& out, std::string_view codes);
 
 }  // namespace velquora

@@ -5,6 +5,7 @@
 
 #include "common/number_text.h"
 #include "dates/day_number.h"
+#include "frontend/cp437.h"
 #include "frontend/date_entry.h"
 #include "frontend/line_editor.h"
 #include "frontend/report_lines.h"

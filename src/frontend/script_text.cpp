@@ -127,21 +127,6 @@ std::string TooLongForAnAnswer(std::size_t characters) {
          std::to_string(LineEditor::kMaxLength) + " an answer holds";
 }
 
-void AppendPrinterUtf8(std::string& out, std::string_view codes) {
-  if (IsAscii(codes)) {
-    out += codes;
-    return;
-  }
-  for (char code : codes) {
-    const auto value = static_cast<std::uint8_t>(code);
-    if (value < 0x80) {
-      out.push_back(code);
-    } else {
-      AppendUtf8(out, Cp437ToUnicode(value));
-    }
-  }
-}
-
 bool SpellsTheSame(std::string_view utf8, std::string_view codes) {
   // Each character outside ASCII became one code; it comes back as its
   // glyph exactly when that code is one from 128 on.

@@ -26,10 +26,6 @@ std::string Refusal(std::string_view what, std::string_view given, std::string_v
 // Why a text of this many characters cannot be typed at a prompt.
 std::string TooLongForAnAnswer(std::size_t characters);
 
-// Codes as the printer sends them in UTF-8: below 128 the byte itself (a
-// control code stays the control it is), from 128 on the glyph.
-void AppendPrinterUtf8(std::string& out, std::string_view codes);
-
 // Whether AppendPrinterUtf8 gives `codes`, made from `utf8`, back as those
 // very bytes: true unless a glyph stood for a control code (U+263A for 1).
 bool SpellsTheSame(std::string_view utf8, std::string_view codes);

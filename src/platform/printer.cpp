@@ -9,7 +9,6 @@
 #include <cstring>
 #include <utility>
 
-#include "common/utf8.h"
 #include "frontend/cp437.h"
 #include "platform/error_text.h"
 
@@ -139,22 +138,6 @@ std::optional<PrinterCharset> ParsePrinterCharset(const char* setting) {
   return std::nullopt;
 }
 
-std::string PrinterUtf8(std::string_view codes) {
-  std::string out;
-  out.reserve(codes.size() * 2);
-  for (char c : codes) {
-    const auto code = static_cast<std::uint8_t>(c);
-    // A control code drives the printer (CR, LF) or is the user's own: it
-    // goes out as the byte it is, never as the symbol the screen draws.
-    if (code < 32 || code == 127) {
-      out.push_back(c);
-    } else {
-      AppendUtf8(out, Cp437ToUnicode(code));
-    }
-  }
-  return out;
-}
-
 PrinterStatus MapLpStatus(int lp_status) {
   if (lp_status & kLpPaperOut) return PrinterStatus::kOutOfPaper;
   if (!(lp_status & kLpSelected)) return PrinterStatus::kTimeout;
@@ -218,7 +201,9 @@ PrinterStatus ChannelPrinter::Send(std::string_view bytes) {
     if (opened != PrinterStatus::kOk) return opened;
   }
   if (!utf8_) return WriteAll(bytes);
-  return WriteAll(PrinterUtf8(bytes));
+  std::string text;
+  AppendPrinterUtf8(text, bytes);
+  return WriteAll(text);
 }
 
 PrinterStatus ChannelPrinter::OpenChannel() {

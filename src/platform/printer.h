@@ -38,9 +38,6 @@ PrinterTarget ParsePrinterSetting(const char* setting);
 // utf-8 and utf8 in any case; nullopt for anything else.
 std::optional<PrinterCharset> ParsePrinterCharset(const char* setting);
 
-// The codes as UTF-8 glyphs, the control codes (0-31, 127) kept as they are.
-std::string PrinterUtf8(std::string_view codes);
-
 // How the errno of a failed open or write maps onto a printer condition.
 // `lp_status` is the LPGETSTATUS byte when the channel is a parallel printer
 // (nullopt otherwise); it only matters for EIO.
