@@ -181,9 +181,8 @@ std::optional<TerminalType> LoadTerminalType(const std::string& term, std::strin
   }
   if (const std::string* on = FindString(strings, "smkx"))
     type.render.keypad_on = WithoutPadding(*on);
-  if (const std::string* off = FindString(strings, "rmkx")) {
+  if (const std::string* off = FindString(strings, "rmkx"))
     type.render.keypad_off = WithoutPadding(*off);
-  }
   // The Linux console (and its variants) set their cursor's shape with their
   // own code, which the normal-cursor string uses.
   const std::string* normal = FindString(strings, "cnorm");

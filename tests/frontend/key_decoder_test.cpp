@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "frontend/cp437.h"
 #include "frontend/key_table.h"
 
