@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/script_output.h"
+
 // The version comes from project() in the top-level CMakeLists.txt and the
 // copyright from LICENSE, so that --version and the package never disagree.
 #if !defined(VELQUORA_VERSION) || !defined(VELQUORA_COPYRIGHT)
@@ -16,9 +18,7 @@
 namespace velquora {
 namespace {
 
-constexpr int kExitOk = 0;
 constexpr int kExitWriteFailed = 1;
-constexpr int kExitUsage = 2;
 
 // A command for scripts adds its synopsis under the first line
 // ("  or:  velquora ...") and its entry under a heading of its own.
@@ -143,21 +143,15 @@ Parsed Parse(std::span<char* const> args) {
 // Writes the whole text and reports whether it reached the stream; the check
 // after fflush catches a full disk or a closed pipe, which would otherwise go
 // unnoticed until exit and leave a truncated help text with status 0.
-bool WriteAll(std::FILE* stream, std::string_view text) {
+bool WriteAndFlush(std::FILE* stream, std::string_view text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
   return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;
 }
 
 int Inform(std::string_view text) {
-  if (WriteAll(stdout, text)) return kExitOk;
+  if (WriteAndFlush(stdout, text)) return kExitOk;
   std::fputs("velquora: cannot write to standard output\n", stderr);
   return kExitWriteFailed;
-}
-
-int UsageError(std::string_view message) {
-  WriteAll(stderr,
-           Join({"velquora: ", message, "\nTry 'velquora --help' for more information.\n"}));
-  return kExitUsage;
 }
 
 }  // namespace

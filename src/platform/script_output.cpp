@@ -49,4 +49,12 @@ int Refused(std::string_view why) {
   return kExitRefused;
 }
 
+int UsageError(std::string_view message) {
+  std::string text = "velquora: ";
+  text += message;
+  text += "\nTry 'velquora --help' for more information.\n";
+  WriteAll(STDERR_FILENO, text);
+  return kExitUsage;
+}
+
 }  // namespace velquora

@@ -42,4 +42,8 @@ class ScriptOutput {
 // "velquora: WHY" on standard error; returns kExitRefused.
 int Refused(std::string_view why);
 
+// "velquora: MESSAGE" and the pointer to --help on standard error; returns
+// kExitUsage.
+int UsageError(std::string_view message);
+
 }  // namespace velquora

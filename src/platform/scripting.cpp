@@ -1,7 +1,5 @@
 #include "platform/scripting.h"
 
-#include <unistd.h>
-
 #include <ctime>
 #include <exception>
 #include <optional>
@@ -20,8 +18,6 @@ namespace {
 
 // As for the interactive program: a failure of the program itself.
 constexpr int kExitInternal = 70;
-
-constexpr std::string_view kTryHelp = "Try 'velquora --help' for more information.\n";
 
 constexpr std::string_view kCompareUsage =
     "Usage: velquora compare [--json] NAME1 DATE1 NAME2 DATE2\n"
@@ -45,15 +41,11 @@ constexpr std::string_view kChartUsage =
     "of the second, * two in one cell. W is the width of a row, 40 to 200\n"
     "(default 80). Dates are read as the dialog reads them.\n";
 
-int UsageError(std::string_view command, std::string_view error) {
-  std::string text = "velquora: ";
-  text += command;
-  text += ": ";
-  text += error;
-  text += '\n';
-  text += kTryHelp;
-  WriteAll(STDERR_FILENO, text);
-  return kExitUsage;
+int CommandUsageError(std::string_view command, std::string_view error) {
+  std::string message(command);
+  message += ": ";
+  message += error;
+  return UsageError(message);
 }
 
 int Help(std::string_view usage) {
@@ -64,7 +56,7 @@ int Help(std::string_view usage) {
 
 int RunCompare(const std::vector<std::string_view>& words) {
   const Parsed<CompareCommand> parsed = ParseCompare(words);
-  if (!parsed.error.empty()) return UsageError("compare", parsed.error);
+  if (!parsed.error.empty()) return CommandUsageError("compare", parsed.error);
   if (parsed.help) return Help(kCompareUsage);
   const CompareCommand& command = parsed.command;
   if (command.batch) {
@@ -94,7 +86,7 @@ CalendarDate Today() {
 
 int RunChart(const std::vector<std::string_view>& words) {
   const Parsed<ChartCommand> parsed = ParseChart(words);
-  if (!parsed.error.empty()) return UsageError("chart", parsed.error);
+  if (!parsed.error.empty()) return CommandUsageError("chart", parsed.error);
   if (parsed.help) return Help(kChartUsage);
   std::optional<ChartPlan> plan;
   const std::string why = PlanChart(parsed.command, Today(), plan);
