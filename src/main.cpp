@@ -19,6 +19,7 @@
 #include "frontend/program_exit.h"
 #include "platform/command_line.h"
 #include "platform/printer.h"
+#include "platform/script_output.h"
 #include "platform/scripting.h"
 #include "platform/terminal.h"
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     terminal.reset();
     std::fprintf(stderr, "velquora: internal error: %s\n", failure.what());
     printer->Finish(WriteLine);
-    return 70;
+    return velquora::kExitInternal;
   }
   // The terminal first, so that the printer's lines and its wait for a
   // command happen on a cooked terminal, where Ctrl+C can end that wait.

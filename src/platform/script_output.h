@@ -12,6 +12,9 @@ namespace velquora {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;
 inline constexpr int kExitUsage = 2;
+// A failure of the program itself (sysexits' EX_SOFTWARE), in the dialog as
+// in the scripting commands.
+inline constexpr int kExitInternal = 70;
 
 // All of `bytes` to the descriptor, retrying interrupted writes.
 bool WriteAll(int fd, std::string_view bytes);

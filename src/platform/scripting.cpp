@@ -16,9 +16,6 @@
 namespace velquora {
 namespace {
 
-// As for the interactive program: a failure of the program itself.
-constexpr int kExitInternal = 70;
-
 constexpr std::string_view kCompareUsage =
     "Usage: velquora compare [--json] NAME1 DATE1 NAME2 DATE2\n"
     "       velquora compare --batch [--json] < PAIRS\n"
