@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "common/driver_state.h"
 
@@ -11,6 +12,8 @@ namespace velquora {
 
 // Physical, emotional, intellectual, in days: always handled in this order.
 inline constexpr std::array<double, 3> kCycleLengths = {23, 28, 33};
+inline constexpr std::array<std::string_view, 3> kCycleNames = {"physical", "emotional",
+                                                                "intellectual"};
 
 // One cycle's share of a comparison: its length in days, where the day gap
 // leaves the two people in it (1 to the length; the length means the same

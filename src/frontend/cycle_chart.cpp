@@ -16,7 +16,6 @@ namespace velquora {
 namespace {
 
 constexpr std::array<std::string_view, 2> kLetters = {"PEI", "pei"};
-constexpr std::array<std::string_view, 3> kCycleNames = {"physical", "emotional", "intellectual"};
 constexpr char kShared = '*';
 constexpr char kZeroLine = '|';
 constexpr char kMarker = '+';

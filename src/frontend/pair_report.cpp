@@ -14,8 +14,6 @@
 namespace velquora {
 namespace {
 
-constexpr std::array<std::string_view, 3> kCycleNames = {"physical", "emotional", "intellectual"};
-
 // Whole numbers as JSON integers; every one here is below 2^24.
 void AppendWhole(std::string& out, float value) {
   out += std::to_string(static_cast<long>(value));
