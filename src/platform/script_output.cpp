@@ -41,19 +41,25 @@ int ScriptOutput::Finish(int status) {
   return Refused(why);
 }
 
+namespace {
+
+// "velquora: MESSAGE" and `after` on standard error, in one write.
+void SayOnStderr(std::string_view message, std::string_view after) {
+  std::string text = "velquora: ";
+  text += message;
+  text += after;
+  WriteAll(STDERR_FILENO, text);
+}
+
+}  // namespace
+
 int Refused(std::string_view why) {
-  std::string line = "velquora: ";
-  line += why;
-  line += '\n';
-  WriteAll(STDERR_FILENO, line);
+  SayOnStderr(why, "\n");
   return kExitRefused;
 }
 
 int UsageError(std::string_view message) {
-  std::string text = "velquora: ";
-  text += message;
-  text += "\nTry 'velquora --help' for more information.\n";
-  WriteAll(STDERR_FILENO, text);
+  SayOnStderr(message, "\nTry 'velquora --help' for more information.\n");
   return kExitUsage;
 }
 
