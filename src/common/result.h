@@ -1,0 +1,57 @@
+// The one way an operation says it could not do what was asked: a Refusal,
+// carried in a Result beside the value it would have given, or alone in an
+// optional where there is no value. Nothing is thrown across layers for an
+// expected failure, and no empty string stands for success.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace velquora {
+
+// Why something was refused, as one line of text for a person (no program
+// name, no line end). `status` is the exit status a command that ends on it
+// would give; 1 unless the refusal says otherwise (2 for a usage error).
+struct Refusal {
+  std::string text;
+  int status = 1;
+  bool operator==(const Refusal&) const = default;
+};
+
+// A refusal or nothing: for operations that have no value to give.
+using MaybeRefusal = std::optional<Refusal>;
+
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(Refusal refusal) : state_(std::in_place_index<1>, std::move(refusal)) {}
+
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  // Only when ok().
+  const T& value() const& { return *std::get_if<0>(&state_); }
+  T& value() & { return *std::get_if<0>(&state_); }
+  T&& value() && { return std::move(*std::get_if<0>(&state_)); }
+  const T& operator*() const& { return value(); }
+  T& operator*() & { return value(); }
+  const T* operator->() const { return &value(); }
+  T* operator->() { return &value(); }
+
+  // Only when !ok().
+  const Refusal& refusal() const { return *std::get_if<1>(&state_); }
+
+  // The refusal, or nothing when there is a value: to pass a failure on.
+  MaybeRefusal refused() const {
+    if (ok()) return std::nullopt;
+    return refusal();
+  }
+
+ private:
+  std::variant<T, Refusal> state_;
+};
+
+}  // namespace velquora
