@@ -34,8 +34,9 @@ void BatchCompare::Line(std::string_view line, std::string& out, std::string& er
                     ", expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2",
                 errors);
   }
-  const std::string why = report_.Compare({fields[0], fields[1], fields[2], fields[3]});
-  if (!why.empty()) return Skip(why, errors);
+  if (const MaybeRefusal why = report_.Compare({fields[0], fields[1], fields[2], fields[3]})) {
+    return Skip(why->text, errors);
+  }
   if (format_ == BatchFormat::kJsonLines) {
     report_.AppendJson(out);
   } else {

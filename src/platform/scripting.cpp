@@ -61,8 +61,9 @@ int RunCompare(const std::vector<std::string_view>& words) {
   }
   PairReport report;
   const std::vector<std::string_view>& pair = command.operands;
-  const std::string why = report.Compare({pair[0], pair[1], pair[2], pair[3]});
-  if (!why.empty()) return Refused(why);
+  if (const MaybeRefusal why = report.Compare({pair[0], pair[1], pair[2], pair[3]})) {
+    return Refused(why->text);
+  }
   ScriptOutput output;
   if (command.json) {
     report.AppendJson(output.text());
@@ -85,9 +86,8 @@ int RunChart(const std::vector<std::string_view>& words) {
   const Parsed<ChartCommand> parsed = ParseChart(words);
   if (!parsed.error.empty()) return CommandUsageError("chart", parsed.error);
   if (parsed.help) return Help(kChartUsage);
-  std::optional<ChartPlan> plan;
-  const std::string why = PlanChart(parsed.command, Today(), plan);
-  if (!why.empty() || !plan) return Refused(why);
+  const Result<ChartPlan> plan = PlanChart(parsed.command, Today());
+  if (!plan) return Refused(plan.refusal().text);
   ScriptOutput output;
   for (const std::string& line : plan->chart.Heading()) {
     output.text() += line;

@@ -23,20 +23,20 @@ DriverState StateWithLeftovers(std::string date_text) {
 
 // The fields a date operation writes besides DateError, compared as one
 // and printed whole when they differ.
-struct DateFields {
+struct RecordFields {
   std::string text;
   float month, day, year;
   std::string month_text, day_text, year_text;
-  bool operator==(const DateFields&) const = default;
+  bool operator==(const RecordFields&) const = default;
 };
 
-void PrintTo(const DateFields& fields, std::ostream* os) {
+void PrintTo(const RecordFields& fields, std::ostream* os) {
   *os << '"' << fields.text << "\" as " << fields.month << ", " << fields.day << ", " << fields.year
       << " from \"" << fields.month_text << "\", \"" << fields.day_text << "\", \""
       << fields.year_text << '"';
 }
 
-DateFields FieldsOf(const DriverState& state) {
+RecordFields FieldsOf(const DriverState& state) {
   return {state.DateText,  state.DateMonth, state.DateDay, state.DateYear,
           state.MonthText, state.DayText,   state.YearText};
 }
@@ -94,14 +94,23 @@ TEST(CheckDate, AcceptsOrRejectsEachTypedText) {
     DriverState state = StateWithLeftovers(c.typed);
     CheckDate(state);
     EXPECT_EQ(state.DateError, c.accepted ? "" : kBadDateMessage);
-    const DateFields expected{c.cleaned ? c.cleaned : c.typed,
-                              c.month,
-                              c.day,
-                              c.year,
-                              c.month_text,
-                              c.day_text,
-                              c.year_text};
+    const RecordFields expected{c.cleaned ? c.cleaned : c.typed,
+                                c.month,
+                                c.day,
+                                c.year,
+                                c.month_text,
+                                c.day_text,
+                                c.year_text};
     EXPECT_EQ(FieldsOf(state), expected);
+    // The reader of a typed date, which the record's checker is built on,
+    // gives the same numbers or the same refusal, blanks and all.
+    const Result<DateNumbers> read = ReadTypedDate(c.typed);
+    ASSERT_EQ(read.ok(), c.accepted);
+    if (read) {
+      EXPECT_EQ(*read, (DateNumbers{c.month, c.day, c.year}));
+    } else {
+      EXPECT_EQ(read.refusal().text, kBadDateMessage);
+    }
   }
 }
 
@@ -127,7 +136,7 @@ TEST(SplitDate, FailsWithItsOwnNameAndTheRejectionValues) {
     DriverState state = StateWithLeftovers(text);
     SplitDate(state);
     EXPECT_EQ(state.DateError, kSplitterName);
-    const DateFields rejected{text, 0, 0, 0, "Err.", "Err.", "Err."};
+    const RecordFields rejected{text, 0, 0, 0, "Err.", "Err.", "Err."};
     EXPECT_EQ(FieldsOf(state), rejected);
   }
 }

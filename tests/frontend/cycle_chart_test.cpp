@@ -123,13 +123,14 @@ ChartCommand Command(std::vector<std::string_view> operands, std::optional<std::
 // lines name them, their birth dates and their days alive, within the width.
 TEST(PlanChart, HeaderAgreesWithCompare) {
   PairReport report;
-  ASSERT_EQ(report.Compare({"Ann", "9/15/43", "Bob", "12/31/1999"}), "");
+  ASSERT_EQ(report.Compare({"Ann", "9/15/43", "Bob", "12/31/1999"}), std::nullopt);
   std::string tsv;
   report.AppendTabSeparated(tsv);
   ASSERT_EQ(tsv, "Ann\tBob\t91\t35\t87\t71");
 
-  std::optional<ChartPlan> plan;
-  ASSERT_EQ(PlanChart(Command({"Ann", "9/15/43", "Bob", "12/31/1999"}, "6/15/2026"), {}, plan), "");
+  const Result<ChartPlan> plan =
+      PlanChart(Command({"Ann", "9/15/43", "Bob", "12/31/1999"}, "6/15/2026"), {});
+  ASSERT_TRUE(plan.ok()) << plan.refusal().text;
   const std::int64_t first = CountOf({6, 15, 2026});
   EXPECT_EQ(plan->first_day, first);
   EXPECT_EQ(plan->days, 29);
@@ -146,24 +147,26 @@ TEST(PlanChart, HeaderAgreesWithCompare) {
 }
 
 TEST(PlanChart, NarrowHeadersWrapAndNamesCountInCodes) {
-  std::optional<ChartPlan> plan;
-  ASSERT_EQ(PlanChart(Command({"Jos\xc3\xa9", "2/29/2000"}, "3/1/2000", 1, 40), {}, plan), "");
+  Result<ChartPlan> plan = PlanChart(Command({"Jos\xc3\xa9", "2/29/2000"}, "3/1/2000", 1, 40), {});
+  ASSERT_TRUE(plan.ok());
   const std::vector<std::string> heading = plan->chart.Heading();
   EXPECT_EQ(heading[0], "Jos\xc3\xa9 (P E I): born 02/29/2000,");
   EXPECT_EQ(heading[1], "  1 days alive on 03/01/2000");
   for (const std::string& line : heading)
     EXPECT_LE(line.size(), 41u) << line;  // the one e-acute is two bytes
-  ASSERT_EQ(PlanChart(Command({"A", "1/2/2000"}, "1/1/2000", 1), {}, plan), "");
+  plan = PlanChart(Command({"A", "1/2/2000"}, "1/1/2000", 1), {});
+  ASSERT_TRUE(plan.ok());
   EXPECT_EQ(plan->chart.Heading()[0], "A (P E I): born 01/02/2000, born 1 days after 01/01/2000");
 }
 
 TEST(PlanChart, TodayUnlessTheCommandNamesADay) {
-  std::optional<ChartPlan> plan;
-  ASSERT_EQ(PlanChart(Command({"A", "1/1/1753"}, std::nullopt), {7, 4, 1776}, plan), "");
+  const Result<ChartPlan> plan = PlanChart(Command({"A", "1/1/1753"}, std::nullopt), {7, 4, 1776});
+  ASSERT_TRUE(plan.ok());
   EXPECT_EQ(plan->first_day, 8696);
 }
 
 TEST(PlanChart, RefusalsNameWhatWasGivenAndWhy) {
+  const std::string long_date = "1/1/1" + std::string(252, ' ');
   struct Case {
     ChartCommand command;
     std::string why;
@@ -177,16 +180,18 @@ TEST(PlanChart, RefusalsNameWhatWasGivenAndWhy) {
        "name 1 'A\xe2\x98\x83': code page 437 has no '\xe2\x98\x83' (U+2603)"},
       {Command({"A", "1/1/50"}, "1/1/100"),
        "--from date '1/1/100': The year 1753 is the earliest this system works."},
+      {Command({"A", long_date}, std::nullopt),
+       "date of birth 1 '" + long_date + "': 257 characters, over the 255 an answer holds"},
       {Command({"A", "1/1/50"}, "12/31/47686", 2),
        "2 days from 12/31/47686 run past 12/31/47686, the latest day this system counts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    std::optional<ChartPlan> plan;
-    EXPECT_EQ(PlanChart(c.command, {1, 1, 2026}, plan), c.why);
+    const Result<ChartPlan> plan = PlanChart(c.command, {1, 1, 2026});
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.refusal().text, c.why);
   }
-  std::optional<ChartPlan> plan;
-  EXPECT_EQ(PlanChart(Command({"A", "1/1/50"}, "12/31/47686", 1), {1, 1, 2026}, plan), "");
+  EXPECT_TRUE(PlanChart(Command({"A", "1/1/50"}, "12/31/47686", 1), {1, 1, 2026}).ok());
 }
 
 }  // namespace
