@@ -1,5 +1,6 @@
 #include "frontend/chart_command.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ Result<ChartPlan> PlanChart(const ChartCommand& command, const CalendarDate& tod
                    " run past " + ChartDate(kLastCountedDay) +
                    ", the latest day this system counts"};
   }
-  return ChartPlan{CycleChart(std::move(people), *first_day, command.width), *first_day,
+  const std::int64_t last_day = *first_day + std::max(command.days, 1) - 1;
+  return ChartPlan{CycleChart(std::move(people), *first_day, command.width, last_day), *first_day,
                    command.days};
 }
 
