@@ -5,7 +5,6 @@
 // the console; catching it here lets the terminal guard restore every mode
 // before the process exits.
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "platform/printer.h"
 #include "platform/script_output.h"
 #include "platform/scripting.h"
+#include "platform/stderr_lines.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -37,8 +37,9 @@ velquora::ProgramExit RunProgram(velquora::Terminal& terminal, velquora::Printer
   }
 }
 
+// A printer's note: a command's own messages may add lines of their own.
 void WriteLine(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  velquora::WriteErrorText(line);
 }
 
 }  // namespace
@@ -57,12 +58,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<velquora::ChannelPrinter> printer = velquora::MakePrinter(
       std::getenv("VELQUORA_PRINTER"), std::getenv("VELQUORA_PRINTER_CHARSET"), error);
   if (!printer) {
-    std::fprintf(stderr, "velquora: %s\n", error.c_str());
+    velquora::WriteErrorLine("velquora: " + error);
     return 1;
   }
   std::unique_ptr<velquora::Terminal> terminal = velquora::Terminal::Open(error);
   if (!terminal) {
-    std::fprintf(stderr, "velquora: %s\n", error.c_str());
+    velquora::WriteErrorLine("velquora: " + error);
     return 1;
   }
 
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
     exit = RunProgram(*terminal, *printer);
   } catch (const std::exception& failure) {
     terminal.reset();
-    std::fprintf(stderr, "velquora: internal error: %s\n", failure.what());
+    velquora::WriteErrorLine(std::string("velquora: internal error: ") + failure.what());
     printer->Finish(WriteLine);
     return velquora::kExitInternal;
   }

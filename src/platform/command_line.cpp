@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/script_output.h"
+#include "platform/stderr_lines.h"
 
 // The version comes from project() in the top-level CMakeLists.txt and the
 // copyright from LICENSE, so that --version and the package never disagree.
@@ -150,7 +151,7 @@ bool WriteAndFlush(std::FILE* stream, std::string_view text) {
 
 int Inform(std::string_view text) {
   if (WriteAndFlush(stdout, text)) return kExitOk;
-  std::fputs("velquora: cannot write to standard output\n", stderr);
+  WriteErrorLine("velquora: cannot write to standard output");
   return kExitWriteFailed;
 }
 

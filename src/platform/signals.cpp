@@ -16,6 +16,9 @@
 #include <string>
 #include <system_error>
 
+#include "platform/child_group.h"
+#include "platform/stderr_lines.h"
+
 namespace velquora {
 
 struct RestoreBuffer {
@@ -172,7 +175,10 @@ void OnSuspendSignal(int) {
   errno = saved_errno;
 }
 
+// The printer command is stopped first: it takes one system call, and the
+// restore may be cut short by another signal.
 void OnFatalSignal(int sig) {
+  StopChildGroup();
   if (SignalState* state = g_state.load()) EmergencyRestore(*state);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -262,7 +268,7 @@ void Release(SignalState& state) noexcept {
   if (state.alt_stack && sigaltstack(&state.previous_stack, nullptr) != 0) {
     // Still in use by the kernel: keeping the memory is the safe choice.
     static_cast<void>(state.alt_stack.release());
-    std::fprintf(stderr, "velquora: cannot restore the alternate signal stack\n");
+    WriteErrorLine("velquora: cannot restore the alternate signal stack");
   }
   for (int fd : {state.wake_read, state.wake_write, state.restore_out}) {
     if (fd >= 0) close(fd);
@@ -318,8 +324,10 @@ void SignalHandlers::Install() {
 void SignalHandlers::Uninstall(std::size_t installed) noexcept {
   for (std::size_t i = 0; i < installed; ++i) {
     if (sigaction(kSignalTable[i].signal, &state_->previous[i], nullptr) != 0) {
-      std::fprintf(stderr, "velquora: cannot restore the handling of SIG%s\n",
-                   sigabbrev_np(kSignalTable[i].signal));
+      char line[64];
+      std::snprintf(line, sizeof line, "velquora: cannot restore the handling of SIG%s",
+                    sigabbrev_np(kSignalTable[i].signal));
+      WriteErrorLine(line);
     }
   }
 }

@@ -1,9 +1,11 @@
 // The printer through the real binary: each of its six failures provoked for
 // real with the reason the user is told after the end, a file target that is
 // appended to, never truncated, its character sets, and a printer command's
-// end: its status and messages, and a stuck one stopped whole by Ctrl+C.
+// end: its status and messages, and a stuck one stopped whole by Ctrl+C or
+// by a fatal signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -337,6 +339,50 @@ TEST(PrinterE2eTest, StuckCommandIsStoppedWholeByCtrlC) {
         std::regex("\nvelquora: printer \\|sleep 300: waiting ended by SIGINT; stopped with "
                    "SIGTERM; [0-9]+ bytes were never read\n$")))
         << ReadFile(errors);
+  }
+}
+
+}  // namespace
+}  // namespace velquora::e2e
+
+namespace velquora::e2e {
+namespace {
+
+// A fatal signal during the dialog, the printer command still running: the
+// program dies of its signal, and the command's whole group with it, so
+// that nothing of the printer is left under init.
+TEST(PrinterE2eTest, FatalSignalStopsTheCommandsWholeGroup) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}, {"SIGSEGV", SIGSEGV}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A command with a child of its own: sh waits for sleep.
+    TmuxSession tty("(ulimit -c 0; exec " + ProgramUnderTest() + ")",
+                    {{"VELQUORA_PRINTER", "|sleep 300; :"}});
+    AnswerDialogWithPrinter(tty);
+    ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
+    const int pid = tty.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ProcessInfo command;
+    for (const ProcessInfo& process : Processes())
+      if (process.parent == pid) command = process;
+    ASSERT_GT(command.pid, 0) << "no printer command";
+    ASSERT_TRUE(GroupRuns(command.group));
+
+    ASSERT_TRUE(tty.Signal(c.signal));
+    EXPECT_EQ(tty.WaitForExit(), 128 + c.signal);
+    const auto ended = steady_clock::now();
+    while (GroupRuns(command.group) && steady_clock::now() - ended < milliseconds(1000))
+      std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_FALSE(GroupRuns(command.group)) << "the printer command outlived the program";
+    if (GroupRuns(command.group)) kill(-command.group, SIGKILL);  // leave nothing behind
+    EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
   }
 }
 
