@@ -386,5 +386,59 @@ TEST(PrinterE2eTest, FatalSignalStopsTheCommandsWholeGroup) {
   }
 }
 
+// After a printer failure the cause goes to standard error once the terminal
+// is restored. A standard error that cannot take it (a pipe whose reader has
+// gone, a file at the size limit) loses the line, not the normal end: no
+// SIGPIPE, no SIGXFSZ, status 0.
+TEST(PrinterE2eTest, StandardErrorThatFailsAfterAPrinterFailureStillEndsNormally) {
+  struct Case {
+    const char* name;
+    const char* program;  // %s: the binary, %d: a file of the temporary folder
+    const char* file;     // what that file holds at the end
+  };
+  const Case cases[] = {
+      // The wrapper records the status of the pipeline's end: the program's
+      // own goes to a file.
+      {"a pipe whose reader has gone", "{ %s 2>&1 >/dev/tty; echo $? >%d; } | true", "0\n"},
+      // No file may grow, the status file neither: the wrapper's status is
+      // the program's.
+      {"a file at its size limit", "(ulimit -f 0; exec %s 2>%d)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = dir.File("status");
+    std::string program = c.program;
+    program.replace(program.find("%s"), 2, ProgramUnderTest());
+    program.replace(program.find("%d"), 2, file);
+    TmuxSession tty(program, {{"VELQUORA_PRINTER", "/dev/full"}});
+    AnswerDialogWithPrinter(tty);
+    ASSERT_TRUE(tty.WaitForRow(23, "Hit any key to return to system"));
+    EXPECT_EQ(PressKeysUntilExit(tty), 0);
+    EXPECT_EQ(ReadFile(file), c.file);
+    EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+  }
+}
+
+// What a printer command says on its standard error is shown, never obeyed:
+// its escape sequences come back escaped.
+TEST(PrinterE2eTest, CommandsOwnMessagesAreShownEscaped) {
+  TempDir dir;
+  TmuxSession tty(
+      ProgramUnderTest() + " 2>" + dir.File("stderr"),
+      {{"VELQUORA_PRINTER", R"(|printf '\033]2;X\007\033[2J\nsecond\177\n' >&2; exit 3)"}});
+  AnswerDialogWithPrinter(tty);
+  EXPECT_EQ(EndThePass(tty), 0);
+  const std::string said = ReadFile(dir.File("stderr"));
+  EXPECT_TRUE(std::regex_search(
+      said, std::regex(R"(: exited with status 3(; [0-9]+ bytes? (was|were) never read)?:)"
+                       "\n"
+                       R"(\\033\]2;X\\a\\033\[2J)"
+                       "\n"
+                       R"(second\\x7f)"
+                       "\n$")))
+      << said;
+}
+
 }  // namespace
 }  // namespace velquora::e2e
