@@ -21,9 +21,14 @@
 
 namespace velquora {
 
+// As large as the longest restore given so far: a terminal's keypad string
+// may be of any length, and a restore cut short could leave a string open
+// that swallows everything the shell writes after it. It grows outside the
+// handlers only, and only while it is not the one they would read.
 struct RestoreBuffer {
-  char bytes[SignalHandlers::kMaxRestoreBytes];
-  std::size_t size;
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+  std::size_t size = 0;
 };
 
 // Everything the handlers reach. Only async-signal-safe operations touch it
@@ -146,7 +151,7 @@ void WriteRestoreBytes(SignalState& state) {
   deadline.tv_nsec = (deadline.tv_nsec + budget_ns) % 1'000'000'000;
   const RestoreBuffer& restore = state.restore[active];
   if (WriteWithin(out, &kCancel, 1, deadline)) {
-    WriteWithin(out, restore.bytes, restore.size, deadline);
+    WriteWithin(out, restore.bytes.get(), restore.size, deadline);
   }
   PutBackBorrowedFlags(state);
 }
@@ -350,9 +355,13 @@ SignalEvents SignalHandlers::TakeEvents() {
 void SignalHandlers::SetRestoreBytes(std::string_view bytes) {
   SignalState& state = *state_;
   const int next = state.active_restore.load() == 0 ? 1 : 0;
-  const std::size_t size = std::min(bytes.size(), kMaxRestoreBytes);
-  std::memcpy(state.restore[next].bytes, bytes.data(), size);
-  state.restore[next].size = size;
+  RestoreBuffer& buffer = state.restore[next];
+  if (buffer.capacity < bytes.size()) {
+    buffer.capacity = std::max(bytes.size(), kRestoreBytesReserved);
+    buffer.bytes = std::make_unique<char[]>(buffer.capacity);
+  }
+  if (!bytes.empty()) std::memcpy(buffer.bytes.get(), bytes.data(), bytes.size());
+  buffer.size = bytes.size();
   state.active_restore.store(next);
 }
 
