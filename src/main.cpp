@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/driver_state.h"
 #include "frontend/console.h"
@@ -16,10 +17,12 @@
 #include "frontend/key_source.h"
 #include "frontend/keyboard.h"
 #include "frontend/program_exit.h"
+#include "platform/child_group.h"
 #include "platform/command_line.h"
 #include "platform/printer.h"
 #include "platform/script_output.h"
 #include "platform/scripting.h"
+#include "platform/signals.h"
 #include "platform/stderr_lines.h"
 #include "platform/terminal.h"
 
@@ -40,6 +43,17 @@ velquora::ProgramExit RunProgram(velquora::Terminal& terminal, velquora::Printer
 // A printer's note: a command's own messages may add lines of their own.
 void WriteLine(const std::string& line) {
   velquora::WriteErrorText(line);
+}
+
+// The printer's end, once the terminal's handlers are gone: a signal that
+// kills the program meanwhile (SIGQUIT during the wait for the command, say)
+// stops the command first, as it does during the dialog.
+int FinishPrinter(velquora::ChannelPrinter& printer) {
+  std::vector<int> deadly = {SIGINT};
+  for (const velquora::SignalRule& rule : velquora::kSignalTable)
+    if (rule.action == velquora::SignalAction::kFatal) deadly.push_back(rule.signal);
+  const velquora::StopChildGroupOnSignals stop_command(deadly);
+  return printer.Finish(WriteLine);
 }
 
 }  // namespace
@@ -73,14 +87,14 @@ int main(int argc, char** argv) {
   } catch (const std::exception& failure) {
     terminal.reset();
     velquora::WriteErrorLine(std::string("velquora: internal error: ") + failure.what());
-    printer->Finish(WriteLine);
+    FinishPrinter(*printer);
     return velquora::kExitInternal;
   }
   // The terminal first, so that the printer's lines and its wait for a
   // command happen on a cooked terminal, where Ctrl+C can end that wait.
   terminal.reset();
   if (!exit.note.empty()) WriteLine(exit.note);
-  const int stop_signal = printer->Finish(WriteLine);
+  const int stop_signal = FinishPrinter(*printer);
   if (exit.signal == 0) exit.signal = stop_signal;
   if (exit.signal != 0) {
     std::signal(exit.signal, SIG_DFL);

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <vector>
+
 namespace velquora {
 
 // Called once the command runs, and with -1 once it is reaped and its group
@@ -15,5 +17,25 @@ void PublishChildGroup(pid_t group) noexcept;
 // SIGTERM (and SIGCONT, should it be stopped) to the published group, if
 // any. Async-signal-safe: for the fatal-signal handler.
 void StopChildGroup() noexcept;
+
+}  // namespace velquora
+
+namespace velquora {
+
+// While it lives, each of `signals` whose handling is the default stops the
+// published group before the process dies of it: for the end, once the
+// terminal's own handlers are gone and the program waits for the command.
+// A signal whose handling is not the default (ignored by whoever started the
+// program, say) is left alone.
+class StopChildGroupOnSignals {
+ public:
+  explicit StopChildGroupOnSignals(const std::vector<int>& signals);
+  ~StopChildGroupOnSignals();
+  StopChildGroupOnSignals(const StopChildGroupOnSignals&) = delete;
+  StopChildGroupOnSignals& operator=(const StopChildGroupOnSignals&) = delete;
+
+ private:
+  std::vector<int> changed_;
+};
 
 }  // namespace velquora

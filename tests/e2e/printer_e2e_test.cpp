@@ -348,25 +348,38 @@ TEST(PrinterE2eTest, StuckCommandIsStoppedWholeByCtrlC) {
 namespace velquora::e2e {
 namespace {
 
-// A fatal signal during the dialog, the printer command still running: the
-// program dies of its signal, and the command's whole group with it, so
-// that nothing of the printer is left under init.
+// A fatal signal during the dialog or during the wait for the command at
+// the end: the program dies of its signal, and the command's whole group
+// with it, so that nothing of the printer is left under init.
 TEST(PrinterE2eTest, FatalSignalStopsTheCommandsWholeGroup) {
   using std::chrono::milliseconds;
   using std::chrono::steady_clock;
   struct Case {
     const char* name;
     int signal;
+    bool at_the_end;  // during the wait for the command, not the dialog
   };
   const Case cases[] = {
-      {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}, {"SIGSEGV", SIGSEGV}};
+      {"SIGTERM", SIGTERM, false},           {"SIGHUP", SIGHUP, false},
+      {"SIGQUIT", SIGQUIT, false},           {"SIGSEGV", SIGSEGV, false},
+      {"SIGQUIT at the end", SIGQUIT, true}, {"SIGUSR1 at the end", SIGUSR1, true},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string errors = dir.File("stderr");
     // A command with a child of its own: sh waits for sleep.
-    TmuxSession tty("(ulimit -c 0; exec " + ProgramUnderTest() + ")",
+    TmuxSession tty("(ulimit -c 0; exec " + ProgramUnderTest() + " 2>" + errors + ")",
                     {{"VELQUORA_PRINTER", "|sleep 300; :"}});
     AnswerDialogWithPrinter(tty);
     ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
+    if (c.at_the_end) {
+      tty.TypeLine("n");
+      const auto noted = steady_clock::now() + std::chrono::seconds(10);
+      while (ReadFile(errors).find("waiting") == std::string::npos && steady_clock::now() < noted)
+        std::this_thread::sleep_for(milliseconds(20));
+      ASSERT_NE(ReadFile(errors).find("waiting"), std::string::npos);
+    }
     const int pid = tty.ProgramPid();
     ASSERT_GT(pid, 0);
     ProcessInfo command;
