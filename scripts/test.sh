@@ -7,6 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# What building and testing need, installed when missing (a new package
+# goes into scripts/packages/build.txt or test.txt).
+bash scripts/install-packages.sh build test
+
 # The configure step's one line naming the compiler, build type and generator.
 configured() { grep '^-- velquora '; }
 
