@@ -64,8 +64,16 @@ done
 
 echo "== lintian -I -E --pedantic on the .changes"
 changes=$(ls "${first}"/*.changes)
-lintian -I -E --pedantic "${changes}" >"${out}/lintian" 2>&1 || true
+lintian_status=0
+lintian -I -E --pedantic "${changes}" >"${out}/lintian" 2>"${out}/lintian.stderr" || lintian_status=$?
 cat "${out}/lintian"
+# As root it warns on stderr that it need not run as root; any other line
+# there is a fault of its own.
+if ((lintian_status)) || grep -qv 'running with root privileges is not recommended' "${out}/lintian.stderr"; then
+  cat "${out}/lintian.stderr"
+  echo "FAIL: lintian exited with status ${lintian_status}"
+  failures=$((failures + 1))
+fi
 kept=$(cat "${out}/lintian")
 for tag in ${TOLERATED_TAGS:-}; do
   kept=$(grep -v ": ${tag}\( \|$\)" <<<"${kept}" || true)
