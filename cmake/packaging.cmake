@@ -4,7 +4,6 @@
 # -DCMAKE_INSTALL_BINDIR=games (debian/rules). The Debian package itself is
 # made by debian/ alone; documents such as the copyright file and the
 # changelog are its business, not the plain install's.
-include(GNUInstallDirs)
 
 # LICENSE is the one source of the copyright holder and its years:
 # --version takes them from it.

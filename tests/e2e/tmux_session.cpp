@@ -85,7 +85,9 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
 
 TempDir::TempDir() {
   std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-  pattern += "/velquora-e2e-XXXXXX";
+  // Short: a printer file's path in here must leave its error line within
+  // the 80 columns that tests read it from.
+  pattern += "/vq-XXXXXX";
   char* made = mkdtemp(pattern.data());
   path_ = made ? made : "";
   if (!path_.empty()) chmod(path_.c_str(), 0777);
