@@ -2,9 +2,11 @@
 //
 // The first two input bytes place the read (the row, the length of a prompt
 // before it); every further byte is one key: below 0x80 the terminal byte
-// itself, from 0x80 on one of a table of escape sequences and UTF-8 texts.
-// Before each key the input checks what the keyboard has drawn so far
-// against a line editor of its own fed the same keys: the line within 255
+// itself, from 0x80 on one of a table of escape sequences and UTF-8 texts,
+// and 0xFF a paste of 64 typed characters in one read, so that short
+// inputs reach the longest line and go past it. Before each
+// read the input checks what the keyboard has drawn so far against a line
+// editor of its own fed the same keys: the line within 255
 // characters, the position within the line, the screen cells from the start
 // of the read showing the line with blanks after it, the cursor on the edit
 // position in the shape of the mode, one bell per refused key. The line read
@@ -105,10 +107,15 @@ struct FuzzKey {
   Key key;
 };
 
+// The byte that stands for a paste: kPasteLength characters, the letters
+// of the alphabet in turn.
+constexpr std::uint8_t kPasteByte = 0xFF;
+constexpr std::size_t kPasteLength = 64;
+
 const std::array<FuzzKey, 256>& FuzzKeys() {
   static const std::array<FuzzKey, 256> keys = [] {
     std::array<FuzzKey, 256> table;
-    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    for (std::size_t byte = 0; byte < kPasteByte; ++byte) {
       table[byte].bytes = byte < 0x80
                               ? std::string(1, static_cast<char>(byte))
                               : std::string(kLongKeys[(byte - 0x80) % std::size(kLongKeys)]);
@@ -167,8 +174,17 @@ class CheckedInput : public InputPort {
     const bool last = next_ >= keys_.size();
     CheckScreen(last);
     FUZZ_CHECK(!accepted_, "waits for a key after Enter");
-    const FuzzKey& next =
-        FuzzKeys()[last ? chars::kEnter : static_cast<std::uint8_t>(keys_[next_++])];
+    const auto byte =
+        last ? std::uint8_t{chars::kEnter} : static_cast<std::uint8_t>(keys_[next_++]);
+    if (byte == kPasteByte) {
+      for (std::size_t k = 0; k < kPasteLength; ++k) {
+        const char typed = static_cast<char>('a' + (pasted_++ % 26));
+        bytes += typed;
+        Apply(FuzzKeys()[static_cast<std::uint8_t>(typed)].key);
+      }
+      return now_;
+    }
+    const FuzzKey& next = FuzzKeys()[byte];
     bytes += next.bytes;
     Apply(next.key);
     return now_;
@@ -286,6 +302,7 @@ class CheckedInput : public InputPort {
   std::size_t next_ = 0;
   std::size_t longest_ = 0;
   int bells_ = 0;
+  std::size_t pasted_ = 0;
   bool accepted_ = false;
   bool broken_ = false;
   Millis now_{0};

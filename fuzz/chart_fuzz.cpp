@@ -1,0 +1,291 @@
+// The chart command's words through the chart planner, and the chart it
+// plans through its heading and rows.
+//
+// The input gives one or two names and birth dates, a first day or today,
+// a number of days and a width; dates are mostly built from numbers near
+// the calendar's edges (two-digit years, 1753, the step into year 10000,
+// 47686), padded with blanks at times past what a prompt takes. The plan
+// must be made exactly when every name and date can be taken and the days
+// fit the calendar; a refusal is showable once standard error shows it.
+// Every heading line is showable and within the width (but a name too long
+// for any line, alone on its line); the axis fits the width, its labels and
+// markers where the cells put -100%, -50%, 0, +50% and +100%. Every row is
+// printable ASCII within the width: the day's date, worked out here from
+// the day count, in a column as wide as the widest date of the chart, then
+// each cycle's letter in the cell nearest to its sine, '*' where two meet,
+// '|' on an empty zero cell. A run of rows is the rows of each day.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/shown_text.h"
+#include "frontend/chart_command.h"
+#include "frontend/date_entry.h"
+#include "fuzz_check.h"
+#include "text_checks.h"
+
+namespace velquora::fuzz {
+namespace {
+
+constexpr std::size_t kLongestAnswer = 255;
+constexpr std::int64_t kLastDay = 16777159;  // 12/31/47686
+// Rows checked one by one at each end of a long chart.
+constexpr int kRowsChecked = 48;
+
+// A date as someone would type it, near where the calendar's edges are.
+std::string TypedDate(FuzzedDataProvider& input) {
+  if (input.ConsumeIntegralInRange(0, 7) == 0) return input.ConsumeRandomLengthString(300);
+  static constexpr int kYears[][2] = {
+      {0, 99}, {1752, 2100}, {9995, 10005}, {47680, 47687}, {0, 99999}};
+  const auto& years = kYears[input.ConsumeIntegralInRange(0, 4)];
+  const int month = input.ConsumeIntegralInRange(0, 13);
+  const int day = input.ConsumeIntegralInRange(0, 32);
+  const int year = input.ConsumeIntegralInRange(years[0], years[1]);
+  const char divider = input.ConsumeBool() ? '/' : '-';
+  std::string typed =
+      std::to_string(month) + divider + std::to_string(day) + divider + std::to_string(year);
+  // Blanks count for nothing but the length.
+  if (input.ConsumeIntegralInRange(0, 3) == 0) {
+    typed.insert(input.ConsumeIntegralInRange<std::size_t>(0, typed.size()),
+                 input.ConsumeIntegralInRange<std::size_t>(0, 300), ' ');
+  }
+  return typed;
+}
+
+std::string Name(FuzzedDataProvider& input) {
+  std::string name = input.ConsumeRandomLengthString(300);
+  std::erase(name, '\0');  // a command-line word holds none
+  return name;
+}
+
+// Days from 1 March of year 0 to a civil date, and back (proleptic
+// Gregorian).
+std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+  y -= m <= 2;
+  const std::int64_t era = y / 400, yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+}
+
+// The date of a day count as mm/dd/yyyy (111 is 01/01/1753).
+std::string DateText(std::int64_t day_number) {
+  const std::int64_t z = day_number - 111 + DaysFromCivil(1753, 1, 1);
+  const std::int64_t era = z / 146097, doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", static_cast<int>(month), static_cast<int>(day),
+                static_cast<int>(year));
+  return text;
+}
+
+struct Typed {
+  std::vector<std::string> words;  // NAME DATE [NAME DATE]
+  std::optional<std::string> from;
+  CalendarDate today;
+  int days = 1;
+  int width = 80;
+};
+
+Typed ReadInput(FuzzedDataProvider& input) {
+  Typed typed;
+  const int people = input.ConsumeBool() ? 2 : 1;
+  for (int p = 0; p < people; ++p) {
+    typed.words.push_back(Name(input));
+    typed.words.push_back(TypedDate(input));
+  }
+  if (input.ConsumeIntegralInRange(0, 3) != 0) typed.from = TypedDate(input);
+  typed.today = {input.ConsumeIntegralInRange(1, 12), input.ConsumeIntegralInRange(1, 28),
+                 input.ConsumeIntegralInRange(1753, 47686)};
+  typed.width = input.ConsumeIntegralInRange(CycleChart::kMinWidth, CycleChart::kMaxWidth);
+  typed.days = input.ConsumeBool() ? input.ConsumeIntegralInRange(1, 100000)
+                                   : input.ConsumeIntegralInRange(1, 2 * kRowsChecked);
+  return typed;
+}
+
+// The day count of a date that the chart may take, or nothing.
+std::optional<std::int64_t> CountOf(std::string_view typed) {
+  if (typed.size() > kLongestAnswer) return std::nullopt;
+  const Result<CountedDate> date = EnterDate(typed);
+  if (!date) return std::nullopt;
+  return static_cast<std::int64_t>(date->day_number);
+}
+
+// Valid UTF-8 of characters that code page 437 holds, as many as a prompt
+// takes.
+bool NameTaken(std::string_view name) {
+  const std::optional<std::u32string> points = DecodeUtf8(name);
+  if (!points || points->size() > kLongestAnswer) return false;
+  return std::all_of(points->begin(), points->end(), [](char32_t point) {
+    return point < 0x80 || UnicodeToCp437(point).has_value();
+  });
+}
+
+std::string Describe(const Typed& typed) {
+  std::string text = "words:";
+  for (const std::string& word : typed.words)
+    text += " [" + ShownText(word) + "]";
+  text += " from [" + (typed.from ? ShownText(*typed.from) : std::string("today")) + "]";
+  return text + " days " + std::to_string(typed.days) + " width " + std::to_string(typed.width);
+}
+
+struct Axis {
+  std::size_t start = 0;  // the column of the first cell
+  int cells = 0;
+  int CellOf(double value) const {
+    return static_cast<int>(std::lround((value + 1) / 2 * (cells - 1)));
+  }
+};
+
+// The heading: showable lines within the width, the axis's labels and
+// markers where its cells put them. Returns the axis.
+Axis CheckHeading(const std::vector<std::string>& heading, const Typed& typed,
+                  std::size_t date_width) {
+  const std::string what = Describe(typed);
+  FUZZ_CHECK(heading.size() >= 4, what);
+  const auto width = static_cast<std::size_t>(typed.width);
+  for (std::size_t k = 0; k + 2 < heading.size(); ++k) {
+    const std::string& line = heading[k];
+    FUZZ_CHECK(IsShowable(line), what + "\n" + ShownText(line));
+    if (DecodeUtf8(line)->size() <= width) continue;
+    // Only a name that no line can hold stands past the width, alone.
+    bool alone = false;
+    for (std::size_t p = 0; p < typed.words.size() / 2; ++p) {
+      const std::string piece =
+          ShownName(typed.words[2 * p]) + (p == 0 ? " (P E I):" : " (p e i):");
+      alone = alone || line == piece || line == "  " + piece;
+    }
+    FUZZ_CHECK(alone, what + "\n" + line);
+  }
+  const std::string& labels = heading[heading.size() - 2];
+  const std::string& markers = heading.back();
+  Axis axis;
+  axis.start = markers.find_first_not_of(' ');
+  FUZZ_CHECK(axis.start == date_width + 1, what + "\n" + markers);
+  axis.cells = static_cast<int>(markers.size() - axis.start);
+  // Odd, so that 0 has a cell; as many as the width leaves.
+  FUZZ_CHECK(axis.cells % 2 == 1 && markers.size() <= width && markers.size() + 1 >= width,
+             what + "\n" + markers);
+  std::string expected(axis.start, ' ');
+  expected.append(static_cast<std::size_t>(axis.cells), '-');
+  for (double at : {-1.0, -0.5, 0.0, 0.5, 1.0})
+    expected[axis.start + static_cast<std::size_t>(axis.CellOf(at))] = '+';
+  FUZZ_CHECK(markers == expected, what + "\n" + markers + "\n" + expected);
+  FUZZ_CHECK(labels.size() == markers.size() && labels.substr(axis.start, 5) == "-100%" &&
+                 labels.ends_with("+100%") &&
+                 labels.substr(axis.start + static_cast<std::size_t>(axis.CellOf(0)), 2) == "0%",
+             what + "\n" + labels);
+  return axis;
+}
+
+// The row of a day for people born on `births`, worked out from the sines.
+std::string ExpectedRow(std::int64_t day, const std::vector<std::int64_t>& births,
+                        const Axis& axis) {
+  std::string cells(static_cast<std::size_t>(axis.cells), ' ');
+  std::vector<int> count(cells.size(), 0);
+  cells[static_cast<std::size_t>(axis.CellOf(0))] = '|';
+  static constexpr std::string_view kLetters[] = {"PEI", "pei"};
+  static constexpr double kLengths[] = {23, 28, 33};
+  for (std::size_t p = 0; p < births.size(); ++p) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double phase = std::fmod(static_cast<double>(day - births[p]), kLengths[k]);
+      const auto cell = static_cast<std::size_t>(
+          axis.CellOf(std::sin(2 * std::numbers::pi * phase / kLengths[k])));
+      cells[cell] = ++count[cell] > 1 ? '*' : kLetters[p][k];
+    }
+  }
+  std::string row = DateText(day);
+  row.resize(axis.start, ' ');
+  row += cells;
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// Rows from `first` on, as AppendRows writes them, against each day's own
+// row and the expected one.
+void CheckRows(const CycleChart& chart, std::int64_t first, int count,
+               const std::vector<std::int64_t>& births, const Axis& axis, const Typed& typed) {
+  std::string rows;
+  chart.AppendRows(rows, first, count);
+  std::size_t at = 0;
+  for (int k = 0; k < count; ++k) {
+    const std::size_t end = rows.find('\n', at);
+    FUZZ_CHECK(end != std::string::npos, Describe(typed));
+    const std::string row = rows.substr(at, end - at);
+    at = end + 1;
+    const std::int64_t day = first + k;
+    FUZZ_CHECK(row.size() <= static_cast<std::size_t>(typed.width), Describe(typed) + "\n" + row);
+    FUZZ_CHECK(std::all_of(row.begin(), row.end(), [](char c) { return c >= ' ' && c <= '~'; }),
+               Describe(typed));
+    const std::string expected = ExpectedRow(day, births, axis);
+    FUZZ_CHECK(row == expected, Describe(typed) + "\n" + row + "\n" + expected);
+    FUZZ_CHECK(chart.Row(day) == row, Describe(typed) + "\n" + row);
+  }
+  FUZZ_CHECK(at == rows.size(), Describe(typed));
+}
+
+void CheckChart(const ChartPlan& plan, const Typed& typed, const std::vector<std::int64_t>& births,
+                std::int64_t first) {
+  const std::string what = Describe(typed);
+  FUZZ_CHECK(plan.first_day == first && plan.days == typed.days, what);
+  const std::int64_t last = first + typed.days - 1;
+  const Axis axis = CheckHeading(plan.chart.Heading(), typed, DateText(last).size());
+  const int head = std::min(typed.days, kRowsChecked);
+  CheckRows(plan.chart, first, head, births, axis, typed);
+  if (typed.days > head) {
+    const int tail = std::min(typed.days - head, kRowsChecked);
+    CheckRows(plan.chart, last - tail + 1, tail, births, axis, typed);
+  }
+}
+
+}  // namespace
+}  // namespace velquora::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace velquora;
+  using namespace velquora::fuzz;
+  FuzzedDataProvider input(data, size);
+  const Typed typed = ReadInput(input);
+  ChartCommand command;
+  for (const std::string& word : typed.words)
+    command.operands.push_back(word);
+  if (typed.from) command.from = *typed.from;
+  command.days = typed.days;
+  command.width = typed.width;
+  const Result<ChartPlan> plan = PlanChart(command, typed.today);
+
+  // Whether it can be planned, from each part on its own.
+  bool takes = true;
+  std::vector<std::int64_t> births;
+  for (std::size_t at = 0; at < typed.words.size(); at += 2) {
+    const std::optional<std::int64_t> birth = CountOf(typed.words[at + 1]);
+    takes = takes && NameTaken(typed.words[at]) && birth;
+    births.push_back(birth.value_or(0));
+  }
+  const std::string today = std::to_string(typed.today.month) + "/" +
+                            std::to_string(typed.today.day) + "/" +
+                            std::to_string(typed.today.year);
+  const std::optional<std::int64_t> first = CountOf(typed.from ? *typed.from : today);
+  takes = takes && first && *first + typed.days - 1 <= kLastDay;
+  if (!plan) {
+    FUZZ_CHECK(!takes, Describe(typed) + "\n" + plan.refusal().text);
+    FUZZ_CHECK(plan.refusal().status == 1, plan.refusal().text);
+    FUZZ_CHECK(IsShowable(ShownText(plan.refusal().text)), plan.refusal().text);
+    return 0;
+  }
+  FUZZ_CHECK(takes, Describe(typed));
+  CheckChart(*plan, typed, births, *first);
+  return 0;
+}

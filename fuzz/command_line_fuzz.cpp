@@ -1,0 +1,285 @@
+// Command-line words through the option reader and each command's
+// interpretation of what it read.
+//
+// The input is the words, divided by NUL bytes (a command-line word holds
+// none). They are read against the tables of the program itself, of
+// `compare` and of `chart`, and each reading is held against a model of the
+// GNU rules written here: `--name`, `--name=value` and `--name value`, any
+// unique prefix of a long name (an exact name winning), bundled short
+// options, a lone "-" an operand, "--" ending the options, an option that
+// answers at once (help, version) ending the reading. The reading must
+// succeed exactly when the model's does, with the same options, values and
+// operands, each a view into the caller's own words; a refusal has the
+// usage status and is showable once standard error shows it. Then each
+// command's interpretation: compare and chart take the operand counts and
+// the numbers they allow, and nothing else.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/shown_text.h"
+#include "frontend/command_options.h"
+#include "frontend/cycle_chart.h"
+#include "frontend/script_args.h"
+#include "fuzz_check.h"
+#include "platform/command_line.h"
+#include "platform/command_options.h"
+#include "text_checks.h"
+
+namespace velquora::fuzz {
+namespace {
+
+constexpr int kUsageStatus = 2;
+constexpr std::size_t kMostWords = 16;
+
+// The program's own table, as its command line reads it.
+constexpr int kMainHelp = 0, kMainVersion = 1;
+constexpr OptionSpec kMainTable[] = {
+    {.id = kMainHelp, .name = "help", .letter = 'h', .answers = true},
+    {.id = kMainVersion, .name = "version", .letter = 'V', .answers = true},
+};
+
+// An option the model found, and where its value lies in the words.
+struct ModelOption {
+  int id = 0;
+  std::size_t word = 0, offset = 0, length = 0;
+};
+
+struct ModelReading {
+  bool ok = true;
+  std::vector<ModelOption> options;
+  std::vector<std::size_t> operands;  // word indices
+  std::optional<int> answer;
+};
+
+// The long options a typed name stands for: the one it spells exactly, or
+// every one it is a prefix of.
+std::vector<const OptionSpec*> Matches(std::string_view name, std::span<const OptionSpec> table) {
+  std::vector<const OptionSpec*> found;
+  for (const OptionSpec& spec : table) {
+    if (spec.name == name) return {&spec};
+    if (!name.empty() && spec.name.starts_with(name)) found.push_back(&spec);
+  }
+  return found;
+}
+
+// Reads one "--..." word at `k` (and perhaps its value after it); false for
+// a usage error.
+bool ModelLong(const std::vector<std::string_view>& words, std::size_t& k,
+               std::span<const OptionSpec> table, ModelReading& reading) {
+  const std::string_view body = words[k].substr(2);
+  const std::size_t equals = body.find('=');
+  const std::vector<const OptionSpec*> found = Matches(body.substr(0, equals), table);
+  if (found.size() != 1) return false;
+  const OptionSpec& spec = *found.front();
+  ModelOption option{spec.id};
+  if (spec.value == OptionValue::kRequired) {
+    if (equals != std::string_view::npos) {
+      option.word = k;
+      option.offset = 2 + equals + 1;
+      option.length = body.size() - equals - 1;
+    } else {
+      if (k + 1 >= words.size()) return false;
+      option.word = ++k;
+      option.length = words[k].size();
+    }
+  } else if (equals != std::string_view::npos) {
+    return false;
+  }
+  reading.options.push_back(option);
+  if (spec.answers) reading.answer = spec.id;
+  return true;
+}
+
+// Reads a word of bundled letters; false for a usage error. The tables'
+// letters take no value.
+bool ModelShort(std::string_view word, std::span<const OptionSpec> table, ModelReading& reading) {
+  for (const char letter : word.substr(1)) {
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& candidate : table) {
+      if (candidate.letter != 0 && candidate.letter == letter) spec = &candidate;
+    }
+    if (spec == nullptr) return false;
+    reading.options.push_back({spec->id});
+    if (spec->answers) {
+      reading.answer = spec->id;
+      return true;
+    }
+  }
+  return true;
+}
+
+ModelReading Model(const std::vector<std::string_view>& words, std::span<const OptionSpec> table) {
+  ModelReading reading;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const std::string_view word = words[k];
+    if (word == "--") {
+      for (++k; k < words.size(); ++k)
+        reading.operands.push_back(k);
+      break;
+    }
+    if (word.size() < 2 || word[0] != '-') {
+      reading.operands.push_back(k);
+      continue;
+    }
+    reading.ok =
+        word[1] == '-' ? ModelLong(words, k, table, reading) : ModelShort(word, table, reading);
+    if (!reading.ok || reading.answer) break;
+  }
+  return reading;
+}
+
+std::string Describe(const std::vector<std::string_view>& words) {
+  std::string text = "words:";
+  for (const std::string_view word : words)
+    text += " [" + ShownText(word) + "]";
+  return text;
+}
+
+void CheckUsageRefusal(const Refusal& refusal, const std::string& what) {
+  FUZZ_CHECK(refusal.status == kUsageStatus, what + "\n" + refusal.text);
+  FUZZ_CHECK(!refusal.text.empty() && IsShowable(ShownText(refusal.text)),
+             what + "\n" + refusal.text);
+}
+
+// The reading against the model, view by view.
+void CheckReading(const Result<OptionWords>& read, const ModelReading& model,
+                  const std::vector<std::string_view>& words) {
+  const std::string what = Describe(words);
+  FUZZ_CHECK(read.ok() == model.ok, what + (read ? "" : "\n" + read.refusal().text));
+  if (!read) return CheckUsageRefusal(read.refusal(), what);
+  FUZZ_CHECK(read->answer == model.answer, what);
+  FUZZ_CHECK(read->options.size() == model.options.size(), what);
+  for (std::size_t k = 0; k < model.options.size(); ++k) {
+    const OptionUse& use = read->options[k];
+    const ModelOption& expected = model.options[k];
+    FUZZ_CHECK(use.id == expected.id, what);
+    if (expected.length == 0) {
+      FUZZ_CHECK(use.value.empty(), what);
+    } else {
+      FUZZ_CHECK(use.value.data() == words[expected.word].data() + expected.offset &&
+                     use.value.size() == expected.length,
+                 what + " option " + std::to_string(k));
+    }
+  }
+  FUZZ_CHECK(read->operands.size() == model.operands.size(), what);
+  for (std::size_t k = 0; k < model.operands.size(); ++k) {
+    const std::string_view word = words[model.operands[k]];
+    FUZZ_CHECK(read->operands[k].data() == word.data() && read->operands[k].size() == word.size(),
+               what + " operand " + std::to_string(k));
+  }
+}
+
+// Digits alone, from `low` to `high`.
+bool IsNumberIn(std::string_view text, long low, long high) {
+  if (text.empty() || text.size() > 9) return false;
+  long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= low && value <= high;
+}
+
+void CheckCompare(const OptionWords& read, const std::string& what) {
+  const Result<Parsed<CompareCommand>> parsed = ParseCompare(read);
+  bool batch = false, json = false;
+  for (const OptionUse& use : read.options) {
+    batch = batch || use.id == kOptionBatch;
+    json = json || use.id == kOptionJson;
+  }
+  const bool help = read.answer == kOptionHelp;
+  const bool takes = help || read.operands.size() == (batch ? 0u : 4u);
+  FUZZ_CHECK(parsed.ok() == takes, what);
+  if (!parsed) return CheckUsageRefusal(parsed.refusal(), what);
+  FUZZ_CHECK(parsed->help == help, what);
+  if (help) return;
+  FUZZ_CHECK(parsed->command.batch == batch && parsed->command.json == json, what);
+  FUZZ_CHECK(parsed->command.operands == read.operands, what);
+}
+
+void CheckChart(const OptionWords& read, const std::string& what) {
+  const Result<Parsed<ChartCommand>> parsed = ParseChart(read);
+  const bool help = read.answer == kOptionHelp;
+  bool takes = read.operands.size() == 2 || read.operands.size() == 4;
+  int days = 29, width = CycleChart::kDefaultWidth;
+  std::optional<std::string_view> from;
+  for (const OptionUse& use : read.options) {
+    if (use.id == kOptionDays) {
+      takes = takes && IsNumberIn(use.value, 1, 100000);
+      if (takes) days = std::stoi(std::string(use.value));
+    } else if (use.id == kOptionWidth) {
+      takes = takes && IsNumberIn(use.value, CycleChart::kMinWidth, CycleChart::kMaxWidth);
+      if (takes) width = std::stoi(std::string(use.value));
+    } else if (use.id == kOptionFrom) {
+      from = use.value;
+    }
+  }
+  FUZZ_CHECK(parsed.ok() == (help || takes), what);
+  if (!parsed) return CheckUsageRefusal(parsed.refusal(), what);
+  FUZZ_CHECK(parsed->help == help, what);
+  if (help) return;
+  const ChartCommand& command = parsed->command;
+  FUZZ_CHECK(command.days == days && command.width == width, what);
+  FUZZ_CHECK(command.from.has_value() == from.has_value() &&
+                 (!from || command.from->data() == from->data()),
+             what);
+  FUZZ_CHECK(command.operands == read.operands, what);
+}
+
+// The program's own command line, from a real argv.
+void CheckProgram(const std::vector<std::string_view>& words, const ModelReading& model) {
+  std::vector<std::string> copies = {"velquora"};
+  for (const std::string_view word : words)
+    copies.emplace_back(word);
+  std::vector<char*> argv;
+  for (std::string& copy : copies)
+    argv.push_back(copy.data());
+  argv.push_back(nullptr);
+  const Result<CommandLineRequest> request =
+      ReadCommandLine(static_cast<int>(copies.size()), argv.data());
+  const std::string what = Describe(words);
+  const bool takes = model.ok && (model.answer || model.operands.empty());
+  FUZZ_CHECK(request.ok() == takes, what);
+  if (!request) return CheckUsageRefusal(request.refusal(), what);
+  FUZZ_CHECK(request->run_dialog == !model.answer, what);
+  if (model.answer) {
+    FUZZ_CHECK(
+        request->answer.starts_with(*model.answer == kMainHelp ? "Usage: velquora" : "velquora "),
+        what);
+  }
+}
+
+}  // namespace
+}  // namespace velquora::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace velquora;
+  using namespace velquora::fuzz;
+  // The words live in a buffer of their own, so that a view past one shows.
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> words;
+  for (std::size_t start = 0; start < text.size() && words.size() < kMostWords;) {
+    const std::size_t end = std::min(text.find('\0', start), text.size());
+    words.push_back(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+  }
+  const std::string what = Describe(words);
+
+  const ModelReading main_model = Model(words, kMainTable);
+  CheckReading(ReadOptions(words, kMainTable), main_model, words);
+  CheckProgram(words, main_model);
+
+  const Result<OptionWords> compare = ReadOptions(words, kCompareOptions);
+  CheckReading(compare, Model(words, kCompareOptions), words);
+  if (compare) CheckCompare(*compare, what);
+
+  const Result<OptionWords> chart = ReadOptions(words, kChartOptions);
+  CheckReading(chart, Model(words, kChartOptions), words);
+  if (chart) CheckChart(*chart, what);
+  return 0;
+}
