@@ -384,8 +384,14 @@ ShellOutcome RunScript(const std::string& script) {
 
 // Output that fails stops the batch at once: with SIGPIPE ignored, into a
 // reader that has gone, and into a full device, on endless input. Each says
-// why once and ends with status 1.
+// why once and ends with status 1, within a second (the sanitizers make the
+// first chunks slower).
 TEST(BatchE2eTest, StopsAtTheFirstFailedWrite) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr double kPromptly = 3.0;
+#else
+  constexpr double kPromptly = 1.0;
+#endif
   const std::string endless = "yes \"$(printf 'A\\t1/1/1950\\tB\\t1/1/1960')\" 2>/dev/null | ";
   struct Case {
     std::string script, reason;
@@ -404,7 +410,7 @@ TEST(BatchE2eTest, StopsAtTheFirstFailedWrite) {
     const ShellOutcome run = RunScript("cd '" + dir.File("") + "'; " + c.script);
     EXPECT_EQ(run.outcome.status, 1);
     EXPECT_EQ(run.outcome.err, c.reason);
-    EXPECT_LT(run.seconds, 5.0);
+    EXPECT_LT(run.seconds, kPromptly);
   }
 }
 
@@ -517,6 +523,75 @@ TEST(ChartE2eTest, HeaderAgreesWithCompareAndRowsFollowFromTheFirstDay) {
     if (Today() != today) continue;  // midnight passed meanwhile
     EXPECT_NE(now.out.find("\n" + today + " "), std::string::npos) << now.out;
     break;
+  }
+}
+
+// The rows of charts at the calendar's far end, from the last four-digit
+// year across the step into 10000 to 12/31/47686, at 40 and 80 columns:
+// within the width, dates one a day in one column, and every mark on the
+// axis that the marker row draws. The first person is born on the first
+// day shown, so that the marks can be placed by hand: all three share the
+// zero cell that day, and the emotional cycle stands on +100% a quarter of
+// its 28 days later and on -100% three quarters later.
+TEST(ChartE2eTest, RowsFromTheYear9999To47686StandOnTheAxisWithinTheWidth) {
+  struct Case {
+    std::string from;
+    std::vector<std::string> first_dates;  // of the first rows, in turn
+    std::string last_date;
+  };
+  const Case cases[] = {
+      {"1/1/9999", {"01/01/9999", "01/02/9999"}, "01/22/9999"},
+      {"12/20/9999", {"12/20/9999", "12/21/9999"}, "01/10/10000"},
+      {"12/10/47686", {"12/10/47686", "12/11/47686"}, "12/31/47686"},
+  };
+  constexpr int kDays = 22;
+  for (const Case& c : cases) {
+    for (const int width : {40, 80}) {
+      SCOPED_TRACE(c.from + " at " + std::to_string(width));
+      const Outcome chart =
+          RunBinary({"chart", "--from", c.from, "--days", std::to_string(kDays), "--width",
+                     std::to_string(width), "A", c.from, "B", "1/1/1970"});
+      ASSERT_EQ(chart.status, 0) << chart.err;
+      std::vector<std::string> lines;
+      for (std::size_t at = 0; at < chart.out.size();) {
+        const std::size_t end = chart.out.find('\n', at);
+        lines.push_back(chart.out.substr(at, end - at));
+        at = end + 1;
+      }
+      ASSERT_GT(lines.size(), static_cast<std::size_t>(kDays));
+      const std::string markers = lines[lines.size() - kDays - 1];
+      const std::vector<std::string> rows(lines.end() - kDays, lines.end());
+      std::vector<std::size_t> plus;
+      for (std::size_t k = 0; k < markers.size(); ++k) {
+        if (markers[k] == '+') plus.push_back(k);
+      }
+      ASSERT_EQ(plus.size(), 5u) << markers;
+      const std::size_t low = plus[0], zero = plus[2], high = plus[4];
+      EXPECT_LE(markers.size(), static_cast<std::size_t>(width));
+      // The date column: the widest date and a blank.
+      EXPECT_EQ(low, c.last_date.size() + 1) << markers;
+      for (const std::string& row : rows) {
+        EXPECT_LE(row.size(), static_cast<std::size_t>(width)) << row;
+        EXPECT_EQ(row.find_first_of("PEIpei*|", 0), row.find_first_not_of(' ', low)) << row;
+        EXPECT_LE(row.size(), high + 1) << row;
+        EXPECT_TRUE(row[zero] != ' ') << row;  // the zero line, or a mark on it
+      }
+      auto date_of = [](const std::string& row) { return row.substr(0, row.find(' ')); };
+      for (std::size_t k = 0; k < c.first_dates.size(); ++k)
+        EXPECT_EQ(date_of(rows[k]), c.first_dates[k]) << rows[k];
+      EXPECT_EQ(date_of(rows.back()), c.last_date);
+      EXPECT_EQ(rows[0].find_first_of("PEI*"), zero) << rows[0];
+      EXPECT_EQ(rows[0][zero], '*') << rows[0];
+      // At 40 columns the physical cycle, near its top too, may share the
+      // cell; the emotional one stands nowhere else.
+      auto emotional_only_at = [](const std::string& row, std::size_t cell) {
+        const std::size_t letter = row.find('E');
+        return (row[cell] == 'E' || row[cell] == '*') &&
+               (letter == std::string::npos || letter == cell);
+      };
+      EXPECT_TRUE(emotional_only_at(rows[7], high)) << rows[7];
+      EXPECT_TRUE(emotional_only_at(rows[21], low)) << rows[21];
+    }
   }
 }
 
