@@ -21,6 +21,7 @@
 #include "frontend/ports.h"
 #include "frontend/program_exit.h"
 #include "frontend/screen.h"
+#include "platform/stderr_lines.h"
 #include "platform/terminal.h"
 
 namespace velquora {
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<velquora::Terminal> terminal = velquora::Terminal::Open(error);
   if (!terminal) {
-    std::fprintf(stderr, "velquora_keycodes: %s\n", error.c_str());
+    velquora::WriteErrorLine("velquora_keycodes: " + error);  // TERM's value may be in it
     return 1;
   }
   try {
