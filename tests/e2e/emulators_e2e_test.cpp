@@ -182,7 +182,7 @@ struct Emulator {
 const Emulator kEmulators[] = {
     {"xterm", "xterm", {"-geometry", "80x25+0+0", "-e"}, false},
     {"urxvt", "urxvt", {"-geometry", "80x25+0+0", "-e"}, false},
-    {"st", "st", {"-g", "80x25+0+0", "-e"}, false},
+    {"st", "stterm", {"-g", "80x25+0+0", "-e"}, false},
     {"vte", "sakura", {"--columns", "80", "--rows", "25", "-e"}, false},
     {"alacritty",
      "alacritty",
@@ -371,7 +371,7 @@ const Difference kDifferences[] = {
     {"vte", "Shift+Ins", {}, kPastes},
     {"vte", "Shift+PgUp", {}, kScrolls},
     {"vte", "Shift+PgDn", {}, kScrolls},
-    {"vte", "Ctrl+Ins", {}, "copies: sakura's own binding"},
+    {"vte", "Ctrl+Ins", {}, "kept by sakura"},
     {"vte", "F11", {}, "full screen: sakura's own binding"},
     {"alacritty", "Shift+Home", {}, kScrolls},
     {"alacritty", "Shift+End", {}, kScrolls},
@@ -457,13 +457,19 @@ class EmulatorRun {
     process_ = std::make_unique<GroupProcess>(argv, env, LogFile());
   }
   ~EmulatorRun() {
-    // The relay and the program run in sessions of their own: end them by
-    // their ids, whatever the emulator did with them.
-    std::istringstream pids(ReadFile(folder_ + "/pids"));
-    pid_t pid = 0;
-    while (pids >> pid)
-      if (pid > 0) kill(pid, SIGKILL);
+    // The emulator's end hangs up the relay, and the relay's the program;
+    // they run in sessions of their own, so whatever is left of them is
+    // ended by its id.
     process_.reset();
+    std::istringstream pids(ReadFile(folder_ + "/pids"));
+    pid_t relay = 0, program = 0;
+    pids >> relay >> program;
+    const auto still_ours = [](pid_t pid, const std::string& binary) {
+      const std::string command = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+      return pid > 0 && command.starts_with(binary);
+    };
+    if (still_ours(program, ProgramUnderTest())) kill(program, SIGKILL);
+    if (still_ours(relay, VELQUORA_PTY_RELAY)) kill(relay, SIGKILL);
   }
 
   std::string KeysFile() const { return folder_ + "/keys"; }
