@@ -528,13 +528,11 @@ class EmulatorRun {
     if (screen.size() <= screen_seen_) return;
     const std::string_view fresh = std::string_view(screen).substr(screen_seen_);
     vt_.Feed(fresh);
-    for (std::size_t at = 0; at < fresh.size(); ++at) {
-      if (fresh[at] == '\a') ++bells_;
-      // The edit cursor's shape: a block in insert mode, an underline in
-      // overwrite mode.
-      if (fresh.substr(at).starts_with("\x1b[1 q")) insert_ = true;
-      if (fresh.substr(at).starts_with("\x1b[3 q")) insert_ = false;
-    }
+    bells_ += static_cast<int>(std::count(fresh.begin(), fresh.end(), '\a'));
+    // The edit cursor's shape, the last one set: a block in insert mode, an
+    // underline in overwrite mode.
+    const auto block = screen.rfind("\x1b[1 q"), underline = screen.rfind("\x1b[3 q");
+    insert_ = block != std::string::npos && (underline == std::string::npos || block > underline);
     screen_seen_ = screen.size();
   }
 
