@@ -5,11 +5,12 @@
 // the console; catching it here lets the terminal guard restore every mode
 // before the process exits.
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/driver_state.h"
 #include "frontend/console.h"
@@ -17,10 +18,13 @@
 #include "frontend/key_source.h"
 #include "frontend/keyboard.h"
 #include "frontend/program_exit.h"
+#include "platform/child_group.h"
 #include "platform/command_line.h"
 #include "platform/printer.h"
 #include "platform/script_output.h"
 #include "platform/scripting.h"
+#include "platform/signals.h"
+#include "platform/stderr_lines.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -37,8 +41,20 @@ velquora::ProgramExit RunProgram(velquora::Terminal& terminal, velquora::Printer
   }
 }
 
+// A printer's note: a command's own messages may add lines of their own.
 void WriteLine(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  velquora::WriteErrorText(line);
+}
+
+// The printer's end, once the terminal's handlers are gone: a signal that
+// kills the program meanwhile (SIGQUIT during the wait for the command, say)
+// stops the command first, as it does during the dialog.
+int FinishPrinter(velquora::ChannelPrinter& printer) {
+  std::vector<int> deadly = {SIGINT};
+  for (const velquora::SignalRule& rule : velquora::kSignalTable)
+    if (rule.action == velquora::SignalAction::kFatal) deadly.push_back(rule.signal);
+  const velquora::StopChildGroupOnSignals stop_command(deadly);
+  return printer.Finish(WriteLine);
 }
 
 }  // namespace
@@ -48,38 +64,33 @@ int main(int argc, char** argv) {
   // SIGCHLD would otherwise have the printer command reaped unseen, and its
   // failure taken for success when it is waited for at the very end.
   std::signal(SIGCHLD, SIG_DFL);
-  int status = 0;
   if (velquora::IsScriptingCommand(argc, argv)) return velquora::RunScriptingCommand(argc, argv);
-  if (velquora::HandleCommandLine(argc, argv, &status) == velquora::CommandAction::kExit) {
-    return status;
-  }
-  std::string error;
-  std::unique_ptr<velquora::ChannelPrinter> printer = velquora::MakePrinter(
-      std::getenv("VELQUORA_PRINTER"), std::getenv("VELQUORA_PRINTER_CHARSET"), error);
-  if (!printer) {
-    std::fprintf(stderr, "velquora: %s\n", error.c_str());
-    return 1;
-  }
-  std::unique_ptr<velquora::Terminal> terminal = velquora::Terminal::Open(error);
-  if (!terminal) {
-    std::fprintf(stderr, "velquora: %s\n", error.c_str());
-    return 1;
-  }
+  const velquora::Result<velquora::CommandLineRequest> request =
+      velquora::ReadCommandLine(argc, argv);
+  if (!request) return velquora::ReportRefusal(request.refusal());
+  if (!request->run_dialog) return velquora::WriteAnswer(request->answer);
+  auto made = velquora::MakePrinter(std::getenv("VELQUORA_PRINTER"),
+                                    std::getenv("VELQUORA_PRINTER_CHARSET"));
+  if (!made) return velquora::ReportRefusal(made.refusal());
+  std::unique_ptr<velquora::ChannelPrinter> printer = std::move(made).value();
+  auto opened = velquora::Terminal::Open();
+  if (!opened) return velquora::ReportRefusal(opened.refusal());
+  std::unique_ptr<velquora::Terminal> terminal = std::move(opened).value();
 
   velquora::ProgramExit exit;
   try {
     exit = RunProgram(*terminal, *printer);
   } catch (const std::exception& failure) {
     terminal.reset();
-    std::fprintf(stderr, "velquora: internal error: %s\n", failure.what());
-    printer->Finish(WriteLine);
+    velquora::WriteErrorLine(std::string("velquora: internal error: ") + failure.what());
+    FinishPrinter(*printer);
     return velquora::kExitInternal;
   }
   // The terminal first, so that the printer's lines and its wait for a
   // command happen on a cooked terminal, where Ctrl+C can end that wait.
   terminal.reset();
   if (!exit.note.empty()) WriteLine(exit.note);
-  const int stop_signal = printer->Finish(WriteLine);
+  const int stop_signal = FinishPrinter(*printer);
   if (exit.signal == 0) exit.signal = stop_signal;
   if (exit.signal != 0) {
     std::signal(exit.signal, SIG_DFL);

@@ -21,6 +21,7 @@
 #include "frontend/ports.h"
 #include "frontend/program_exit.h"
 #include "frontend/screen.h"
+#include "platform/stderr_lines.h"
 #include "platform/terminal.h"
 
 namespace velquora {
@@ -139,14 +140,14 @@ int main(int argc, char** argv) {
     std::fputs(velquora::kUsage, help ? stdout : stderr);
     return help ? 0 : 2;
   }
-  std::string error;
-  std::unique_ptr<velquora::Terminal> terminal = velquora::Terminal::Open(error);
+  const velquora::Result<std::unique_ptr<velquora::Terminal>> terminal = velquora::Terminal::Open();
   if (!terminal) {
-    std::fprintf(stderr, "velquora_keycodes: %s\n", error.c_str());
-    return 1;
+    // TERM's value may be in it.
+    velquora::WriteErrorLine("velquora_keycodes: " + terminal.refusal().text);
+    return terminal.refusal().status;
   }
   try {
-    velquora::Run(*terminal);
+    velquora::Run(**terminal);
   } catch (const velquora::ProgramExit& exit) {
     return exit.status;  // the terminal went away
   }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "common/real.h"
 
@@ -49,9 +51,70 @@ float AverageOf(float physical, float emotional, float intellectual) {
   return StoreSingle(static_cast<double>(a) / 100);
 }
 
+// The percentages in whole numbers: floor(100 |2r - L| / L) for each
+// remainder r from 1 to L, the form the steps above come to.
+template <std::uint32_t kLength>
+constexpr std::array<std::uint8_t, kLength + 1> WholePercents() {
+  std::array<std::uint8_t, kLength + 1> percents{};
+  for (std::uint32_t r = 1; r <= kLength; ++r) {
+    const std::uint32_t distance = 2 * r > kLength ? 2 * r - kLength : kLength - 2 * r;
+    percents[r] = static_cast<std::uint8_t>(100 * distance / kLength);
+  }
+  return percents;
+}
+
+constexpr auto kPhysicalPercents = WholePercents<23>();
+constexpr auto kEmotionalPercents = WholePercents<28>();
+constexpr auto kIntellectualPercents = WholePercents<33>();
+
+// The remainder from 1 to the length: the length in place of 0.
+template <std::uint32_t kLength>
+constexpr std::uint32_t WholeRemainder(std::uint32_t gap) {
+  const std::uint32_t r = gap % kLength;
+  return r == 0 ? kLength : r;
+}
+
+template <std::uint32_t kLength, std::size_t kSize>
+CycleResult WholeCycle(std::uint32_t gap, const std::array<std::uint8_t, kSize>& percents) {
+  const std::uint32_t r = WholeRemainder<kLength>(gap);
+  return {static_cast<float>(kLength), static_cast<float>(r), static_cast<float>(percents[r])};
+}
+
+// The average cut to two decimals: the sum's hundredths over 3, whole, then
+// the nearest single to their hundredth part.
+float WholeAverage(std::uint32_t sum) {
+  const std::uint32_t hundredths = 100 * sum / 3;
+  return static_cast<float>(static_cast<double>(hundredths) / 100);
+}
+
+bool IsWholeCount(float count) {
+  return count >= 0 && count <= static_cast<float>(kLargestWholeGap) &&
+         static_cast<float>(static_cast<std::uint32_t>(count)) == count;
+}
+
 }  // namespace
 
+Compatibility CompareDayGapInWholes(std::uint32_t days_apart) {
+  Compatibility result;
+  result.days_apart = static_cast<float>(days_apart);
+  result.cycles[0] = WholeCycle<23>(days_apart, kPhysicalPercents);
+  result.cycles[1] = WholeCycle<28>(days_apart, kEmotionalPercents);
+  result.cycles[2] = WholeCycle<33>(days_apart, kIntellectualPercents);
+  result.average = WholeAverage(static_cast<std::uint32_t>(
+      result.cycles[0].percent + result.cycles[1].percent + result.cycles[2].percent));
+  return result;
+}
+
 Compatibility CompareDayCounts(float day_count1, float day_count2) {
+  if (IsWholeCount(day_count1) && IsWholeCount(day_count2)) {
+    const auto first = static_cast<std::uint32_t>(day_count1);
+    const auto second = static_cast<std::uint32_t>(day_count2);
+    return CompareDayGapInWholes(first > second ? first - second : second - first);
+  }
+  return CompareDayCountsInSingles(day_count1, day_count2);
+}
+
+Compatibility CompareDayCountsInSingles(float day_count1, float day_count2) {
   Compatibility result;
   result.days_apart = StoreSingle(std::fabs(static_cast<double>(day_count1) - day_count2));
   for (std::size_t pass = 0; pass < kCycles.size(); ++pass) {

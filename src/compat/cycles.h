@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "common/driver_state.h"
@@ -33,7 +34,19 @@ struct Compatibility {
   float average = 0;
 };
 
+// The results for two day counts. Whole-number arithmetic when both counts
+// are whole and below 2^24, as the calendar gives them; the calculator's
+// single-precision steps for any other value. The two agree wherever both
+// apply.
 Compatibility CompareDayCounts(float day_count1, float day_count2);
+
+// The two ways, apart, so that they can be compared: the single-precision
+// steps, for any counts, and whole numbers, for a day gap below 2^24.
+Compatibility CompareDayCountsInSingles(float day_count1, float day_count2);
+Compatibility CompareDayGapInWholes(std::uint32_t days_apart);
+
+// The largest day gap the whole-number path takes.
+inline constexpr std::uint32_t kLargestWholeGap = (std::uint32_t{1} << 24) - 1;
 
 // Reads DayCount1 and DayCount2; writes PhysicalPercent, EmotionalPercent,
 // IntellectualPercent and AveragePercent.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -49,6 +50,75 @@ RawFields ReadFields(std::string_view text) {
   return raw;
 }
 
+// The tests on the fields, in order; the first failure decides. Comparisons
+// with infinities are well defined, so an oversized field simply fails its range.
+std::optional<DateFields> AcceptFields(const RawFields& raw) {
+  DateFields fields{{}, raw.month, raw.day, raw.year};
+  fields.numbers.month = FieldValue(raw.month);
+  if (fields.numbers.month < 1 || fields.numbers.month > 12) return std::nullopt;
+  fields.numbers.day = FieldValue(raw.day);
+  if (fields.numbers.day < 1 || fields.numbers.day > 31) return std::nullopt;
+  fields.numbers.year = FieldValue(raw.year);
+  if (fields.numbers.year < 0) return std::nullopt;
+  // The digit test on the three texts joined, without joining them.
+  for (std::string_view text : {raw.month, raw.day, raw.year}) {
+    if (!std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
+  }
+  return fields;
+}
+
+// Only digits and separators, and enough of them to hold a date.
+bool LooksLikeADate(std::string_view text) {
+  if (text.size() < 5) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsSeparator(c) || IsDigit(c); });
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The checker's rules in one pass over a typed date, blanks skipped as they
+// come: for the dates whose fields have at most nine digits, which every
+// real date has, where each field's value is exact as a 32-bit integer.
+// Nothing for any other text, which the general reading decides.
+struct QuickRead {
+  bool accepted = false;
+  DateNumbers numbers;
+};
+
+std::optional<QuickRead> ReadQuickly(std::string_view typed) {
+  constexpr int kMostQuickDigits = 9;
+  std::uint32_t values[3] = {0, 0, 0};
+  int digits = 0;
+  int field = 0;
+  std::size_t kept = 0;  // characters left once the blanks are gone
+  for (char c : typed) {
+    if (IsBlank(c)) continue;
+    ++kept;
+    if (IsDigit(c)) {
+      if (++digits > kMostQuickDigits) return std::nullopt;
+      values[field] = values[field] * 10 + static_cast<std::uint32_t>(c - '0');
+    } else if (IsSeparator(c) && field < 2) {
+      ++field;
+      digits = 0;
+    } else {
+      // Any other character, or a separator within the year, fails the
+      // digit test whatever the ranges say.
+      return QuickRead{};
+    }
+  }
+  QuickRead read;
+  // A missing year field (a text with one separator) is an empty one, 0;
+  // a missing day field fails the day's range.
+  read.accepted =
+      kept >= 5 && values[0] >= 1 && values[0] <= 12 && values[1] >= 1 && values[1] <= 31;
+  if (!read.accepted) return read;
+  read.numbers = {static_cast<float>(values[0]), static_cast<float>(values[1]),
+                  static_cast<float>(values[2])};
+  return read;
+}
+
+// Where the records keep a rejected date: numbers 0, field texts "Err.".
 void Reject(DriverState& state, std::string_view error) {
   state.DateError.assign(error);
   for (std::string* text : {&state.MonthText, &state.DayText, &state.YearText})
@@ -56,32 +126,22 @@ void Reject(DriverState& state, std::string_view error) {
   state.DateMonth = state.DateDay = state.DateYear = 0;
 }
 
-// The tests on the fields, in order; the first failure decides. Comparisons
-// with infinities are well defined, so an oversized field simply fails its range.
-bool AcceptFields(DriverState& state, const RawFields& raw) {
-  state.DateMonth = FieldValue(raw.month);
-  if (state.DateMonth < 1 || state.DateMonth > 12) return false;
-  state.MonthText.assign(raw.month);
-  state.DateDay = FieldValue(raw.day);
-  if (state.DateDay < 1 || state.DateDay > 31) return false;
-  state.DayText.assign(raw.day);
-  state.DateYear = FieldValue(raw.year);
-  if (state.DateYear < 0) return false;
-  state.YearText.assign(raw.year);
-  // The digit test on the three texts joined, without joining them.
-  for (const std::string* text : {&state.MonthText, &state.DayText, &state.YearText}) {
-    for (char c : *text) {
-      if (!IsDigit(c)) return false;
-    }
-  }
-  return true;
+void Accept(DriverState& state, const DateFields& fields) {
+  state.DateMonth = fields.numbers.month;
+  state.DateDay = fields.numbers.day;
+  state.DateYear = fields.numbers.year;
+  // The texts may point into DateText itself; copies first.
+  std::string month(fields.month_text), day(fields.day_text), year(fields.year_text);
+  state.MonthText = std::move(month);
+  state.DayText = std::move(day);
+  state.YearText = std::move(year);
 }
 
 }  // namespace
 
 std::string RemoveBlanks(std::string_view text) {
   std::string result(text);
-  std::erase_if(result, [](char c) { return c == ' ' || c == '\t'; });
+  std::erase_if(result, IsBlank);
   return result;
 }
 
@@ -110,21 +170,43 @@ float FieldValue(std::string_view text) {
   return value;
 }
 
+Result<DateFields> CheckCleanDate(std::string_view cleaned) {
+  if (LooksLikeADate(cleaned)) {
+    if (std::optional<DateFields> fields = AcceptFields(ReadFields(cleaned))) return *fields;
+  }
+  return Refusal{std::string(kBadDateMessage)};
+}
+
+Result<DateNumbers> ReadTypedDate(std::string_view typed) {
+  if (const std::optional<QuickRead> quick = ReadQuickly(typed)) {
+    if (quick->accepted) return quick->numbers;
+    return Refusal{std::string(kBadDateMessage)};
+  }
+  auto numbers = [](const Result<DateFields>& fields) -> Result<DateNumbers> {
+    if (!fields) return fields.refusal();
+    return fields->numbers;
+  };
+  if (std::none_of(typed.begin(), typed.end(), IsBlank)) return numbers(CheckCleanDate(typed));
+  return numbers(CheckCleanDate(RemoveBlanks(typed)));
+}
+
+Result<DateFields> SplitDateText(std::string_view text) {
+  if (std::optional<DateFields> fields = AcceptFields(ReadFields(text))) return *fields;
+  return Refusal{std::string(kSplitterName)};
+}
+
 void CheckDate(DriverState& state) {
   state.DateError.clear();
   state.DateText = RemoveBlanks(state.DateText);
-  const std::string_view text = state.DateText;
-  bool acceptable = text.size() >= 5;
-  for (std::size_t i = 0; acceptable && i < text.size(); ++i) {
-    acceptable = IsSeparator(text[i]) || IsDigit(text[i]);
-  }
-  if (!acceptable || !AcceptFields(state, ReadFields(text))) {
-    Reject(state, kBadDateMessage);
-  }
+  const Result<DateFields> fields = CheckCleanDate(state.DateText);
+  if (fields) return Accept(state, *fields);
+  Reject(state, fields.refusal().text);
 }
 
 void SplitDate(DriverState& state) {
-  if (!AcceptFields(state, ReadFields(state.DateText))) Reject(state, kSplitterName);
+  const Result<DateFields> fields = SplitDateText(state.DateText);
+  if (fields) return Accept(state, *fields);
+  Reject(state, fields.refusal().text);
 }
 
 }  // namespace velquora

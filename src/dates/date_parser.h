@@ -1,16 +1,26 @@
 // Turns a typed birth date ("9/15/43", "09-15-1943") into month, day and year
-// numbers. Works on the fields of DriverState; writes nothing anywhere else.
+// numbers. The readers take a text and give its numbers or the refusal; the
+// record functions below them are the dialog's, over its DriverState.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "common/driver_state.h"
+#include "common/result.h"
+#include "dates/date_numbers.h"
 
 namespace velquora {
 
 inline constexpr std::string_view kBadDateMessage = "* * * BAD DATE INPUT * * *";
 inline constexpr std::string_view kSplitterName = "parser-a";
+
+// A date that was read: its numbers and its three field texts, which point
+// into the text read and do not outlive it.
+struct DateFields {
+  DateNumbers numbers;
+  std::string_view month_text, day_text, year_text;
+};
 
 // The text without its blanks and tabs; every other character keeps its place.
 std::string RemoveBlanks(std::string_view text);
@@ -21,12 +31,24 @@ std::string RemoveBlanks(std::string_view text);
 // single range gives an infinity of its sign.
 float FieldValue(std::string_view text);
 
-// Date checker: cleans DateText of blanks and tabs, then tests it. Accepted
-// exactly when DateError is "" afterwards.
+// The checker's test on a text that has no blanks or tabs left; refused
+// with kBadDateMessage.
+Result<DateFields> CheckCleanDate(std::string_view cleaned);
+
+// The checker's test on a date as typed, its blanks and tabs ignored; for a
+// date without any, nothing is copied.
+Result<DateNumbers> ReadTypedDate(std::string_view typed);
+
+// The splitter's reading of an already accepted date; refused with
+// kSplitterName.
+Result<DateFields> SplitDateText(std::string_view text);
+
+// Date checker on the record: cleans DateText of blanks and tabs, then tests
+// it. Accepted exactly when DateError is "" afterwards.
 void CheckDate(DriverState& state);
 
-// Date splitter: reads the numbers out of an already accepted DateText.
-// Sets DateError to "parser-a" only when it fails.
+// Date splitter on the record: reads the numbers out of an already accepted
+// DateText. Sets DateError to "parser-a" only when it fails.
 void SplitDate(DriverState& state);
 
 }  // namespace velquora

@@ -1,6 +1,7 @@
 #include "dates/day_number.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "common/real.h"
@@ -8,10 +9,10 @@
 namespace velquora {
 namespace {
 
-constexpr double kEarliestYear = 1753;
+constexpr double kEarliestYear = kEarliestCountedYear;
 // The last year whose every count stays below 2^24, where a single still holds
 // each whole number; later years would give counts that are no longer exact.
-constexpr double kLatestYear = 47686;
+constexpr double kLatestYear = kLatestCountedYear;
 constexpr double kDaysPerYear = 365;
 constexpr double kAfterYears = 109;
 constexpr double kAfterDay = 1;
@@ -47,10 +48,36 @@ double DaysBeforeMonth(float month) {
   return 0;  // the date checker lets no other month through
 }
 
-void Fail(DriverState& state, std::string_view explanation) {
-  state.DateError = std::string(kCalendarName);
-  state.DayNumber = 0;
-  state.YearRangeText = std::string(explanation);
+// The calendar in whole numbers: the same sum as the steps below, every
+// term exact.
+constexpr std::int32_t WholeLeapYearsThrough(std::int32_t last) {
+  return last / 4 - last / 100 + last / 400;
+}
+
+constexpr bool IsWholeLeapYear(std::int32_t year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+constexpr std::array<std::int32_t, 12> kWholeDaysBeforeMonth = {0,   31,  59,  90,  120, 151,
+                                                                181, 212, 243, 273, 304, 334};
+
+constexpr std::int32_t WholeDayNumber(std::int32_t month, std::int32_t day, std::int32_t year) {
+  return (year - kEarliestCountedYear) * 365 + 109 +
+         (WholeLeapYearsThrough(year - 1) - WholeLeapYearsThrough(kEarliestCountedYear - 1)) +
+         kWholeDaysBeforeMonth[static_cast<std::size_t>(month - 1)] +
+         (IsWholeLeapYear(year) && month > 2 ? 1 : 0) + day + 1;
+}
+
+static_assert(WholeDayNumber(1, 1, kEarliestCountedYear) == kFirstCountedDay);
+static_assert(WholeDayNumber(12, 31, kLatestCountedYear) == kLastCountedDay);
+static_assert(kLastCountedDay < (1 << 24));
+
+// A whole number from `low` to `high`, as an integer.
+std::optional<std::int32_t> WholeIn(float value, std::int32_t low, std::int32_t high) {
+  if (!(value >= static_cast<float>(low) && value <= static_cast<float>(high))) return std::nullopt;
+  const auto whole = static_cast<std::int32_t>(value);
+  if (static_cast<float>(whole) != value) return std::nullopt;
+  return whole;
 }
 
 }  // namespace
@@ -60,20 +87,48 @@ float WorkingYear(float typed_year) {
   return typed_year;
 }
 
-void CountDayNumber(DriverState& state) {
-  const float year = WorkingYear(state.DateYear);
-  if (year < kEarliestYear) return Fail(state, kTooEarlyText);
+Result<float> DayNumberInSingles(const DateNumbers& date) {
+  const float year = WorkingYear(date.year);
+  if (year < kEarliestYear) return Refusal{std::string(kTooEarlyText)};
   // Written so that a NaN year fails here as well.
-  if (!(year <= kLatestYear)) return Fail(state, kTooLateText);
+  if (!(year <= kLatestYear)) return Refusal{std::string(kTooLateText)};
 
   float count = StoreSingle((static_cast<double>(year) - kEarliestYear) * kDaysPerYear);
   count = StoreSingle(count + kAfterYears);
   count = StoreSingle(count + LeapYearsBefore(year));
-  count = StoreSingle(count + DaysBeforeMonth(state.DateMonth));
-  if (IsLeapYear(year) && state.DateMonth > 2) count = StoreSingle(count + 1.0);
-  count = StoreSingle(count + static_cast<double>(state.DateDay));
+  count = StoreSingle(count + DaysBeforeMonth(date.month));
+  if (IsLeapYear(year) && date.month > 2) count = StoreSingle(count + 1.0);
+  count = StoreSingle(count + static_cast<double>(date.day));
   count = StoreSingle(count + kAfterDay);
-  state.DayNumber = count;
+  return count;
+}
+
+std::optional<std::int32_t> DayNumberInWholes(const DateNumbers& date) {
+  const std::optional<std::int32_t> month = WholeIn(date.month, 1, 12);
+  const std::optional<std::int32_t> day = WholeIn(date.day, 1, 31);
+  std::optional<std::int32_t> year = WholeIn(date.year, 0, kLatestCountedYear);
+  if (!month || !day || !year) return std::nullopt;
+  if (*year < 100) *year += 1900;
+  if (*year < kEarliestCountedYear) return std::nullopt;
+  return WholeDayNumber(*month, *day, *year);
+}
+
+Result<float> DayNumberOf(const DateNumbers& date) {
+  if (const std::optional<std::int32_t> whole = DayNumberInWholes(date)) {
+    return static_cast<float>(*whole);
+  }
+  return DayNumberInSingles(date);
+}
+
+void CountDayNumber(DriverState& state) {
+  const Result<float> count = DayNumberOf({state.DateMonth, state.DateDay, state.DateYear});
+  if (count) {
+    state.DayNumber = *count;
+    return;
+  }
+  state.DateError = std::string(kCalendarName);
+  state.DayNumber = 0;
+  state.YearRangeText = count.refusal().text;
 }
 
 }  // namespace velquora

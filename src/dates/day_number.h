@@ -2,9 +2,13 @@
 // that begins in 1753, so that two counts differ by the days between them.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/driver_state.h"
+#include "common/result.h"
+#include "dates/date_numbers.h"
 
 namespace velquora {
 
@@ -13,13 +17,35 @@ inline constexpr std::string_view kTooEarlyText =
     "The year 1753 is the earliest this system works.";
 inline constexpr std::string_view kTooLateText = "The year 47686 is the latest this system works.";
 
+// The first and the last year counted, and the counts of their first and
+// last days (1/1/1753 and 12/31/47686). Every count in between is below
+// 2^24, where a single still holds each whole number.
+inline constexpr std::int32_t kEarliestCountedYear = 1753;
+inline constexpr std::int32_t kLatestCountedYear = 47686;
+inline constexpr std::int32_t kFirstCountedDay = 111;
+inline constexpr std::int32_t kLastCountedDay = 16777159;
+
 // The year the calendar counts for a year as typed: 1900 added below 100
 // (43 is 1943, 0 is 1900), any other year unchanged.
 float WorkingYear(float typed_year);
 
-// Reads DateMonth, DateDay and DateYear; writes DayNumber. When the working
-// year cannot be counted it sets DateError to "daynum-r", DayNumber to 0 and
-// YearRangeText to the explanation; otherwise DateError keeps its value.
+// The day count of a date, or why its year cannot be counted (kTooEarlyText,
+// kTooLateText). Whole-number arithmetic where every value is whole and in
+// the counted years, the calendar's single-precision steps elsewhere; the
+// two agree wherever both apply.
+Result<float> DayNumberOf(const DateNumbers& date);
+
+// The two ways of counting, apart, so that they can be compared. By the
+// single-precision steps, for any numbers:
+Result<float> DayNumberInSingles(const DateNumbers& date);
+// By whole numbers, for a month 1 to 12, a day 1 to 31 and a working year
+// in the counted years, all whole; nothing for any other date.
+std::optional<std::int32_t> DayNumberInWholes(const DateNumbers& date);
+
+// The calendar on the record: reads DateMonth, DateDay and DateYear; writes
+// DayNumber. When the working year cannot be counted it sets DateError to
+// "daynum-r", DayNumber to 0 and YearRangeText to the explanation;
+// otherwise DateError keeps its value.
 void CountDayNumber(DriverState& state);
 
 }  // namespace velquora

@@ -1,24 +1,26 @@
 #include "frontend/chart_command.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
-#include "common/driver_state.h"
+#include "dates/day_number.h"
 #include "frontend/date_entry.h"
+#include "frontend/line_editor.h"
 #include "frontend/script_text.h"
 
 namespace velquora {
 namespace {
 
-// The last day the calendar counts.
-constexpr std::string_view kLatestDate = "12/31/47686";
-
-// The day count of a date as typed; "" or why it cannot be counted.
-std::string CountTyped(DriverState& state, std::string_view what, std::string_view typed,
-                       std::int64_t& day_number) {
-  const DateEntry entry = EnterDate(state, typed);
-  if (!entry.accepted()) return Refusal(what, typed, entry.refusal);
-  day_number = static_cast<std::int64_t>(state.DayNumber);
-  return "";
+// The day count of a date as typed, or why it cannot be counted; a date
+// longer than a prompt takes is refused as the dialog and compare refuse it.
+Result<std::int64_t> CountTyped(std::string_view what, std::string_view typed) {
+  if (typed.size() > LineEditor::kMaxLength) {
+    return NamedRefusal(what, typed, TooLongForAnAnswer(typed.size()));
+  }
+  const Result<CountedDate> date = EnterDate(typed);
+  if (!date) return NamedRefusal(what, typed, date.refusal().text);
+  return static_cast<std::int64_t>(date->day_number);
 }
 
 std::string TypedToday(const CalendarDate& today) {
@@ -28,35 +30,29 @@ std::string TypedToday(const CalendarDate& today) {
 
 }  // namespace
 
-std::string PlanChart(const ChartCommand& command, const CalendarDate& today,
-                      std::optional<ChartPlan>& plan) {
-  DriverState state;
+Result<ChartPlan> PlanChart(const ChartCommand& command, const CalendarDate& today) {
   std::vector<ChartPerson> people;
   for (std::size_t at = 0; at + 1 < command.operands.size(); at += 2) {
     const int number = static_cast<int>(at / 2 + 1);
-    ChartPerson person;
-    std::string why = TakeName(number, command.operands[at], person.name);
-    if (why.empty()) {
-      why = CountTyped(state, "date of birth " + std::to_string(number), command.operands[at + 1],
-                       person.birth_day_number);
-    }
-    if (!why.empty()) return why;
-    people.push_back(std::move(person));
+    Result<std::string> name = TakeName(number, command.operands[at]);
+    if (!name) return name.refusal();
+    const Result<std::int64_t> birth =
+        CountTyped("date of birth " + std::to_string(number), command.operands[at + 1]);
+    if (!birth) return birth.refusal();
+    people.push_back({std::move(*name), *birth});
   }
-  std::int64_t first_day = 0;
   const std::string typed_first = command.from ? std::string(*command.from) : TypedToday(today);
-  std::string refused =
-      CountTyped(state, command.from ? "--from date" : "today's date", typed_first, first_day);
-  if (!refused.empty()) return refused;
-  std::int64_t latest_day = 0;
-  CountTyped(state, "latest date", kLatestDate, latest_day);
-  if (first_day + command.days - 1 > latest_day) {
-    return std::to_string(command.days) + " days from " + ChartDate(first_day) + " run past " +
-           ChartDate(latest_day) + ", the latest day this system counts";
+  const Result<std::int64_t> first_day =
+      CountTyped(command.from ? "--from date" : "today's date", typed_first);
+  if (!first_day) return first_day.refusal();
+  if (*first_day + command.days - 1 > kLastCountedDay) {
+    return Refusal{std::to_string(command.days) + " days from " + ChartDate(*first_day) +
+                   " run past " + ChartDate(kLastCountedDay) +
+                   ", the latest day this system counts"};
   }
-  plan.emplace(
-      ChartPlan{CycleChart(std::move(people), first_day, command.width), first_day, command.days});
-  return "";
+  const std::int64_t last_day = *first_day + std::max(command.days, 1) - 1;
+  return ChartPlan{CycleChart(std::move(people), *first_day, command.width, last_day), *first_day,
+                   command.days};
 }
 
 }  // namespace velquora

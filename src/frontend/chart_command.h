@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
+#include "common/result.h"
 #include "dates/calendar_date.h"
 #include "frontend/cycle_chart.h"
 #include "frontend/script_args.h"
@@ -19,9 +18,8 @@ struct ChartPlan {
 };
 
 // Builds the chart the command asks for, starting on `today` unless it
-// names a first day. Returns "" and sets `plan`, or why it cannot: a name or
-// date at fault, with the text given, or a span past the calendar's end.
-std::string PlanChart(const ChartCommand& command, const CalendarDate& today,
-                      std::optional<ChartPlan>& plan);
+// names a first day; or why it cannot: a name or date at fault, with the
+// text given, or a span past the calendar's end.
+Result<ChartPlan> PlanChart(const ChartCommand& command, const CalendarDate& today);
 
 }  // namespace velquora

@@ -5,22 +5,14 @@
 
 namespace velquora {
 
-DateEntry EnterDate(DriverState& state, std::string_view typed) {
-  DateEntry entry;
-  state.DateText.assign(typed);
-  CheckDate(state);
-  entry.cleaned = state.DateText;
-  if (!state.DateError.empty()) {
-    entry.refusal = state.DateError;
-    return entry;
-  }
-  // A date can pass the checker with a year the calendar cannot count; its
-  // report would be computed from day 0. The calendar says why instead. It
-  // counts the numbers the checker left, which are those a split of the
-  // cleaned date gives.
-  CountDayNumber(state);
-  if (!state.DateError.empty()) entry.refusal = state.YearRangeText;
-  return entry;
+Result<CountedDate> EnterDate(std::string_view typed) {
+  const Result<DateNumbers> numbers = ReadTypedDate(typed);
+  if (!numbers) return numbers.refusal();
+  // The calendar counts the numbers the checker read, which are those a
+  // split of the cleaned date gives.
+  const Result<float> day_number = DayNumberOf(*numbers);
+  if (!day_number) return day_number.refusal();
+  return CountedDate{*numbers, *day_number};
 }
 
 }  // namespace velquora

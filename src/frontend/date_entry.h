@@ -1,23 +1,23 @@
 // A birth date typed at a prompt, read the way the dialog reads it: the date
-// checker first, then the splitter and the calendar, so that a date the
-// calendar cannot count is refused at once rather than reported from day 0.
+// checker first, then the calendar, so that a date the calendar cannot count
+// is refused at once rather than reported from day 0.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "common/driver_state.h"
+#include "common/result.h"
+#include "dates/date_numbers.h"
 
 namespace velquora {
 
-struct DateEntry {
-  std::string cleaned;  // the checker's copy without blanks and tabs
-  std::string refusal;  // "" when accepted, otherwise the line the dialog shows
-  bool accepted() const { return refusal.empty(); }
+struct CountedDate {
+  DateNumbers numbers;  // the year as typed
+  float day_number = 0;
 };
 
-// Runs the checker, splitter and calendar on `typed`. When the date is
-// accepted, DateMonth, DateDay, DateYear and DayNumber hold its values.
-DateEntry EnterDate(DriverState& state, std::string_view typed);
+// The date's numbers and count, or the line the dialog shows: the checker's
+// "* * * BAD DATE INPUT * * *" or the calendar's explanation of a year it
+// cannot count.
+Result<CountedDate> EnterDate(std::string_view typed);
 
 }  // namespace velquora

@@ -7,7 +7,6 @@
 #include "compat/cycles.h"
 #include "dates/date_parser.h"
 #include "dates/day_number.h"
-#include "frontend/date_entry.h"
 
 namespace velquora {
 namespace {
@@ -39,6 +38,12 @@ void LowerYes(std::string& answer) {
 }
 
 }  // namespace
+
+PassFigures PassFiguresOf(const DriverState& state) {
+  return {state.PersonName1,         state.PersonName2,     state.BirthDate1,
+          state.BirthDate2,          state.PhysicalPercent, state.EmotionalPercent,
+          state.IntellectualPercent, state.AveragePercent};
+}
 
 std::string CenterLine(std::string_view line) {
   // One column short of exact centring; the blank count is the number of
@@ -126,15 +131,9 @@ void Driver::RunDialog() {
     state_.OkAnswer = keyboard_.PromptedInput("Everything ok above (y/n) ");
     // The heading and dates reach the printer before the answer is looked
     // at, so an "n" prints them once more on the corrected pass.
-    if (IsYes(state_.PrinterChoice)) {
-      Line(Target::kPrinter,
-           {"Velquora of ", state_.PersonName1, " and ", state_.PersonName2, ":"});
-    }
+    if (IsYes(state_.PrinterChoice)) PrinterLine(ReportLine::kHeading);
     EmptyLine(Target::kScreen);
-    if (IsYes(state_.PrinterChoice)) {
-      Line(Target::kPrinter,
-           {"Dates of birth are ", state_.BirthDate1, " and ", state_.BirthDate2, "."});
-    }
+    if (IsYes(state_.PrinterChoice)) PrinterLine(ReportLine::kDates);
     keyboard_.BreakCheck();
   } while (state_.OkAnswer == "n" || state_.OkAnswer == "N");
 }
@@ -160,10 +159,18 @@ std::string Driver::AskDate(std::string_view prompt) {
     const std::string typed = keyboard_.PromptedInput(prompt);
     EmptyLine(Target::kScreen);
     // The checker, then the calendar: a year it cannot count is told and
-    // asked again, rather than reported from day 0.
-    DateEntry entry = EnterDate(state_, typed);
-    if (entry.accepted()) return entry.cleaned;
-    Line(Target::kScreen, {entry.refusal});
+    // asked again, rather than reported from day 0. The calendar counts the
+    // numbers the checker left, which are those a split of the cleaned date
+    // gives.
+    state_.DateText = typed;
+    CheckDate(state_);
+    if (!state_.DateError.empty()) {
+      Line(Target::kScreen, {state_.DateError});
+      continue;
+    }
+    CountDayNumber(state_);
+    if (state_.DateError.empty()) return state_.DateText;
+    Line(Target::kScreen, {state_.YearRangeText});
   }
 }
 
@@ -193,14 +200,14 @@ void Driver::WriteReport() {
   NumberLine(Target::kScreen, "Biorhythm indicated physical compatibility is . . . ",
              state_.PhysicalPercent);
   if (printing) {
-    EmptyLine(Target::kPrinter);
-    NumberLine(Target::kPrinter, "Physical:     ", state_.PhysicalPercent);
-    NumberLine(Target::kPrinter, "Emotional:    ", state_.EmotionalPercent);
+    PrinterLine(ReportLine::kBeforeFigures);
+    PrinterLine(ReportLine::kPhysical);
+    PrinterLine(ReportLine::kEmotional);
   }
   EmptyLine(Target::kScreen);
   if (printing) {
-    NumberLine(Target::kPrinter, "Intellectual: ", state_.IntellectualPercent);
-    EmptyLine(Target::kPrinter);
+    PrinterLine(ReportLine::kIntellectual);
+    PrinterLine(ReportLine::kAfterFigures);
   }
   NumberLine(Target::kScreen, "Biorhythm indicated emotional compatibility is . . .",
              state_.EmotionalPercent);
@@ -210,12 +217,26 @@ void Driver::WriteReport() {
   for (int k = 0; k < 3; ++k)
     EmptyLine(Target::kScreen);
   NumberLine(Target::kScreen, " * * * Average Compatibility is * * *", state_.AveragePercent);
-  if (printing) NumberLine(Target::kPrinter, "    Average:  ", state_.AveragePercent);
+  if (printing) PrinterLine(ReportLine::kAverage);
   EmptyLine(Target::kScreen);
   if (printing) {
-    for (int k = 0; k < 4; ++k)
-      EmptyLine(Target::kPrinter);
+    PrinterLine(ReportLine::kEnd1);
+    PrinterLine(ReportLine::kEnd2);
+    PrinterLine(ReportLine::kEnd3);
+    PrinterLine(ReportLine::kEnd4);
   }
+}
+
+void Driver::PrinterLine(ReportLine line, Where where) {
+  const ReportLineItems items = ItemsOf(line, PassFiguresOf(state_));
+  keyboard_.BreakCheck();
+  for (std::size_t k = 0; k < items.count; ++k) {
+    console_.WriteText(Target::kPrinter, items.texts[k], !items.percent && k + 1 == items.count,
+                       where);
+  }
+  if (!items.percent) return;
+  console_.WriteNumber(Target::kPrinter, *items.percent, where);
+  console_.WriteText(Target::kPrinter, "%", true, where);
 }
 
 void Driver::Line(Target target, std::initializer_list<std::string_view> items, Where where) {

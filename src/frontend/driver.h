@@ -9,12 +9,16 @@
 #include "common/driver_state.h"
 #include "frontend/console.h"
 #include "frontend/keyboard.h"
+#include "frontend/report_lines.h"
 
 namespace velquora {
 
 // The line preceded by the blanks that nearly centre it on 80 columns:
 // floor((78 - n) / 2) for a line of n <= 76 characters, none from 77 on.
 std::string CenterLine(std::string_view line);
+
+// The printer lines' figures as the record holds them.
+PassFigures PassFiguresOf(const DriverState& state);
 
 class Driver {
  public:
@@ -44,6 +48,8 @@ class Driver {
   void Line(Target target, std::initializer_list<std::string_view> items,
             Where where = Where::current());
   void EmptyLine(Target target, Where where = Where::current());
+  // One of the report's printer lines, from the record.
+  void PrinterLine(ReportLine line, Where where = Where::current());
   // A label, a number item and "%" ending the line.
   void NumberLine(Target target, std::string_view label, float value,
                   Where where = Where::current());

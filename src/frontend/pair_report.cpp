@@ -1,12 +1,16 @@
 #include "frontend/pair_report.h"
 
-#include <bit>
+#include <array>
+#include <charconv>
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 #include "common/number_text.h"
+#include "common/utf8.h"
+#include "dates/date_parser.h"
 #include "dates/day_number.h"
 #include "frontend/cp437.h"
-#include "frontend/date_entry.h"
 #include "frontend/line_editor.h"
 #include "frontend/report_lines.h"
 #include "frontend/script_text.h"
@@ -16,7 +20,10 @@ namespace {
 
 // Whole numbers as JSON integers; every one here is below 2^24.
 void AppendWhole(std::string& out, float value) {
-  out += std::to_string(static_cast<long>(value));
+  char digits[16];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, static_cast<long>(value));
+  (void)error;  // sixteen places hold any long
+  out.append(digits, end);
 }
 
 struct WholeField {
@@ -37,6 +44,40 @@ void AppendFields(std::string& out, std::initializer_list<WholeField> fields) {
   }
 }
 
+constexpr std::uint32_t kMostPercent = 100;
+constexpr std::uint32_t kMostSum = 3 * kMostPercent;
+
+// The digits of every whole percentage, and of the average of every sum of
+// three, spelled once.
+struct DigitTables {
+  std::array<std::string, kMostPercent + 1> percents;
+  std::array<float, kMostSum + 1> averages{};
+  std::array<std::string, kMostSum + 1> average_digits;
+};
+
+const DigitTables& Digits() {
+  static const DigitTables tables = [] {
+    DigitTables made;
+    for (std::uint32_t p = 0; p <= kMostPercent; ++p)
+      made.percents[p] = PercentDigits(static_cast<float>(p));
+    for (std::uint32_t sum = 0; sum <= kMostSum; ++sum) {
+      const float average = static_cast<float>(static_cast<double>(100 * sum / 3) / 100);
+      made.averages[sum] = average;
+      made.average_digits[sum] = PercentDigits(average);
+    }
+    return made;
+  }();
+  return tables;
+}
+
+// The whole number a value holds from 0 to `most`, or nothing.
+std::optional<std::uint32_t> WholeUpTo(float value, std::uint32_t most) {
+  if (!(value >= 0 && value <= static_cast<float>(most))) return std::nullopt;
+  const auto whole = static_cast<std::uint32_t>(value);
+  if (static_cast<float>(whole) != value) return std::nullopt;
+  return whole;
+}
+
 }  // namespace
 
 std::string PercentDigits(float value) {
@@ -46,71 +87,91 @@ std::string PercentDigits(float value) {
   return text;
 }
 
-std::string PairReport::Compare(const PairInput& input) {
-  const std::string_view names[] = {input.name1, input.name2};
-  std::string* codes[] = {&state_.PersonName1, &state_.PersonName2};
-  for (int person = 0; person < 2; ++person) {
-    std::string why = TakeName(person + 1, names[person], *codes[person]);
-    if (!why.empty()) return why;
-    names_given_[person] = names[person];
-    names_spelled_same_[person] = SpellsTheSame(names[person], *codes[person]);
+void AppendPercentDigits(std::string& out, float percent) {
+  if (const std::optional<std::uint32_t> whole = WholeUpTo(percent, kMostPercent)) {
+    out += Digits().percents[*whole];
+  } else {
+    out += PercentDigits(percent);
   }
-  std::string why = EnterBirthDate(0, input.date1, state_.BirthDate1);
-  if (why.empty()) why = EnterBirthDate(1, input.date2, state_.BirthDate2);
-  if (!why.empty()) return why;
-  state_.DayCount1 = dates_[0].day_number;
-  state_.DayCount2 = dates_[1].day_number;
-  result_ = CompareDayCounts(state_.DayCount1, state_.DayCount2);
-  return "";
+}
+
+void AppendAverageDigits(std::string& out, const Compatibility& result) {
+  const float sum = result.cycles[0].percent + result.cycles[1].percent + result.cycles[2].percent;
+  const std::optional<std::uint32_t> whole = WholeUpTo(sum, kMostSum);
+  if (whole && Digits().averages[*whole] == result.average) {
+    out += Digits().average_digits[*whole];
+  } else {
+    out += PercentDigits(result.average);
+  }
+}
+
+MaybeRefusal PairReport::Compare(const PairInput& input) {
+  if (MaybeRefusal why = TakeNameOf(0, input.name1)) return why;
+  if (MaybeRefusal why = TakeNameOf(1, input.name2)) return why;
+  if (MaybeRefusal why = EnterBirthDate(0, input.date1)) return why;
+  if (MaybeRefusal why = EnterBirthDate(1, input.date2)) return why;
+  result_ = CompareDayCounts(dates_[0].day_number, dates_[1].day_number);
+  return std::nullopt;
+}
+
+// Printable ASCII is taken as it stands; anything else is converted, and
+// checked on the way.
+MaybeRefusal PairReport::TakeNameOf(int person, std::string_view utf8) {
+  Name& name = names_[person];
+  name.given = utf8;
+  name.plain = IsPlainAscii(utf8) && utf8.size() <= LineEditor::kMaxLength;
+  if (name.plain) return std::nullopt;
+  Result<std::string> codes = TakeName(person + 1, utf8);
+  if (!codes) return codes.refusal();
+  name.codes = std::move(*codes);
+  return std::nullopt;
 }
 
 // The date as the dialog takes it at the prompt of person `person` + 1.
-std::string PairReport::EnterBirthDate(int person, std::string_view typed,
-                                       std::string& birth_date) {
-  auto refuse = [&](std::string_view why) {
-    return Refusal("date of birth " + std::to_string(person + 1), typed, why);
-  };
-  if (typed.size() > LineEditor::kMaxLength) return refuse(TooLongForAnAnswer(typed.size()));
-  DateEntry entry = EnterDate(state_, typed);
-  if (!entry.accepted()) return refuse(entry.refusal);
-  birth_date = std::move(entry.cleaned);
-  dates_[person] = {typed, state_.DateMonth, state_.DateDay, WorkingYear(state_.DateYear),
-                    state_.DayNumber};
-  return "";
-}
-
-std::string PairReport::PrinterText() {
-  CompareCycles(state_);
-  std::string text;
-  AppendPrinterUtf8(text, PrinterBytesOfPass(state_, "\n"));
-  return text;
-}
-
-void PairReport::AppendNameUtf8(std::string& out, int person) const {
-  if (names_spelled_same_[person]) {
-    out += names_given_[person];
-  } else {
-    AppendPrinterUtf8(out, person == 0 ? state_.PersonName1 : state_.PersonName2);
+MaybeRefusal PairReport::EnterBirthDate(int person, std::string_view typed) {
+  const std::string what = "date of birth " + std::to_string(person + 1);
+  if (typed.size() > LineEditor::kMaxLength) {
+    return NamedRefusal(what, typed, TooLongForAnAnswer(typed.size()));
   }
+  const Result<CountedDate> date = EnterDate(typed);
+  if (!date) return NamedRefusal(what, typed, date.refusal().text);
+  dates_[person] = {typed, date->numbers.month, date->numbers.day, WorkingYear(date->numbers.year),
+                    date->day_number};
+  return std::nullopt;
 }
 
-const std::string& PairReport::AverageDigits() {
-  const auto key = std::bit_cast<std::uint32_t>(result_.average);
-  auto found = average_digits_.find(key);
-  if (found == average_digits_.end()) {
-    found = average_digits_.emplace(key, PercentDigits(result_.average)).first;
+std::string PairReport::PrinterText() const {
+  const std::string birth_date1 = RemoveBlanks(dates_[0].typed);
+  const std::string birth_date2 = RemoveBlanks(dates_[1].typed);
+  return ShownTextOfPass({names_[0].Codes(), names_[1].Codes(), birth_date1, birth_date2,
+                          result_.cycles[0].percent, result_.cycles[1].percent,
+                          result_.cycles[2].percent, result_.average});
+}
+
+void PairReport::AppendShownName(std::string& out, int person) const {
+  const Name& name = names_[person];
+  if (name.plain) {
+    out += name.given;
+    return;
   }
-  return found->second;
+  for (char code : name.codes)
+    AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
 }
 
-void PairReport::AppendJson(std::string& out) {
-  std::string name;
+void PairReport::AppendJson(std::string& out) const {
   out += "{\"names\":[";
   for (int person = 0; person < 2; ++person) {
-    name.clear();
-    AppendNameUtf8(name, person);
     if (person > 0) out += ',';
-    AppendJsonString(out, name);
+    const Name& name = names_[person];
+    if (name.plain) {
+      AppendJsonString(out, name.given);
+    } else {
+      // What the printer gets, with the controls a glyph stands for; JSON
+      // escapes those.
+      std::string utf8;
+      AppendPrinterUtf8(utf8, name.codes);
+      AppendJsonString(out, utf8);
+    }
   }
   out += "],\"dates\":[";
   for (int person = 0; person < 2; ++person) {
@@ -139,20 +200,20 @@ void PairReport::AppendJson(std::string& out) {
     out += '}';
   }
   out += "},\"average\":";
-  out += AverageDigits();
+  AppendAverageDigits(out, result_);
   out += '}';
 }
 
-void PairReport::AppendTabSeparated(std::string& out) {
-  AppendNameUtf8(out, 0);
+void PairReport::AppendTabSeparated(std::string& out) const {
+  AppendShownName(out, 0);
   out += '\t';
-  AppendNameUtf8(out, 1);
+  AppendShownName(out, 1);
   for (const CycleResult& cycle : result_.cycles) {
     out += '\t';
-    AppendWhole(out, cycle.percent);
+    AppendPercentDigits(out, cycle.percent);
   }
   out += '\t';
-  out += AverageDigits();
+  AppendAverageDigits(out, result_);
 }
 
 }  // namespace velquora

@@ -5,13 +5,12 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
-#include "common/driver_state.h"
+#include "common/result.h"
 #include "compat/cycles.h"
+#include "frontend/date_entry.h"
 
 namespace velquora {
 
@@ -30,42 +29,47 @@ struct DateFacts {
 
 class PairReport {
  public:
-  // Reads and compares the pair. Returns "" when it could, otherwise the
-  // reason, naming the name or date at fault and the text given:
+  // Reads and compares the pair, or says why it cannot, naming the name or
+  // date at fault and the text given:
   //   date of birth 2 '1/1/1700': The year 1753 is the earliest this system works.
   // The input's texts must outlive the results.
-  std::string Compare(const PairInput& input);
+  MaybeRefusal Compare(const PairInput& input);
 
-  // The printer's lines of a dialog pass for this pair, ended by line feeds
-  // and in UTF-8 (control codes left as they are).
-  std::string PrinterText();
+  // The printer's lines of a dialog pass for this pair, ended by line feeds,
+  // in UTF-8, every code as the glyph the screen shows for it.
+  std::string PrinterText() const;
   // One JSON object of every figure, without a line end.
-  void AppendJson(std::string& out);
+  void AppendJson(std::string& out) const;
   // Names, the three percentages and the average, divided by tabs, without
   // a line end.
-  void AppendTabSeparated(std::string& out);
+  void AppendTabSeparated(std::string& out) const;
 
  private:
-  std::string EnterBirthDate(int person, std::string_view typed, std::string& birth_date);
-  void AppendNameUtf8(std::string& out, int person) const;
-  const std::string& AverageDigits();
+  // A name as given, and its codes where they differ from its bytes.
+  struct Name {
+    std::string_view given;
+    bool plain = true;  // printable ASCII: the codes are the bytes given
+    std::string codes;
+    std::string_view Codes() const { return plain ? given : std::string_view(codes); }
+  };
 
-  // The record the dialog would hold after the pass; reused from pair to
-  // pair, as the dialog reuses its own.
-  DriverState state_;
+  MaybeRefusal TakeNameOf(int person, std::string_view utf8);
+  MaybeRefusal EnterBirthDate(int person, std::string_view typed);
+  // The name as standard output shows it: every code as its glyph.
+  void AppendShownName(std::string& out, int person) const;
+
+  std::array<Name, 2> names_{};
   std::array<DateFacts, 2> dates_{};
-  // The names as given, and whether they are what their codes spell in
-  // UTF-8, so that they can be written out as given.
-  std::array<std::string_view, 2> names_given_{};
-  std::array<bool, 2> names_spelled_same_{};
   Compatibility result_;
-  // The digits of each average met so far: a few hundred values at most,
-  // each spelled once rather than once a pair.
-  std::unordered_map<std::uint32_t, std::string> average_digits_;
 };
 
 // The report's digits of a percentage, without the sign position: "71",
 // "56.66". A JSON number for every value the calculator gives.
 std::string PercentDigits(float value);
+
+// The same, appended, from small tables where the value is one the
+// calculator gives: a whole percentage, the average of three.
+void AppendPercentDigits(std::string& out, float percent);
+void AppendAverageDigits(std::string& out, const Compatibility& result);
 
 }  // namespace velquora

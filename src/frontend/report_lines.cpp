@@ -1,50 +1,119 @@
 #include "frontend/report_lines.h"
 
-#include <optional>
-#include <vector>
+#include <cstdint>
 
 #include "common/number_text.h"
+#include "common/utf8.h"
+#include "frontend/cp437.h"
 #include "frontend/printer_line.h"
 
 namespace velquora {
 namespace {
 
-// A line of items: its texts in order ({""} for an empty line), or a label
-// followed by a number item and "%", as the dialog writes them.
-struct Line {
-  std::vector<std::string_view> texts;
-  std::optional<float> percent;
+// Where an item's text comes from: the line's own words or the pass.
+enum class Slot : std::uint8_t { kWords, kName1, kName2, kBirthDate1, kBirthDate2 };
+enum class Figure : std::uint8_t { kNone, kPhysical, kEmotional, kIntellectual, kAverage };
+
+struct ItemSpec {
+  Slot slot = Slot::kWords;
+  std::string_view words;
 };
+
+struct LineSpec {
+  std::array<ItemSpec, 5> items{};
+  std::size_t count = 1;  // an empty line is one empty item
+  Figure figure = Figure::kNone;
+};
+
+constexpr ItemSpec Words(std::string_view words) {
+  return {Slot::kWords, words};
+}
+
+constexpr LineSpec kEmptyLine{};
+
+constexpr LineSpec FigureLine(std::string_view label, Figure figure) {
+  return {{Words(label)}, 1, figure};
+}
+
+constexpr std::array<LineSpec, kReportLineCount> kReport = {{
+    {{Words("Velquora of "), {Slot::kName1, {}}, Words(" and "), {Slot::kName2, {}}, Words(":")},
+     5},
+    {{Words("Dates of birth are "),
+      {Slot::kBirthDate1, {}},
+      Words(" and "),
+      {Slot::kBirthDate2, {}},
+      Words(".")},
+     5},
+    kEmptyLine,
+    FigureLine("Physical:     ", Figure::kPhysical),
+    FigureLine("Emotional:    ", Figure::kEmotional),
+    FigureLine("Intellectual: ", Figure::kIntellectual),
+    kEmptyLine,
+    FigureLine("    Average:  ", Figure::kAverage),
+    kEmptyLine,
+    kEmptyLine,
+    kEmptyLine,
+    kEmptyLine,
+}};
+
+std::string_view TextOf(const ItemSpec& item, const PassFigures& pass) {
+  switch (item.slot) {
+    case Slot::kWords: return item.words;
+    case Slot::kName1: return pass.name1;
+    case Slot::kName2: return pass.name2;
+    case Slot::kBirthDate1: return pass.birth_date1;
+    case Slot::kBirthDate2: return pass.birth_date2;
+  }
+  return {};
+}
+
+std::optional<float> ValueOf(Figure figure, const PassFigures& pass) {
+  switch (figure) {
+    case Figure::kNone: return std::nullopt;
+    case Figure::kPhysical: return pass.physical;
+    case Figure::kEmotional: return pass.emotional;
+    case Figure::kIntellectual: return pass.intellectual;
+    case Figure::kAverage: return pass.average;
+  }
+  return std::nullopt;
+}
+
+// Every line through one writer, each code appended by `append`.
+template <typename Append>
+std::string WritePass(const PassFigures& pass, std::string_view line_end, Append append) {
+  PrinterLineWriter writer(line_end);
+  std::string bytes;
+  for (std::size_t k = 0; k < kReportLineCount; ++k) {
+    const ReportLineItems line = ItemsOf(static_cast<ReportLine>(k), pass);
+    for (std::size_t i = 0; i < line.count; ++i)
+      writer.ItemAs(line.texts[i], !line.percent && i + 1 == line.count, bytes, append);
+    if (!line.percent) continue;
+    writer.ItemAs(NumberItem(*line.percent), false, bytes, append);
+    writer.ItemAs("%", true, bytes, append);
+  }
+  return bytes;
+}
 
 }  // namespace
 
-std::string PrinterBytesOfPass(const DriverState& state, std::string_view line_end) {
-  const Line empty{{""}, std::nullopt};
-  const Line lines[] = {
-      {{"Velquora of ", state.PersonName1, " and ", state.PersonName2, ":"}, std::nullopt},
-      {{"Dates of birth are ", state.BirthDate1, " and ", state.BirthDate2, "."}, std::nullopt},
-      empty,
-      {{"Physical:     "}, state.PhysicalPercent},
-      {{"Emotional:    "}, state.EmotionalPercent},
-      {{"Intellectual: "}, state.IntellectualPercent},
-      empty,
-      {{"    Average:  "}, state.AveragePercent},
-      empty,
-      empty,
-      empty,
-      empty,
-  };
-  PrinterLineWriter writer(line_end);
-  std::string bytes;
-  for (const Line& line : lines) {
-    std::size_t left = line.texts.size();
-    for (std::string_view text : line.texts)
-      writer.Item(text, !line.percent && --left == 0, bytes);
-    if (!line.percent) continue;
-    writer.Item(NumberItem(*line.percent), false, bytes);
-    writer.Item("%", true, bytes);
-  }
-  return bytes;
+ReportLineItems ItemsOf(ReportLine line, const PassFigures& pass) {
+  const LineSpec& spec = kReport[static_cast<std::size_t>(line)];
+  ReportLineItems items;
+  items.count = spec.count;
+  for (std::size_t i = 0; i < spec.count; ++i)
+    items.texts[i] = TextOf(spec.items[i], pass);
+  items.percent = ValueOf(spec.figure, pass);
+  return items;
+}
+
+std::string PrinterBytesOfPass(const PassFigures& pass, std::string_view line_end) {
+  return WritePass(pass, line_end, [](char code, std::string& out) { out.push_back(code); });
+}
+
+std::string ShownTextOfPass(const PassFigures& pass) {
+  return WritePass(pass, "\n", [](char code, std::string& out) {
+    AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+  });
 }
 
 }  // namespace velquora

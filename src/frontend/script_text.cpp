@@ -88,8 +88,8 @@ bool IsAscii(std::string_view text) {
 
 }  // namespace
 
-std::string NameCodesFromUtf8(std::string_view utf8, std::string& codes) {
-  codes.clear();
+Result<std::string> NameCodesFromUtf8(std::string_view utf8) {
+  std::string codes;
   // Most names are ASCII, which are their own codes.
   if (IsAscii(utf8)) codes.assign(utf8);
   for (std::size_t at = codes.size(); at < utf8.size();) {
@@ -98,28 +98,32 @@ std::string NameCodesFromUtf8(std::string_view utf8, std::string& codes) {
       continue;
     }
     const std::optional<char32_t> code_point = NextCodePoint(utf8, at);
-    if (!code_point) return "not valid UTF-8";
+    if (!code_point) return Refusal{"not valid UTF-8"};
     const std::optional<std::uint8_t> code = CodeOf(*code_point);
-    if (!code) return MissingCharacter(*code_point);
+    if (!code) return Refusal{MissingCharacter(*code_point)};
     codes.push_back(static_cast<char>(*code));
   }
-  if (codes.size() > LineEditor::kMaxLength) return TooLongForAnAnswer(codes.size());
-  return "";
+  if (codes.size() > LineEditor::kMaxLength) return Refusal{TooLongForAnAnswer(codes.size())};
+  return codes;
 }
 
-std::string TakeName(int number, std::string_view utf8, std::string& codes) {
-  std::string why = NameCodesFromUtf8(utf8, codes);
-  if (why.empty()) return why;
-  return Refusal("name " + std::to_string(number), utf8, why);
+Result<std::string> TakeName(int number, std::string_view utf8) {
+  Result<std::string> codes = NameCodesFromUtf8(utf8);
+  if (codes) return codes;
+  return NamedRefusal("name " + std::to_string(number), utf8, codes.refusal().text);
 }
 
-std::string Refusal(std::string_view what, std::string_view given, std::string_view why) {
+Refusal NamedRefusal(std::string_view what, std::string_view given, std::string_view why) {
   std::string text(what);
   text += " '";
   text += given;
   text += "': ";
   text += why;
-  return text;
+  return Refusal{std::move(text)};
+}
+
+bool IsPlainAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 std::string TooLongForAnAnswer(std::size_t characters) {
@@ -139,19 +143,24 @@ bool SpellsTheSame(std::string_view utf8, std::string_view codes) {
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out.push_back('"');
-  for (char c : utf8) {
+  // Runs of characters that need no escape go out whole.
+  std::size_t run = 0;
+  for (std::size_t k = 0; k < utf8.size(); ++k) {
+    const char c = utf8[k];
     const auto byte = static_cast<std::uint8_t>(c);
-    if (c == '"' || c == '\\') {
+    if (c != '"' && c != '\\' && byte >= 0x20) continue;
+    out.append(utf8, run, k - run);
+    run = k + 1;
+    if (byte >= 0x20) {
       out.push_back('\\');
       out.push_back(c);
-    } else if (byte < 0x20) {
+    } else {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
       out += escape;
-    } else {
-      out.push_back(c);
     }
   }
+  out.append(utf8, run);
   out.push_back('"');
 }
 

@@ -7,21 +7,26 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace velquora {
 
 // Converts a UTF-8 name into codes: ASCII as itself (control characters
 // included, as the printer sends them), any other character as the code
-// whose glyph it is. Returns "" and sets `codes`, or why the name cannot
-// be taken: invalid UTF-8, a character code page 437 lacks, or more
-// characters than an answer can hold.
-std::string NameCodesFromUtf8(std::string_view utf8, std::string& codes);
+// whose glyph it is. Refused for invalid UTF-8, a character code page 437
+// lacks, or more characters than an answer can hold.
+Result<std::string> NameCodesFromUtf8(std::string_view utf8);
 
-// The name of person `number` (1 or 2) as codes: "" and `codes` set, or
-// the refusal, naming the name and why (see NameCodesFromUtf8).
-std::string TakeName(int number, std::string_view utf8, std::string& codes);
+// The name of person `number` (1 or 2) as codes, or the refusal naming the
+// name and why (see NameCodesFromUtf8).
+Result<std::string> TakeName(int number, std::string_view utf8);
 
 // A refusal naming what was given and why: date of birth 1 '13/1/50': why.
-std::string Refusal(std::string_view what, std::string_view given, std::string_view why);
+Refusal NamedRefusal(std::string_view what, std::string_view given, std::string_view why);
+
+// Whether the text is printable ASCII alone (32 to 126): its own codes, and
+// its own glyphs on the way out.
+bool IsPlainAscii(std::string_view text);
 
 // Why a text of this many characters cannot be typed at a prompt.
 std::string TooLongForAnAnswer(std::size_t characters);

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
 #include "frontend/ports.h"
 
 namespace velquora {
@@ -27,7 +28,7 @@ struct PrinterTarget {
   enum class Kind { kPath, kCommand };
   Kind kind = Kind::kPath;
   std::string text;         // the path, or the command for /bin/sh -c
-  bool may_create = true;   // the default device is never created
+  bool may_create = true;   // a device (the default, a path in /dev) is never created
   bool is_default = false;  // VELQUORA_PRINTER was unset or empty
   PrinterCharset charset = PrinterCharset::kAutomatic;
 };
@@ -179,9 +180,8 @@ class ChannelPrinter : public PrinterPort {
 };
 
 // The printer chosen by the VELQUORA_PRINTER and VELQUORA_PRINTER_CHARSET
-// values (nullptr: unset). nullptr and `error` set when the character set is
-// not one the program knows.
-std::unique_ptr<ChannelPrinter> MakePrinter(const char* setting, const char* charset,
-                                            std::string& error);
+// values (nullptr: unset). Refused when the character set is not one the
+// program knows.
+Result<std::unique_ptr<ChannelPrinter>> MakePrinter(const char* setting, const char* charset);
 
 }  // namespace velquora

@@ -24,6 +24,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/child_group.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
 #include "platform/proc_stat.h"
@@ -180,6 +181,9 @@ std::optional<pid_t> ProcessOf(std::string_view name) {
 class RealPrinterSys : public PrinterSys {
  public:
   explicit RealPrinterSys(std::string shell) : shell_(std::move(shell)) {}
+  ~RealPrinterSys() override { PublishChildGroup(-1); }
+  RealPrinterSys(const RealPrinterSys&) = delete;
+  RealPrinterSys& operator=(const RealPrinterSys&) = delete;
 
   int Open(const std::string& path, bool create) override {
     IgnoreSigpipe();
@@ -234,7 +238,10 @@ class RealPrinterSys : public PrinterSys {
     pid_t got = waitpid(pid, &status, WNOHANG);
     if (got < 0) return Failed();
     exit.done = got == pid;
-    if (exit.done) exit.status = status;
+    if (!exit.done) return 0;
+    exit.status = status;
+    reaped_ = pid;
+    GroupAlive(pid);  // forgets the group when nothing of it is left
     return 0;
   }
 
@@ -242,23 +249,11 @@ class RealPrinterSys : public PrinterSys {
     return kill(-group, signal) < 0 ? Failed() : 0;
   }
 
-  // kill(-group, 0) counts zombies too, and orphans become zombies that a
-  // container's init may never reap: look at the processes themselves.
+  // Once the command is reaped and nothing of its group runs, the group's
+  // number may be given to another process: a fatal signal must forget it.
   bool GroupAlive(pid_t group) override {
-    if (kill(-group, 0) < 0 && errno == ESRCH) return false;
-    DIR* proc = opendir("/proc");
-    if (!proc) return true;
-    bool alive = false;
-    while (dirent* entry = readdir(proc)) {
-      const std::optional<pid_t> pid = ProcessOf(entry->d_name);
-      if (!pid) continue;
-      const std::optional<ProcStat> stat = ReadProcStat(*pid);
-      if (stat && stat->running() && stat->group == group) {
-        alive = true;
-        break;
-      }
-    }
-    closedir(proc);
+    const bool alive = AnyOfGroupRuns(group);
+    if (!alive && group == reaped_) PublishChildGroup(-1);
     return alive;
   }
 
@@ -281,7 +276,28 @@ class RealPrinterSys : public PrinterSys {
   }
 
  private:
+  // kill(-group, 0) counts zombies too, and orphans become zombies that a
+  // container's init may never reap: look at the processes themselves.
+  static bool AnyOfGroupRuns(pid_t group) {
+    if (kill(-group, 0) < 0 && errno == ESRCH) return false;
+    DIR* proc = opendir("/proc");
+    if (!proc) return true;
+    bool alive = false;
+    while (dirent* entry = readdir(proc)) {
+      const std::optional<pid_t> pid = ProcessOf(entry->d_name);
+      if (!pid) continue;
+      const std::optional<ProcStat> stat = ReadProcStat(*pid);
+      if (stat && stat->running() && stat->group == group) {
+        alive = true;
+        break;
+      }
+    }
+    closedir(proc);
+    return alive;
+  }
+
   std::string shell_;
+  pid_t reaped_ = -1;
   std::unique_ptr<MessageCapture> capture_;
   sigset_t held_{};
   sigset_t before_{};
@@ -334,6 +350,9 @@ int RealPrinterSys::Spawn(const std::string& command, Child& child) {
   fcntl(input.write, F_SETFL, fcntl(input.write, F_GETFL) | O_NONBLOCK);
   capture_ = std::make_unique<MessageCapture>(errors.read);
   child = {pid, input.write};
+  // The group is the command's own from its start (posix_spawn sets it in
+  // the child before exec), so it is whole to stop from here on.
+  PublishChildGroup(pid);
   return 0;
 }
 

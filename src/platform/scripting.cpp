@@ -1,5 +1,6 @@
 #include "platform/scripting.h"
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "frontend/pair_report.h"
 #include "frontend/script_args.h"
 #include "platform/batch_input.h"
+#include "platform/command_options.h"
 #include "platform/script_output.h"
 
 namespace velquora {
@@ -52,17 +54,18 @@ int Help(std::string_view usage) {
 }
 
 int RunCompare(const std::vector<std::string_view>& words) {
-  const Parsed<CompareCommand> parsed = ParseCompare(words);
-  if (!parsed.error.empty()) return CommandUsageError("compare", parsed.error);
-  if (parsed.help) return Help(kCompareUsage);
-  const CompareCommand& command = parsed.command;
+  const auto parsed = ReadCommand(words, kCompareOptions, ParseCompare);
+  if (!parsed) return CommandUsageError("compare", parsed.refusal().text);
+  if (parsed->help) return Help(kCompareUsage);
+  const CompareCommand& command = parsed->command;
   if (command.batch) {
     return RunBatchCompare(command.json ? BatchFormat::kJsonLines : BatchFormat::kTabSeparated);
   }
   PairReport report;
   const std::vector<std::string_view>& pair = command.operands;
-  const std::string why = report.Compare({pair[0], pair[1], pair[2], pair[3]});
-  if (!why.empty()) return Refused(why);
+  if (const MaybeRefusal why = report.Compare({pair[0], pair[1], pair[2], pair[3]})) {
+    return Refused(why->text);
+  }
   ScriptOutput output;
   if (command.json) {
     report.AppendJson(output.text());
@@ -82,20 +85,21 @@ CalendarDate Today() {
 }
 
 int RunChart(const std::vector<std::string_view>& words) {
-  const Parsed<ChartCommand> parsed = ParseChart(words);
-  if (!parsed.error.empty()) return CommandUsageError("chart", parsed.error);
-  if (parsed.help) return Help(kChartUsage);
-  std::optional<ChartPlan> plan;
-  const std::string why = PlanChart(parsed.command, Today(), plan);
-  if (!why.empty() || !plan) return Refused(why);
+  const auto parsed = ReadCommand(words, kChartOptions, ParseChart);
+  if (!parsed) return CommandUsageError("chart", parsed.refusal().text);
+  if (parsed->help) return Help(kChartUsage);
+  const Result<ChartPlan> plan = PlanChart(parsed->command, Today());
+  if (!plan) return Refused(plan.refusal().text);
   ScriptOutput output;
   for (const std::string& line : plan->chart.Heading()) {
     output.text() += line;
     output.text() += '\n';
   }
-  for (int day = 0; day < plan->days && output.FlushIfFull(); ++day) {
-    output.text() += plan->chart.Row(plan->first_day + day);
-    output.text() += '\n';
+  // Rows in runs that fill about a piece of output, written as they fill.
+  constexpr int kRowsAtOnce = 256;
+  for (int day = 0; day < plan->days && output.FlushIfFull(); day += kRowsAtOnce) {
+    plan->chart.AppendRows(output.text(), plan->first_day + day,
+                           std::min(kRowsAtOnce, plan->days - day));
   }
   return output.Finish(kExitOk);
 }

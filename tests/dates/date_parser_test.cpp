@@ -23,20 +23,20 @@ DriverState StateWithLeftovers(std::string date_text) {
 
 // The fields a date operation writes besides DateError, compared as one
 // and printed whole when they differ.
-struct DateFields {
+struct RecordFields {
   std::string text;
   float month, day, year;
   std::string month_text, day_text, year_text;
-  bool operator==(const DateFields&) const = default;
+  bool operator==(const RecordFields&) const = default;
 };
 
-void PrintTo(const DateFields& fields, std::ostream* os) {
+void PrintTo(const RecordFields& fields, std::ostream* os) {
   *os << '"' << fields.text << "\" as " << fields.month << ", " << fields.day << ", " << fields.year
       << " from \"" << fields.month_text << "\", \"" << fields.day_text << "\", \""
       << fields.year_text << '"';
 }
 
-DateFields FieldsOf(const DriverState& state) {
+RecordFields FieldsOf(const DriverState& state) {
   return {state.DateText,  state.DateMonth, state.DateDay, state.DateYear,
           state.MonthText, state.DayText,   state.YearText};
 }
@@ -86,6 +86,10 @@ const DateCase kDateCases[] = {
     {"0009/0015/0043", true, 9, 15, 43, "0009", "0015", "0043"},
     {"1 2/3 1/1 999", true, 12, 31, 1999, "12", "31", "1999", "12/31/1999"},
     {"1/1/1\t", true, 1, 1, 1, "1", "1", "1", "1/1/1"},
+    // Ten digits and more in a field: past what a 32-bit integer holds exactly.
+    {"0000000009/15/43", true, 9, 15, 43, "0000000009", "15", "43"},
+    {"1/1/12345678901", true, 1, 1, 12345678901.0f, "1", "1", "12345678901"},
+    {"1/1/1234567890a", false},
 };
 
 TEST(CheckDate, AcceptsOrRejectsEachTypedText) {
@@ -94,14 +98,23 @@ TEST(CheckDate, AcceptsOrRejectsEachTypedText) {
     DriverState state = StateWithLeftovers(c.typed);
     CheckDate(state);
     EXPECT_EQ(state.DateError, c.accepted ? "" : kBadDateMessage);
-    const DateFields expected{c.cleaned ? c.cleaned : c.typed,
-                              c.month,
-                              c.day,
-                              c.year,
-                              c.month_text,
-                              c.day_text,
-                              c.year_text};
+    const RecordFields expected{c.cleaned ? c.cleaned : c.typed,
+                                c.month,
+                                c.day,
+                                c.year,
+                                c.month_text,
+                                c.day_text,
+                                c.year_text};
     EXPECT_EQ(FieldsOf(state), expected);
+    // The reader of a typed date, which the record's checker is built on,
+    // gives the same numbers or the same refusal, blanks and all.
+    const Result<DateNumbers> read = ReadTypedDate(c.typed);
+    ASSERT_EQ(read.ok(), c.accepted);
+    if (read) {
+      EXPECT_EQ(*read, (DateNumbers{c.month, c.day, c.year}));
+    } else {
+      EXPECT_EQ(read.refusal().text, kBadDateMessage);
+    }
   }
 }
 
@@ -127,7 +140,7 @@ TEST(SplitDate, FailsWithItsOwnNameAndTheRejectionValues) {
     DriverState state = StateWithLeftovers(text);
     SplitDate(state);
     EXPECT_EQ(state.DateError, kSplitterName);
-    const DateFields rejected{text, 0, 0, 0, "Err.", "Err.", "Err."};
+    const RecordFields rejected{text, 0, 0, 0, "Err.", "Err.", "Err."};
     EXPECT_EQ(FieldsOf(state), rejected);
   }
 }

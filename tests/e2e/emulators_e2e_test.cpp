@@ -803,9 +803,8 @@ TEST_P(EmulatorTest, KeysDoWhatTheKeyTableSays) {
       ASSERT_TRUE(run.WaitForScreen("Name Number 1")) << run.Screen();
       // The key strings of the emulator's own type, as the program reads them.
       term = run.Term();
-      std::string error;
-      const std::optional<TerminalType> type = LoadTerminalType(term, error);
-      ASSERT_TRUE(type.has_value()) << error;
+      const Result<TerminalType> type = LoadTerminalType(term);
+      ASSERT_TRUE(type.ok()) << type.refusal().text;
       Presses presses(run, emulator, type->keys);
       for (const Press& press : kPresses) {
         if (presses.prompt() >= 2) break;

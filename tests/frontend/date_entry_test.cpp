@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "dates/date_parser.h"
+
 namespace velquora {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr const char* kLate = "The year 47686 is the latest this system works.";
 TEST(EnterDate, AcceptsWhatTheCheckerAndCalendarTakeAndSaysWhyNot) {
   struct Case {
     std::string typed;
-    std::string cleaned;
+    std::string cleaned;  // the dialog's birth date, for the numbers below
     std::string refusal;
     float day_number;  // when accepted
   };
@@ -35,16 +37,19 @@ TEST(EnterDate, AcceptsWhatTheCheckerAndCalendarTakeAndSaysWhyNot) {
       {"1/1/99999999999999999999999999999999999999999",
        "1/1/99999999999999999999999999999999999999999", kLate, 0},
   };
-  DriverState state;  // reused, as the dialog reuses its record
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    const DateEntry entry = EnterDate(state, c.typed);
-    EXPECT_EQ(entry.refusal, c.refusal);
-    EXPECT_EQ(entry.accepted(), c.refusal.empty());
-    EXPECT_EQ(entry.cleaned, c.cleaned);
-    if (entry.accepted()) {
-      EXPECT_EQ(state.DayNumber, c.day_number);
+    const Result<CountedDate> entry = EnterDate(c.typed);
+    EXPECT_EQ(entry.ok(), c.refusal.empty());
+    if (!entry) {
+      EXPECT_EQ(entry.refusal().text, c.refusal);
+      continue;
     }
+    EXPECT_EQ(entry->day_number, c.day_number);
+    // The numbers are those the splitter reads from the cleaned date.
+    const Result<DateFields> split = SplitDateText(c.cleaned);
+    ASSERT_TRUE(split.ok());
+    EXPECT_EQ(entry->numbers, split->numbers);
   }
 }
 

@@ -94,7 +94,7 @@ TEST(DriverPrinterLines, AreThoseOfThePassRecord) {
     rig.input.Type("x");
     rig.input.Type(c.typed_names + "9/15/43\r2 - 29 - 2000\ry\r\rn\r");
     rig.Run();
-    EXPECT_EQ(rig.printer.bytes_sent, PrinterBytesOfPass(rig.state, "\r\n"));
+    EXPECT_EQ(rig.printer.bytes_sent, PrinterBytesOfPass(PassFiguresOf(rig.state), "\r\n"));
     EXPECT_NE(rig.printer.bytes_sent.find("Average:"), std::string::npos);
   }
 }

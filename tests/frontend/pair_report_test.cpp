@@ -25,8 +25,10 @@ struct Output {
 Output Report(const PairInput& input) {
   PairReport report;
   Output out;
-  out.why = report.Compare(input);
-  if (!out.why.empty()) return out;
+  if (const MaybeRefusal why = report.Compare(input)) {
+    out.why = why->text;
+    return out;
+  }
   out.text = report.PrinterText();
   report.AppendJson(out.json);
   report.AppendTabSeparated(out.tsv);
@@ -66,8 +68,8 @@ TEST(PairReport, DatesAsTypedAndCleanedAndAnAverageWithDecimals) {
 
 // Names become code-page-437 codes, one column each, as typed at the dialog:
 // 40 letters e-acute (80 bytes of UTF-8) still fit the heading's line, and
-// come back as the same UTF-8. A glyph that stands for a control code comes
-// back as that control, which is what the printer gets.
+// come back as the same UTF-8. A glyph that stands for a control code stays
+// that glyph on standard output; JSON escapes the control the printer gets.
 TEST(PairReport, NamesCountInCodesAndComeBackAsUtf8) {
   std::string accents;
   for (int k = 0; k < 40; ++k)
@@ -82,7 +84,7 @@ TEST(PairReport, NamesCountInCodesAndComeBackAsUtf8) {
               "A\"B\\C",
               "9/15/43", "Zo\xc3\xab", "9/15/43"});
   EXPECT_EQ(symbol.tsv,
-            "\x01"
+            "\xe2\x98\xba"
             "A\"B\\C\tZo\xc3\xab\t100\t100\t100\t100");
   EXPECT_NE(symbol.json.find("{\"names\":[\"\\u0001A\\\"B\\\\C\",\"Zo\xc3\xab\"]"),
             std::string::npos);

@@ -20,8 +20,9 @@ TEST(NameCodes, EveryCodePointAsTheCodePageHasIt) {
     if (code_point >= 0xD800 && code_point <= 0xDFFF) continue;
     std::string utf8;
     AppendUtf8(utf8, code_point);
-    std::string codes;
-    const std::string why = NameCodesFromUtf8(utf8, codes);
+    const Result<std::string> converted = NameCodesFromUtf8(utf8);
+    const std::string why = converted ? "" : converted.refusal().text;
+    const std::string codes = converted ? *converted : "";
     std::optional<std::uint8_t> expected = UnicodeToCp437(code_point);
     if (code_point < 0x80) expected = static_cast<std::uint8_t>(code_point);
     ASSERT_EQ(why.empty(), expected.has_value())
@@ -51,8 +52,9 @@ TEST(NameCodes, RefusesWhatUtf8Forbids) {
                                  "ab\xc3("};
   for (const std::string& text : invalid) {
     SCOPED_TRACE(text);
-    std::string codes;
-    EXPECT_EQ(NameCodesFromUtf8(text, codes), "not valid UTF-8");
+    const Result<std::string> taken = NameCodesFromUtf8(text);
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.refusal().text, "not valid UTF-8");
   }
 }
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "e2e/processes.h"
 #include "platform/printer.h"
@@ -62,10 +63,12 @@ class RealPrinter : public testing::Test {
 };
 
 std::unique_ptr<ChannelPrinter> Make(const std::string& setting, const char* charset = nullptr) {
-  std::string error;
-  auto printer = MakePrinter(setting.c_str(), charset, error);
-  EXPECT_NE(printer, nullptr) << error;
-  return printer;
+  Result<std::unique_ptr<ChannelPrinter>> printer = MakePrinter(setting.c_str(), charset);
+  if (!printer) {
+    ADD_FAILURE() << printer.refusal().text;
+    return nullptr;
+  }
+  return std::move(printer).value();
 }
 
 std::vector<std::string> FinishLines(ChannelPrinter& printer, int* signal = nullptr) {
@@ -102,6 +105,25 @@ TEST_F(RealPrinter, TargetsThatCannotTakeBytes) {
     EXPECT_EQ(lines[0], "velquora: printer " + c.setting + ": " + c.reason);
   }
   EXPECT_FALSE(fs::exists(Path("missing-dir")));
+}
+
+// A missing device is reported as missing, and nothing is made in its place
+// (root may create files in /dev).
+TEST_F(RealPrinter, MissingDeviceIsNeverCreated) {
+  const std::string device = "/dev/velquora-test-" + std::to_string(getpid());
+  for (const std::string& setting : {device, "/tmp/../dev/./" + device.substr(5)}) {
+    SCOPED_TRACE(setting);
+    auto printer = Make(setting);
+    EXPECT_EQ(PrinterMessage(printer->Send("Velquora of A and B:\r\n")), "Device unavailable");
+    const std::vector<std::string> lines = FinishLines(*printer);
+    const bool created = fs::exists(device);
+    if (created) fs::remove(device);
+    EXPECT_FALSE(created);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "velquora: printer " + setting +
+                            ": No such file or directory (set VELQUORA_PRINTER to a file or to "
+                            "|lp -s)");
+  }
 }
 
 TEST_F(RealPrinter, FileIsCreatedAtTheFirstByteThenAppendedNeverTruncated) {

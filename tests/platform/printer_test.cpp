@@ -203,7 +203,15 @@ TEST(PrinterSetting, ChoosesDeviceFileOrCommand) {
   } cases[] = {
       {nullptr, PrinterTarget::Kind::kPath, "/dev/lp0", false, true},
       {"", PrinterTarget::Kind::kPath, "/dev/lp0", false, true},
-      {"/dev/lp0", PrinterTarget::Kind::kPath, "/dev/lp0", true, false},
+      // A device is never created, however its path is written.
+      {"/dev/lp0", PrinterTarget::Kind::kPath, "/dev/lp0", false, false},
+      {"/dev/usb/lp9", PrinterTarget::Kind::kPath, "/dev/usb/lp9", false, false},
+      {"//dev//lp0", PrinterTarget::Kind::kPath, "//dev//lp0", false, false},
+      {"/tmp/../dev/./lp0", PrinterTarget::Kind::kPath, "/tmp/../dev/./lp0", false, false},
+      {"/dev/../var/tmp/out.prn", PrinterTarget::Kind::kPath, "/dev/../var/tmp/out.prn", true,
+       false},
+      {"/devices/out.prn", PrinterTarget::Kind::kPath, "/devices/out.prn", true, false},
+      {"out.prn", PrinterTarget::Kind::kPath, "out.prn", true, false},
       {"/var/tmp/out.prn", PrinterTarget::Kind::kPath, "/var/tmp/out.prn", true, false},
       {"|lp -s -d q", PrinterTarget::Kind::kCommand, "lp -s -d q", false, false},
   };
@@ -238,11 +246,12 @@ TEST(PrinterSetting, CharacterSetValues) {
     SCOPED_TRACE(c.setting ? c.setting : "(unset)");
     EXPECT_EQ(ParsePrinterCharset(c.setting), c.charset);
   }
-  std::string error;
-  EXPECT_EQ(MakePrinter(nullptr, "latin1", error), nullptr);
-  EXPECT_EQ(error,
-            "VELQUORA_PRINTER_CHARSET is \"latin1\"; it can be cp437 or utf-8 (or unset: cp437 "
-            "for a device, utf-8 otherwise)");
+  const Result<std::unique_ptr<ChannelPrinter>> refused = MakePrinter(nullptr, "latin1");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.refusal(),
+            (Refusal{"VELQUORA_PRINTER_CHARSET is \"latin1\"; it can be cp437 or utf-8 (or unset: "
+                     "cp437 for a device, utf-8 otherwise)",
+                     1}));
 }
 
 // "é", Ctrl+A, "Å", "█" and the line end: how each target gets them.
@@ -320,6 +329,8 @@ TEST(PrinterFailures, MapEachErrnoAndTheStallToItsConditionAndReason) {
        file + "No such file or directory (a missing file is created, but not its folder)"},
       {"open ENODEV", kDevice, ENODEV, 0, kNoPrinter, -EIO, PrinterStatus::kUnavailable,
        usb + "No such device"},
+      {"no such device", kDevice, ENOENT, 0, kNoPrinter, -EIO, PrinterStatus::kUnavailable,
+       usb + "No such file or directory" + hint},
       {"open EISDIR", kFile, EISDIR, 0, kNoPrinter, -EIO, PrinterStatus::kUnavailable,
        file + "Is a directory"},
       {"open EIO, port says paper out", kDevice, EIO, 0, 0x30, kFd + 2, PrinterStatus::kOutOfPaper,

@@ -1,0 +1,49 @@
+// A command's options as a table, and its words read against that table:
+// the options given, in order and with their values, and the operands. The
+// platform reads the words (the GNU way); each command interprets what was
+// found, so that every command takes its options in the same forms and is
+// refused in the same words.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/shown_text.h"
+
+namespace velquora {
+
+enum class OptionValue : std::uint8_t { kNone, kRequired };
+
+struct OptionSpec {
+  int id = 0;             // the command's own name for it
+  std::string_view name;  // the long form, without "--": may be abbreviated
+  char letter = 0;        // the short form, or 0 for none
+  OptionValue value = OptionValue::kNone;
+  // Answers at once (help, version): the words after it are not read, as a
+  // GNU program prints its help whatever follows --help.
+  bool answers = false;
+};
+
+struct OptionUse {
+  int id = 0;
+  std::string_view value;  // for an option that takes one
+};
+
+// Views into the words that were read.
+struct OptionWords {
+  std::vector<OptionUse> options;  // in the order given
+  std::vector<std::string_view> operands;
+  // The option that answers at once, when one was given (the last read).
+  std::optional<int> answer;
+};
+
+// A word from the command line as a message shows it, escaped so that it
+// never acts on the terminal or the log that shows it.
+inline std::string ShownWord(std::string_view word) {
+  return ShownText(word);
+}
+
+}  // namespace velquora
