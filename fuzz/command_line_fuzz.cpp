@@ -13,6 +13,7 @@
 // usage status and is showable once standard error shows it. Then each
 // command's interpretation: compare and chart take the operand counts and
 // the numbers they allow, and nothing else.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -174,9 +175,11 @@ void CheckReading(const Result<OptionWords>& read, const ModelReading& model,
   }
 }
 
-// Digits alone, from `low` to `high`.
+// Digits alone, from `low` to `high`; zeros before them count for nothing.
 bool IsNumberIn(std::string_view text, long low, long high) {
-  if (text.empty() || text.size() > 9) return false;
+  if (text.empty()) return false;
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
+  if (text.size() > 9) return false;
   long value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return false;
