@@ -8,11 +8,14 @@
  * velquora; the benchmark checks that before it times anything.
  *
  * velquora_batch_limit --write FILE writes FILE's bytes to standard output
- * from memory: the floor of a command whose work is only its output. */
+ * from its mapped pages: the floor of a command whose work is only its output. */
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 enum { kReadSize = 1 << 20, kOutSize = 1 << 20, kMaxLine = 4096 };
@@ -261,17 +264,18 @@ static size_t Lines(const char* bytes, size_t size) {
   return start;
 }
 
+/* The file's pages mapped, not read: what is timed is the writing. */
 static int WriteFile(const char* path) {
-  FILE* file = fopen(path, "rb");
-  if (!file) return perror(path), 1;
-  fseek(file, 0, SEEK_END);
-  const long size = ftell(file);
-  fseek(file, 0, SEEK_SET);
-  char* bytes = malloc((size_t)size + 1);
-  if (!bytes || fread(bytes, 1, (size_t)size, file) != (size_t)size) return perror(path), 1;
-  fclose(file);
-  WriteAllOrDie(1, bytes, (size_t)size);
-  free(bytes);
+  const int fd = open(path, O_RDONLY);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0) return perror(path), 1;
+  const size_t size = (size_t)status.st_size;
+  if (size == 0) return 0;
+  void* bytes = mmap(0, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (bytes == MAP_FAILED) return perror(path), 1;
+  WriteAllOrDie(1, bytes, size);
+  munmap(bytes, size);
+  close(fd);
   return 0;
 }
 
