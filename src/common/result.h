@@ -26,7 +26,8 @@ using MaybeRefusal = std::optional<Refusal>;
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  // Implicit, so that a function returns its value or its refusal as it is.
+  // Implicit on purpose: an operation returns its value or its refusal as
+  // it stands, and either becomes the Result.
   Result(T value)  // NOLINT(google-explicit-constructor)
       : state_(std::in_place_index<0>, std::move(value)) {}
   Result(Refusal refusal)  // NOLINT(google-explicit-constructor)
