@@ -83,27 +83,6 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
   return result;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-  // Short: a printer file's path in here must leave its error line within
-  // the 80 columns that tests read it from.
-  pattern += "/vq-XXXXXX";
-  char* made = mkdtemp(pattern.data());
-  path_ = made ? made : "";
-  if (!path_.empty()) chmod(path_.c_str(), 0777);
-}
-
-TempDir::~TempDir() {
-  if (!path_.empty()) RunCommand({"rm", "-rf", path_});
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 namespace {
 
 // Starts `command` under sh in a session of its own (a kill of the test's
@@ -128,13 +107,64 @@ pid_t SpawnDetached(const std::string& command, const std::string& input) {
   return pid;
 }
 
+// A shell in a session of its own that removes, once this test process has
+// ended however it ended (a timeout's kill included), every folder whose
+// name was written to it: it reads them from a pipe whose one writer is this
+// process (close-on-exec, so that no child holds it open). The write end, or
+// -1 when the shell could not be started.
+int FolderReaper() {
+  static const int write_end = [] {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+    const pid_t reaper = SpawnDetached(
+        "while IFS= read -r folder; do set -- \"$@\" \"$folder\"; done; exec rm -rf -- \"$@\"",
+        "/dev/fd/" + std::to_string(ends[0]));
+    close(ends[0]);
+    if (reaper == 0) {
+      close(ends[1]);
+      return -1;
+    }
+    return ends[1];
+  }();
+  return write_end;
+}
+
 }  // namespace
+
+TempDir::TempDir(bool removed_if_killed) {
+  std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+  // Short: a printer file's path in here must leave its error line within
+  // the 80 columns that tests read it from.
+  pattern += "/vq-XXXXXX";
+  char* made = mkdtemp(pattern.data());
+  path_ = made ? made : "";
+  if (path_.empty()) return;
+  chmod(path_.c_str(), 0777);
+  if (!removed_if_killed) return;
+  if (const int reaper = FolderReaper(); reaper >= 0) {
+    const std::string line = path_ + "\n";
+    [[maybe_unused]] const ssize_t written = write(reaper, line.data(), line.size());
+  }
+}
+
+TempDir::~TempDir() {
+  if (!path_.empty()) RunCommand({"rm", "-rf", path_});
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
 
 TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, int rows,
                          bool record)
     // The server's socket lives in the session's own folder, so that it goes
     // with the folder: tmux leaves a socket in place when its server ends.
-    : socket_(dir_.File("tmux.sock")), rows_(rows) {
+    // The watchdog below removes the folder of a killed test's session, once
+    // it has ended the server, so the folder is not the reaper's.
+    : dir_(/*removed_if_killed=*/false), socket_(dir_.File("tmux.sock")), rows_(rows) {
   // The server must not outlive the test, however the test ends (a timeout's
   // kill, a sanitizer's abort): readers of this FIFO see its end when the
   // test process, its only writer, is gone. Close-on-exec, so that no child
