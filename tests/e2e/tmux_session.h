@@ -123,7 +123,6 @@ class TmuxSession {
   std::string socket_;
   int rows_;
   int alive_fd_ = -1;  // held open for as long as the session may live
-  int watchdog_ = 0;
 };
 
 }  // namespace velquora::e2e
