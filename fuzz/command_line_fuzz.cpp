@@ -39,9 +39,9 @@ constexpr std::size_t kMostWords = 16;
 
 // The program's own table, as its command line reads it.
 constexpr int kMainHelp = 0, kMainVersion = 1;
-constexpr OptionSpec kMainTable[] = {
-    {.id = kMainHelp, .name = "help", .letter = 'h', .answers = true},
-    {.id = kMainVersion, .name = "version", .letter = 'V', .answers = true},
+constexpr OptionEntry kMainTable[] = {
+    {.name = "help", .id = kMainHelp, .letter = 'h', .answers = true},
+    {.name = "version", .id = kMainVersion, .letter = 'V', .answers = true},
 };
 
 // An option the model found, and where its value lies in the words.
@@ -59,9 +59,9 @@ struct ModelReading {
 
 // The long options a typed name stands for: the one it spells exactly, or
 // every one it is a prefix of.
-std::vector<const OptionSpec*> Matches(std::string_view name, std::span<const OptionSpec> table) {
-  std::vector<const OptionSpec*> found;
-  for (const OptionSpec& spec : table) {
+std::vector<const OptionEntry*> Matches(std::string_view name, std::span<const OptionEntry> table) {
+  std::vector<const OptionEntry*> found;
+  for (const OptionEntry& spec : table) {
     if (spec.name == name) return {&spec};
     if (!name.empty() && spec.name.starts_with(name)) found.push_back(&spec);
   }
@@ -71,12 +71,12 @@ std::vector<const OptionSpec*> Matches(std::string_view name, std::span<const Op
 // Reads one "--..." word at `k` (and perhaps its value after it); false for
 // a usage error.
 bool ModelLong(const std::vector<std::string_view>& words, std::size_t& k,
-               std::span<const OptionSpec> table, ModelReading& reading) {
+               std::span<const OptionEntry> table, ModelReading& reading) {
   const std::string_view body = words[k].substr(2);
   const std::size_t equals = body.find('=');
-  const std::vector<const OptionSpec*> found = Matches(body.substr(0, equals), table);
+  const std::vector<const OptionEntry*> found = Matches(body.substr(0, equals), table);
   if (found.size() != 1) return false;
-  const OptionSpec& spec = *found.front();
+  const OptionEntry& spec = *found.front();
   ModelOption option{spec.id};
   if (spec.value == OptionValue::kRequired) {
     if (equals != std::string_view::npos) {
@@ -98,10 +98,10 @@ bool ModelLong(const std::vector<std::string_view>& words, std::size_t& k,
 
 // Reads a word of bundled letters; false for a usage error. The tables'
 // letters take no value.
-bool ModelShort(std::string_view word, std::span<const OptionSpec> table, ModelReading& reading) {
+bool ModelShort(std::string_view word, std::span<const OptionEntry> table, ModelReading& reading) {
   for (const char letter : word.substr(1)) {
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : table) {
+    const OptionEntry* spec = nullptr;
+    for (const OptionEntry& candidate : table) {
       if (candidate.letter != 0 && candidate.letter == letter) spec = &candidate;
     }
     if (spec == nullptr) return false;
@@ -114,7 +114,7 @@ bool ModelShort(std::string_view word, std::span<const OptionSpec> table, ModelR
   return true;
 }
 
-ModelReading Model(const std::vector<std::string_view>& words, std::span<const OptionSpec> table) {
+ModelReading Model(const std::vector<std::string_view>& words, std::span<const OptionEntry> table) {
   ModelReading reading;
   for (std::size_t k = 0; k < words.size(); ++k) {
     const std::string_view word = words[k];
