@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/driver_state.h"
 #include "frontend/console.h"
@@ -48,23 +49,18 @@ int main(int argc, char** argv) {
   // SIGCHLD would otherwise have the printer command reaped unseen, and its
   // failure taken for success when it is waited for at the very end.
   std::signal(SIGCHLD, SIG_DFL);
-  int status = 0;
   if (velquora::IsScriptingCommand(argc, argv)) return velquora::RunScriptingCommand(argc, argv);
-  if (velquora::HandleCommandLine(argc, argv, &status) == velquora::CommandAction::kExit) {
-    return status;
-  }
-  std::string error;
-  std::unique_ptr<velquora::ChannelPrinter> printer = velquora::MakePrinter(
-      std::getenv("VELQUORA_PRINTER"), std::getenv("VELQUORA_PRINTER_CHARSET"), error);
-  if (!printer) {
-    std::fprintf(stderr, "velquora: %s\n", error.c_str());
-    return 1;
-  }
-  std::unique_ptr<velquora::Terminal> terminal = velquora::Terminal::Open(error);
-  if (!terminal) {
-    std::fprintf(stderr, "velquora: %s\n", error.c_str());
-    return 1;
-  }
+  const velquora::Result<velquora::CommandLineRequest> request =
+      velquora::ReadCommandLine(argc, argv);
+  if (!request) return velquora::ReportRefusal(request.refusal());
+  if (!request->run_dialog) return velquora::WriteAnswer(request->answer);
+  auto made = velquora::MakePrinter(std::getenv("VELQUORA_PRINTER"),
+                                    std::getenv("VELQUORA_PRINTER_CHARSET"));
+  if (!made) return velquora::ReportRefusal(made.refusal());
+  std::unique_ptr<velquora::ChannelPrinter> printer = std::move(made).value();
+  auto opened = velquora::Terminal::Open();
+  if (!opened) return velquora::ReportRefusal(opened.refusal());
+  std::unique_ptr<velquora::Terminal> terminal = std::move(opened).value();
 
   velquora::ProgramExit exit;
   try {

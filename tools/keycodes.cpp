@@ -139,14 +139,13 @@ int main(int argc, char** argv) {
     std::fputs(velquora::kUsage, help ? stdout : stderr);
     return help ? 0 : 2;
   }
-  std::string error;
-  std::unique_ptr<velquora::Terminal> terminal = velquora::Terminal::Open(error);
+  const velquora::Result<std::unique_ptr<velquora::Terminal>> terminal = velquora::Terminal::Open();
   if (!terminal) {
-    std::fprintf(stderr, "velquora_keycodes: %s\n", error.c_str());
-    return 1;
+    std::fprintf(stderr, "velquora_keycodes: %s\n", terminal.refusal().text.c_str());
+    return terminal.refusal().status;
   }
   try {
-    velquora::Run(*terminal);
+    velquora::Run(**terminal);
   } catch (const velquora::ProgramExit& exit) {
     return exit.status;  // the terminal went away
   }

@@ -214,9 +214,13 @@ void KeyDecoder::Feed(std::string_view bytes, Millis now) {
 }
 
 void KeyDecoder::Expire(Millis now) {
-  if (state_ != State::kGround && now - last_byte_ >= kQuietTime) Finish(UnfinishedKey());
+  const std::optional<Millis> deadline = Deadline();
+  if (deadline && now >= *deadline) Finish(UnfinishedKey());
 }
 
+// The one statement of the quiet-time rule: the expiry and the wait both
+// ask it, so the two can never disagree on the moment by a rounding or an
+// off-by-one and leave the caller waiting for a deadline already past.
 std::optional<Millis> KeyDecoder::Deadline() const {
   if (state_ == State::kGround) return std::nullopt;
   return last_byte_ + kQuietTime;

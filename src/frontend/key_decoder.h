@@ -35,7 +35,9 @@ class KeyDecoder {
   void Feed(std::string_view bytes, Millis now);
   // Ends what is pending once the quiet time after its last byte is over.
   void Expire(Millis now);
-  // When Expire has something to decide, if anything is pending.
+  // When Expire has something to decide, if anything is pending. Expire at
+  // that moment always decides it, so a wait until the deadline never
+  // returns to find the same deadline still ahead.
   std::optional<Millis> Deadline() const;
   // The next decoded key, in arrival order.
   std::optional<Key> Next();

@@ -1,17 +1,38 @@
-// The words after `velquora compare` and `velquora chart`, read the GNU way:
-// options anywhere, `--name VALUE` or `--name=VALUE`, `--` ending the
-// options, `-h`/`--help`. Any other word starting with "-" is an unknown
-// option; a lone "-" is an operand.
+// The options of `velquora compare` and `velquora chart`, and what the words
+// read against them ask for. A lone "-" is an operand.
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
+#include "frontend/command_options.h"
 #include "frontend/cycle_chart.h"
 
 namespace velquora {
+
+enum ScriptOption : int {
+  kOptionHelp,
+  kOptionJson,
+  kOptionBatch,
+  kOptionFrom,
+  kOptionDays,
+  kOptionWidth
+};
+
+inline constexpr OptionSpec kCompareOptions[] = {
+    {.id = kOptionHelp, .name = "help", .letter = 'h', .answers = true},
+    {.id = kOptionJson, .name = "json"},
+    {.id = kOptionBatch, .name = "batch"},
+};
+
+inline constexpr OptionSpec kChartOptions[] = {
+    {.id = kOptionHelp, .name = "help", .letter = 'h', .answers = true},
+    {.id = kOptionFrom, .name = "from", .value = OptionValue::kRequired},
+    {.id = kOptionDays, .name = "days", .value = OptionValue::kRequired},
+    {.id = kOptionWidth, .name = "width", .value = OptionValue::kRequired},
+};
 
 struct CompareCommand {
   bool json = false;
@@ -26,16 +47,15 @@ struct ChartCommand {
   int width = CycleChart::kDefaultWidth;
 };
 
-// What the words ask for: the command, its help, or a usage error (one line,
-// without the program's name).
+// What the words ask for: the command or its help. Refused (status 2, a line
+// without the program's name) for a usage error.
 template <typename Command>
 struct Parsed {
   Command command;
   bool help = false;
-  std::string error;
 };
 
-Parsed<CompareCommand> ParseCompare(const std::vector<std::string_view>& words);
-Parsed<ChartCommand> ParseChart(const std::vector<std::string_view>& words);
+Result<Parsed<CompareCommand>> ParseCompare(const OptionWords& words);
+Result<Parsed<ChartCommand>> ParseChart(const OptionWords& words);
 
 }  // namespace velquora

@@ -1,12 +1,9 @@
 #include "platform/command_line.h"
 
-#include <cstdio>
-#include <initializer_list>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/command_options.h"
 #include "platform/script_output.h"
 
 // The version comes from project() in the top-level CMakeLists.txt and the
@@ -59,113 +56,40 @@ constexpr std::string_view kVersion =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-enum class Request { kRun, kHelp, kVersion, kUsageError };
+enum MainOption : int { kOptionHelp, kOptionVersion };
 
-struct Parsed {
-  Request request = Request::kRun;
-  std::string error;  // for kUsageError, the message after "velquora: "
+constexpr OptionSpec kMainOptions[] = {
+    {.id = kOptionHelp, .name = "help", .letter = 'h', .answers = true},
+    {.id = kOptionVersion, .name = "version", .letter = 'V', .answers = true},
 };
-
-struct Option {
-  std::string_view name;
-  char letter;
-  Request request;
-};
-constexpr Option kOptions[] = {{"help", 'h', Request::kHelp}, {"version", 'V', Request::kVersion}};
-
-// The parts of a message, joined in one string that grows: g++ 12 at -O3
-// takes "text" + std::string(...) for an overlapping copy and warns.
-std::string Join(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts)
-    text.append(part);
-  return text;
-}
-
-Parsed Refuse(std::initializer_list<std::string_view> message) {
-  return {Request::kUsageError, Join(message)};
-}
-
-// The options that NAME names: itself, or every option it abbreviates, as
-// getopt_long takes a long option cut short.
-std::vector<const Option*> Matching(std::string_view name) {
-  std::vector<const Option*> matches;
-  for (const Option& option : kOptions) {
-    if (option.name == name) return {&option};
-    if (!name.empty() && option.name.starts_with(name)) matches.push_back(&option);
-  }
-  return matches;
-}
-
-// "--NAME" or "--NAME=VALUE".
-Parsed LongOption(std::string_view word) {
-  const std::string_view body = word.substr(2);
-  const std::string_view name = body.substr(0, body.find('='));
-  const std::vector<const Option*> matches = Matching(name);
-  if (matches.empty()) return Refuse({"unrecognized option '", word, "'"});
-  if (matches.size() > 1) return Refuse({"option '", word, "' is ambiguous"});
-  if (name.size() < body.size()) {
-    return Refuse({"option '--", matches[0]->name, "' doesn't allow an argument"});
-  }
-  return {matches[0]->request, ""};
-}
-
-// "-LETTERS": one or more letter options run together; the first decides.
-Parsed ShortOptions(std::string_view word) {
-  const char letter = word[1];
-  for (const Option& option : kOptions) {
-    if (option.letter == letter) return {option.request, ""};
-  }
-  return Refuse({"invalid option -- '", std::string_view(&letter, 1), "'"});
-}
-
-// Options are read in order wherever they stand, and the first one that asks
-// for something (help, the version, or a refusal) decides, as with GNU
-// programs; an operand, which the program has no use for, is refused after.
-Parsed Parse(std::span<char* const> args) {
-  bool options_ended = false;
-  std::optional<std::string_view> operand;
-  for (const std::string_view word : args) {
-    const bool is_option = !options_ended && word.size() >= 2 && word[0] == '-';
-    if (!is_option) {
-      if (!operand) operand = word;
-    } else if (word == "--") {
-      options_ended = true;
-    } else if (Parsed parsed = word[1] == '-' ? LongOption(word) : ShortOptions(word);
-               parsed.request != Request::kRun) {
-      return parsed;
-    }
-  }
-  if (operand) return Refuse({"extra operand '", *operand, "'"});
-  return {};
-}
-
-// Writes the whole text and reports whether it reached the stream; the check
-// after fflush catches a full disk or a closed pipe, which would otherwise go
-// unnoticed until exit and leave a truncated help text with status 0.
-bool WriteAndFlush(std::FILE* stream, std::string_view text) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;
-}
-
-int Inform(std::string_view text) {
-  if (WriteAndFlush(stdout, text)) return kExitOk;
-  std::fputs("velquora: cannot write to standard output\n", stderr);
-  return kExitWriteFailed;
-}
 
 }  // namespace
 
-CommandAction HandleCommandLine(int argc, char** argv, int* exit_status) {
-  if (argc <= 1 || argv == nullptr) return CommandAction::kRun;
-  const Parsed parsed = Parse(std::span(argv + 1, static_cast<std::size_t>(argc - 1)));
-  switch (parsed.request) {
-    case Request::kRun: return CommandAction::kRun;
-    case Request::kHelp: *exit_status = Inform(kUsage); break;
-    case Request::kVersion: *exit_status = Inform(kVersion); break;
-    case Request::kUsageError: *exit_status = UsageError(parsed.error); break;
+Result<CommandLineRequest> ReadCommandLine(int argc, char** argv) {
+  if (argc <= 1 || argv == nullptr) return CommandLineRequest{};
+  const std::vector<std::string_view> words(argv + 1, argv + argc);
+  const Result<OptionWords> read = ReadOptions(words, kMainOptions);
+  if (!read) return read.refusal();
+  if (read->answer) {
+    return CommandLineRequest{.run_dialog = false,
+                              .answer = *read->answer == kOptionHelp ? kUsage : kVersion};
   }
-  return CommandAction::kExit;
+  if (!read->operands.empty()) {
+    return Refusal{"extra operand '" + ShownWord(read->operands.front()) + "'", kExitUsage};
+  }
+  return CommandLineRequest{};
+}
+
+int WriteAnswer(std::string_view answer) {
+  ScriptOutput output;
+  output.Write(answer);
+  return output.Finish(kExitOk);
+}
+
+int ReportRefusal(const Refusal& refusal) {
+  if (refusal.status == kExitUsage) return UsageError(refusal.text);
+  Refused(refusal.text);
+  return refusal.status;
 }
 
 }  // namespace velquora

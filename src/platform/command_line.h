@@ -5,17 +5,30 @@
 // in the GNU forms, and refuses anything else before the terminal is
 // touched.
 
+#include <string_view>
+
+#include "common/result.h"
+
 namespace velquora {
 
-// What the command line asks for. kRun: start the interactive program.
-enum class CommandAction { kRun, kExit };
+// What the command line asks for: the dialog, or only a text on standard
+// output (the help or the version).
+struct CommandLineRequest {
+  bool run_dialog = true;
+  std::string_view answer;  // when not run_dialog
+};
 
-// -h/--help (usage on stdout) and -V/--version (version, copyright and
-// licence on stdout) exit 0, or 1 when the text cannot be written (a full
-// disk, a closed pipe); the first of them decides. Long options may be
-// abbreviated; `--` ends the options. An unknown option or any operand is a
-// usage error: one line naming it and a pointer to --help on stderr, exit
-// status 2. Returns kRun or kExit with *exit_status set.
-CommandAction HandleCommandLine(int argc, char** argv, int* exit_status);
+// -h/--help (usage) and -V/--version (version, copyright and licence); the
+// first of them decides. An unknown option or any operand is refused as a
+// usage error (status 2), in getopt's words.
+Result<CommandLineRequest> ReadCommandLine(int argc, char** argv);
+
+// The answer written whole on standard output: 0, or 1 with the reason on
+// standard error when it cannot be written (a full disk, a closed pipe).
+int WriteAnswer(std::string_view answer);
+
+// "velquora: TEXT" on standard error, with the pointer to --help for a usage
+// error (status 2); returns the refusal's status.
+int ReportRefusal(const Refusal& refusal);
 
 }  // namespace velquora

@@ -448,13 +448,11 @@ std::string ChannelPrinter::CommandLine(const CommandEnd& end) {
   return "velquora: printer " + PrinterName(target_) + ": " + how + MessagesText(messages);
 }
 
-std::unique_ptr<ChannelPrinter> MakePrinter(const char* setting, const char* charset,
-                                            std::string& error) {
+Result<std::unique_ptr<ChannelPrinter>> MakePrinter(const char* setting, const char* charset) {
   std::optional<PrinterCharset> chosen = ParsePrinterCharset(charset);
   if (!chosen) {
-    error = std::string("VELQUORA_PRINTER_CHARSET is \"") + charset +
-            "\"; it can be cp437 or utf-8 (or unset: cp437 for a device, utf-8 otherwise)";
-    return nullptr;
+    return Refusal{std::string("VELQUORA_PRINTER_CHARSET is \"") + charset +
+                   "\"; it can be cp437 or utf-8 (or unset: cp437 for a device, utf-8 otherwise)"};
   }
   PrinterTarget target = ParsePrinterSetting(setting);
   target.charset = *chosen;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
 #include "frontend/ports.h"
 
 namespace velquora {
@@ -179,9 +180,8 @@ class ChannelPrinter : public PrinterPort {
 };
 
 // The printer chosen by the VELQUORA_PRINTER and VELQUORA_PRINTER_CHARSET
-// values (nullptr: unset). nullptr and `error` set when the character set is
-// not one the program knows.
-std::unique_ptr<ChannelPrinter> MakePrinter(const char* setting, const char* charset,
-                                            std::string& error);
+// values (nullptr: unset). Refused when the character set is not one the
+// program knows.
+Result<std::unique_ptr<ChannelPrinter>> MakePrinter(const char* setting, const char* charset);
 
 }  // namespace velquora

@@ -11,6 +11,7 @@
 #include "frontend/pair_report.h"
 #include "frontend/script_args.h"
 #include "platform/batch_input.h"
+#include "platform/command_options.h"
 #include "platform/script_output.h"
 
 namespace velquora {
@@ -52,10 +53,10 @@ int Help(std::string_view usage) {
 }
 
 int RunCompare(const std::vector<std::string_view>& words) {
-  const Parsed<CompareCommand> parsed = ParseCompare(words);
-  if (!parsed.error.empty()) return CommandUsageError("compare", parsed.error);
-  if (parsed.help) return Help(kCompareUsage);
-  const CompareCommand& command = parsed.command;
+  const auto parsed = ReadCommand(words, kCompareOptions, ParseCompare);
+  if (!parsed) return CommandUsageError("compare", parsed.refusal().text);
+  if (parsed->help) return Help(kCompareUsage);
+  const CompareCommand& command = parsed->command;
   if (command.batch) {
     return RunBatchCompare(command.json ? BatchFormat::kJsonLines : BatchFormat::kTabSeparated);
   }
@@ -83,10 +84,10 @@ CalendarDate Today() {
 }
 
 int RunChart(const std::vector<std::string_view>& words) {
-  const Parsed<ChartCommand> parsed = ParseChart(words);
-  if (!parsed.error.empty()) return CommandUsageError("chart", parsed.error);
-  if (parsed.help) return Help(kChartUsage);
-  const Result<ChartPlan> plan = PlanChart(parsed.command, Today());
+  const auto parsed = ReadCommand(words, kChartOptions, ParseChart);
+  if (!parsed) return CommandUsageError("chart", parsed.refusal().text);
+  if (parsed->help) return Help(kChartUsage);
+  const Result<ChartPlan> plan = PlanChart(parsed->command, Today());
   if (!plan) return Refused(plan.refusal().text);
   ScriptOutput output;
   for (const std::string& line : plan->chart.Heading()) {

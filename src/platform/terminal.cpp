@@ -59,30 +59,26 @@ bool BothTerminals(int in_fd, int out_fd) {
 
 }  // namespace
 
-std::unique_ptr<Terminal> Terminal::Open(std::string& error) {
+Result<std::unique_ptr<Terminal>> Terminal::Open() {
   // No terminal at all says so first, whatever TERM says.
-  if (!BothTerminals(STDIN_FILENO, STDOUT_FILENO)) {
-    error = kNeedsTerminal;
-    return nullptr;
-  }
+  if (!BothTerminals(STDIN_FILENO, STDOUT_FILENO)) return Refusal{kNeedsTerminal};
   const char* term = std::getenv("TERM");
-  std::optional<TerminalType> type = LoadTerminalType(term ? term : "", error);
-  if (!type) return nullptr;
-  return OpenOn(STDIN_FILENO, STDOUT_FILENO, error, std::move(*type));
+  Result<TerminalType> type = LoadTerminalType(term ? term : "");
+  if (!type) return type.refusal();
+  return OpenOn(STDIN_FILENO, STDOUT_FILENO, std::move(type).value());
 }
 
-std::unique_ptr<Terminal> Terminal::OpenOn(int in_fd, int out_fd, std::string& error,
-                                           TerminalType type) {
+Result<std::unique_ptr<Terminal>> Terminal::OpenOn(int in_fd, int out_fd, TerminalType type) {
   termios saved{};
   if (!BothTerminals(in_fd, out_fd) || tcgetattr(in_fd, &saved) != 0) {
-    error = kNeedsTerminal;
-    return nullptr;
+    return Refusal{kNeedsTerminal};
   }
+  // The settings the terminal refuses (raw mode) stop the set-up inside the
+  // constructor, which cannot return a refusal; they end here as one.
   try {
     return std::unique_ptr<Terminal>(new Terminal(in_fd, out_fd, saved, std::move(type)));
   } catch (const std::exception& failure) {
-    error = failure.what();
-    return nullptr;
+    return Refusal{failure.what()};
   }
 }
 

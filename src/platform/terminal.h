@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
 #include "frontend/ports.h"
 #include "frontend/screen.h"
 #include "platform/render.h"
@@ -21,14 +22,13 @@ namespace velquora {
 
 class Terminal final : public Display, public InputPort {
  public:
-  // nullptr and `error` set when stdin or stdout is not a terminal ("needs a
-  // terminal"), when the terminal type (TERM) cannot move the cursor, or when
-  // the terminal cannot be set up (raw mode refused, say).
-  static std::unique_ptr<Terminal> Open(std::string& error);
+  // Refused when stdin or stdout is not a terminal ("needs a terminal"),
+  // when the terminal type (TERM) cannot move the cursor, or when the
+  // terminal cannot be set up (raw mode refused, say).
+  static Result<std::unique_ptr<Terminal>> Open();
   // The same on the given descriptors (a pseudo-terminal in tests), for a
   // terminal of the given type (by default the built-in xterm-compatible one).
-  static std::unique_ptr<Terminal> OpenOn(int in_fd, int out_fd, std::string& error,
-                                          TerminalType type = {});
+  static Result<std::unique_ptr<Terminal>> OpenOn(int in_fd, int out_fd, TerminalType type = {});
   // Restores everything it changed: the last screen stays, the cursor goes
   // below it, the settings are those found at start.
   ~Terminal() override;

@@ -163,15 +163,14 @@ std::optional<KeyMeaning> KeyCapabilityMeaning(std::string_view capability) {
   return ModifiedKeyMeaning(capability);
 }
 
-std::optional<TerminalType> LoadTerminalType(const std::string& term, std::string& error) {
+Result<TerminalType> LoadTerminalType(const std::string& term) {
   TerminalType type;
   type.name = term;
   std::vector<std::pair<std::string, std::string>> strings;
   const Lookup lookup = term.empty() ? Lookup::kUnknown : ReadEntry(term, strings);
   if (lookup == Lookup::kUnknown) return type;
   if (lookup == Lookup::kHardcopy || !FindString(strings, "cup")) {
-    error = "terminal type \"" + term + "\" cannot move the cursor";
-    return std::nullopt;
+    return Refusal{"terminal type \"" + term + "\" cannot move the cursor"};
   }
   type.known = true;
   for (const auto& [capability, value] : strings) {

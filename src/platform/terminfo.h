@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
 #include "frontend/key_table.h"
 #include "platform/render.h"
 
@@ -38,8 +39,8 @@ std::optional<KeyMeaning> KeyCapabilityMeaning(std::string_view capability);
 
 // The terminal type `term`. An empty name or one the database does not know
 // gives the built-in xterm-compatible type (no key rows, no keypad strings).
-// nullopt, with `error` set, for a type that cannot move the cursor (no
-// cup: dumb, a printing terminal).
-std::optional<TerminalType> LoadTerminalType(const std::string& term, std::string& error);
+// Refused for a type that cannot move the cursor (no cup: dumb, a printing
+// terminal).
+Result<TerminalType> LoadTerminalType(const std::string& term);
 
 }  // namespace velquora

@@ -32,9 +32,8 @@ bool WaitForOutput(TmuxSession& tty, std::string_view needle, std::size_t from =
 }
 
 TerminalType Entry(const std::string& name) {
-  std::string error;
-  std::optional<TerminalType> type = LoadTerminalType(name, error);
-  EXPECT_TRUE(type && type->known) << name << ": " << error;
+  const Result<TerminalType> type = LoadTerminalType(name);
+  EXPECT_TRUE(type && type->known) << name << ": " << (type ? "" : type.refusal().text);
   return type ? *type : TerminalType{};
 }
 

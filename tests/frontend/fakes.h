@@ -67,6 +67,13 @@ struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("the input script ran out") {}
 };
 
+// Thrown when the program waits again and again at one moment of the virtual
+// clock with nothing arriving: a deadline that never comes due would make the
+// real program spin, and the test fails at once instead of hanging.
+struct ClockStuck : std::runtime_error {
+  ClockStuck() : std::runtime_error("waited again and again at the same time") {}
+};
+
 // Keyboard input from a script: each chunk of bytes arrives `delay` after the
 // previous one on a virtual clock; a chunk may raise the break flag instead.
 class ScriptedInput : public InputPort {
@@ -82,8 +89,41 @@ class ScriptedInput : public InputPort {
   }
   void Break(Millis delay = Millis{0}) { script.push_back({"", delay, true}); }
 
+  // Waits in a row that may return at the same moment with nothing new; far
+  // more than any loop of the program needs to gather what has arrived.
+  static constexpr int kMaxWaitsAtOneMoment = 1000;
+
   Millis Wait(std::optional<Millis> deadline, std::string& bytes) override {
     ++waits;
+    const Millis before = now;
+    const std::size_t had = bytes.size();
+    const std::size_t chunks_left = script.size();
+    const Millis after = Advance(deadline, bytes);
+    const bool nothing_new =
+        after == before && bytes.size() == had && script.size() == chunks_left && !break_flag;
+    waits_at_one_moment = nothing_new ? waits_at_one_moment + 1 : 0;
+    if (waits_at_one_moment > kMaxWaitsAtOneMoment) throw ClockStuck();
+    return after;
+  }
+  Millis Now() override { return now; }
+  bool BreakRequested() override { return break_flag; }
+  void ClearBreak() override { break_flag = false; }
+  void DiscardTypeAhead() override {
+    ++discards;
+    while (!script.empty() && script.front().delay == Millis{0} && !script.front().raise_break) {
+      script.pop_front();
+    }
+  }
+
+  std::deque<Chunk> script;
+  Millis now{0};
+  bool break_flag = false;
+  int waits = 0;
+  int discards = 0;
+  int waits_at_one_moment = 0;
+
+ private:
+  Millis Advance(std::optional<Millis> deadline, std::string& bytes) {
     if (break_flag) return now;
     if (script.empty()) {
       if (!deadline) throw ScriptExhausted();
@@ -105,21 +145,6 @@ class ScriptedInput : public InputPort {
     }
     return now;
   }
-  Millis Now() override { return now; }
-  bool BreakRequested() override { return break_flag; }
-  void ClearBreak() override { break_flag = false; }
-  void DiscardTypeAhead() override {
-    ++discards;
-    while (!script.empty() && script.front().delay == Millis{0} && !script.front().raise_break) {
-      script.pop_front();
-    }
-  }
-
-  std::deque<Chunk> script;
-  Millis now{0};
-  bool break_flag = false;
-  int waits = 0;
-  int discards = 0;
 };
 
 }  // namespace velquora::testing

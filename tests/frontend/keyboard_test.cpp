@@ -19,6 +19,7 @@ namespace {
 using testing::FakeDisplay;
 using testing::FakePrinter;
 using testing::ScriptedInput;
+using namespace std::chrono_literals;
 
 constexpr const char* kLeft = "\x1b[D";
 constexpr const char* kHome = "\x1b[H";
@@ -255,7 +256,16 @@ TEST_F(KeyboardTest, LoneEscIsDecidedByTime) {
   EXPECT_EQ(keyboard_.PollKey(), "");
   keyboard_.AwaitKey();
   EXPECT_GE(input_.now, KeyDecoder::kQuietTime);
+  EXPECT_LT(input_.waits, 5);  // one wait up to the quiet time's end decides it
   EXPECT_EQ(keyboard_.PollKey(), "\x1b");
+}
+
+// A deadline that never comes due (one already past, handed back again and
+// again) would make the program spin; the scripted clock fails the test.
+TEST_F(KeyboardTest, WaitingAgainAndAgainAtOneMomentFails) {
+  input_.now = 100ms;
+  std::string bytes;
+  EXPECT_THROW(for (;;) input_.Wait(50ms, bytes), testing::ClockStuck);
 }
 
 TEST_F(KeyboardTest, ClosingKeyWaitDiscardsEarlyKeysAndHidesTheKey) {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "e2e/processes.h"
 #include "platform/printer.h"
@@ -62,10 +63,12 @@ class RealPrinter : public testing::Test {
 };
 
 std::unique_ptr<ChannelPrinter> Make(const std::string& setting, const char* charset = nullptr) {
-  std::string error;
-  auto printer = MakePrinter(setting.c_str(), charset, error);
-  EXPECT_NE(printer, nullptr) << error;
-  return printer;
+  Result<std::unique_ptr<ChannelPrinter>> printer = MakePrinter(setting.c_str(), charset);
+  if (!printer) {
+    ADD_FAILURE() << printer.refusal().text;
+    return nullptr;
+  }
+  return std::move(printer).value();
 }
 
 std::vector<std::string> FinishLines(ChannelPrinter& printer, int* signal = nullptr) {

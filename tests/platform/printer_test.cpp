@@ -238,11 +238,12 @@ TEST(PrinterSetting, CharacterSetValues) {
     SCOPED_TRACE(c.setting ? c.setting : "(unset)");
     EXPECT_EQ(ParsePrinterCharset(c.setting), c.charset);
   }
-  std::string error;
-  EXPECT_EQ(MakePrinter(nullptr, "latin1", error), nullptr);
-  EXPECT_EQ(error,
-            "VELQUORA_PRINTER_CHARSET is \"latin1\"; it can be cp437 or utf-8 (or unset: cp437 "
-            "for a device, utf-8 otherwise)");
+  const Result<std::unique_ptr<ChannelPrinter>> refused = MakePrinter(nullptr, "latin1");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.refusal(),
+            (Refusal{"VELQUORA_PRINTER_CHARSET is \"latin1\"; it can be cp437 or utf-8 (or unset: "
+                     "cp437 for a device, utf-8 otherwise)",
+                     1}));
 }
 
 // "é", Ctrl+A, "Å", "█" and the line end: how each target gets them.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "e2e/process_probe.h"
 #include "frontend/program_exit.h"
@@ -51,9 +52,9 @@ class TerminalTest : public ::testing::Test {
   }
 
   void Open() {
-    std::string error;
-    terminal_ = Terminal::OpenOn(slave_, slave_, error, type_);
-    ASSERT_NE(terminal_, nullptr) << error;
+    Result<std::unique_ptr<Terminal>> opened = Terminal::OpenOn(slave_, slave_, type_);
+    ASSERT_TRUE(opened.ok()) << opened.refusal().text;
+    terminal_ = std::move(opened).value();
   }
 
   // A terminal type with keypad-transmit strings, as xterm's entry has.
@@ -111,12 +112,11 @@ class TerminalTest : public ::testing::Test {
 TEST_F(TerminalTest, NeedsATerminalOnBothSides) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  std::string error;
-  EXPECT_EQ(Terminal::OpenOn(fds[0], slave_, error), nullptr);
-  EXPECT_EQ(error, "needs a terminal");
-  error.clear();
-  EXPECT_EQ(Terminal::OpenOn(slave_, fds[1], error), nullptr);
-  EXPECT_EQ(error, "needs a terminal");
+  for (const auto& [in, out] : {std::pair{fds[0], slave_}, std::pair{slave_, fds[1]}}) {
+    const Result<std::unique_ptr<Terminal>> opened = Terminal::OpenOn(in, out);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.refusal(), (Refusal{"needs a terminal", 1}));
+  }
   close(fds[0]);
   close(fds[1]);
 }
@@ -283,8 +283,8 @@ TEST_F(TerminalTest, RawModeRefusedIsAnErrorAtStart) {
       if (fork() == 0) {
         while (getppid() == middle)  // orphaned once its parent is gone
           usleep(1000);
-        std::string error;
-        const bool opened = Terminal::OpenOn(slave_, slave_, error) != nullptr;
+        const Result<std::unique_ptr<Terminal>> opened = Terminal::OpenOn(slave_, slave_);
+        const std::string error = opened ? "" : opened.refusal().text;
         [[maybe_unused]] ssize_t ignored = write(report[1], error.data(), error.size());
         _exit(opened ? 1 : 0);
       }
@@ -333,9 +333,9 @@ class ChildTest : public TerminalTest {
   [[noreturn]] void RunChild(int ready, Then then) {
     const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    std::string error;
-    auto terminal = Terminal::OpenOn(slave_, slave_, error, type_);
-    if (!terminal) _exit(2);
+    Result<std::unique_ptr<Terminal>> opened = Terminal::OpenOn(slave_, slave_, type_);
+    if (!opened) _exit(2);
+    std::unique_ptr<Terminal> terminal = std::move(opened).value();
     const Screen screen = ScreenWith("last words", 7);
     terminal->Present(screen, CursorStyle::kBlock);
     [[maybe_unused]] ssize_t ignored = write(ready, "r", 1);

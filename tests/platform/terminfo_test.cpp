@@ -134,9 +134,8 @@ std::vector<Key> Decode(const KeyTable& table, const std::string& bytes, std::si
 }
 
 TerminalType Load(const std::string& name) {
-  std::string error;
-  const std::optional<TerminalType> type = LoadTerminalType(name, error);
-  EXPECT_TRUE(type.has_value()) << error;
+  const Result<TerminalType> type = LoadTerminalType(name);
+  EXPECT_TRUE(type.ok()) << type.refusal().text;
   EXPECT_TRUE(type && type->known) << name << " is not in the terminfo database";
   return type ? *type : TerminalType{};
 }
@@ -245,19 +244,18 @@ TEST(TerminfoTest, KeypadStringsAndCursorCodesOfTheEntry) {
 TEST(TerminfoTest, TypesThatCannotMoveTheCursorAreRefusedUnknownOnesAreXtermLike) {
   for (const std::string name : {"dumb", "lpr"}) {
     SCOPED_TRACE(name);
-    std::string error;
-    EXPECT_FALSE(LoadTerminalType(name, error).has_value());
-    EXPECT_EQ(error, "terminal type \"" + name + "\" cannot move the cursor");
+    const Result<TerminalType> type = LoadTerminalType(name);
+    ASSERT_FALSE(type.ok());
+    EXPECT_EQ(type.refusal(),
+              (Refusal{"terminal type \"" + name + "\" cannot move the cursor", 1}));
   }
   for (const std::string name : {"", "no-such-terminal-type"}) {
     SCOPED_TRACE(name);
-    std::string error;
-    const std::optional<TerminalType> type = LoadTerminalType(name, error);
-    ASSERT_TRUE(type.has_value());
+    const Result<TerminalType> type = LoadTerminalType(name);
+    ASSERT_TRUE(type.ok());
     EXPECT_FALSE(type->known);
     EXPECT_TRUE(type->keys.empty());
     EXPECT_EQ(type->render.keypad_on, "");
-    EXPECT_EQ(error, "");
   }
 }
 

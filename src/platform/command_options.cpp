@@ -1,0 +1,197 @@
+#include "platform/command_options.h"
+
+#include <getopt.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velquora {
+namespace {
+
+constexpr int kUsageStatus = 2;
+// getopt_long returns a long option's `val`; from here on, so that no long
+// option is taken for a letter. A letter comes back as itself.
+constexpr int kFirstLongCode = 256;
+// What getopt_long returns for an operand when the options string starts
+// with '-': operands come back in order, among the options.
+constexpr int kOperandCode = 1;
+
+Refusal Usage(std::string text) {
+  return Refusal{std::move(text), kUsageStatus};
+}
+
+// The table in getopt_long's terms. Its strings live as long as it does.
+class GetoptTable {
+ public:
+  explicit GetoptTable(std::span<const OptionSpec> table) : table_(table) {
+    // '-': operands in order; ':': a missing value is told apart, silently.
+    letters_ = "-:";
+    names_.reserve(table.size());
+    for (std::size_t index = 0; index < table.size(); ++index) {
+      const OptionSpec& spec = table[index];
+      const bool takes_value = spec.value == OptionValue::kRequired;
+      if (spec.letter != 0) {
+        letters_.push_back(spec.letter);
+        if (takes_value) letters_.push_back(':');
+      }
+      names_.emplace_back(spec.name);
+      longs_.push_back({names_.back().c_str(), takes_value ? required_argument : no_argument,
+                        nullptr, kFirstLongCode + static_cast<int>(index)});
+    }
+    longs_.push_back({nullptr, 0, nullptr, 0});
+  }
+
+  const char* letters() const { return letters_.c_str(); }
+  const option* longs() const { return longs_.data(); }
+
+  // The option a code of getopt_long stands for (a letter or a long option).
+  const OptionSpec* Spec(int code) const {
+    if (code >= kFirstLongCode) return &table_[static_cast<std::size_t>(code - kFirstLongCode)];
+    for (const OptionSpec& spec : table_) {
+      if (spec.letter != 0 && spec.letter == code) return &spec;
+    }
+    return nullptr;
+  }
+
+  // The long options that `name` abbreviates.
+  std::vector<std::string_view> Abbreviated(std::string_view name) const {
+    std::vector<std::string_view> found;
+    for (const OptionSpec& spec : table_) {
+      if (!name.empty() && spec.name.starts_with(name)) found.push_back(spec.name);
+    }
+    return found;
+  }
+
+ private:
+  std::span<const OptionSpec> table_;
+  std::string letters_;
+  std::vector<std::string> names_;
+  std::vector<option> longs_;
+};
+
+// The words as getopt_long wants them: copies that end in NUL, after a
+// program name; and the way back from what it points at to the caller's
+// words, so that what is returned outlives the copies.
+class Argv {
+ public:
+  explicit Argv(std::span<const std::string_view> words) : words_(words) {
+    copies_.reserve(words.size() + 1);
+    copies_.emplace_back("velquora");
+    for (const std::string_view word : words)
+      copies_.emplace_back(word);
+    for (std::string& copy : copies_)
+      pointers_.push_back(copy.data());
+    pointers_.push_back(nullptr);
+  }
+
+  int count() const { return static_cast<int>(copies_.size()); }
+  char** pointers() { return pointers_.data(); }
+
+  // The caller's text from `at` (which points into a copy) to its word's end.
+  std::string_view View(const char* at) const {
+    const std::less_equal<const char*> not_after;
+    for (std::size_t index = 1; index < copies_.size(); ++index) {
+      const std::string& copy = copies_[index];
+      if (not_after(copy.data(), at) && not_after(at, copy.data() + copy.size())) {
+        return words_[index - 1].substr(static_cast<std::size_t>(at - copy.data()));
+      }
+    }
+    return {};
+  }
+  // The word at getopt_long's index `index`.
+  std::string_view Word(int index) const {
+    if (index < 1 || index >= count()) return {};
+    return View(pointers_[static_cast<std::size_t>(index)]);
+  }
+
+ private:
+  std::span<const std::string_view> words_;
+  std::vector<std::string> copies_;
+  std::vector<char*> pointers_;
+};
+
+// The long option's name as typed, before any "=VALUE".
+std::string_view TypedName(std::string_view word) {
+  const std::string_view body = word.substr(2);
+  return body.substr(0, body.find('='));
+}
+
+// "--NAME" that matched nothing, or more than one option.
+Refusal UnknownLongOption(const GetoptTable& getopt, std::string_view word) {
+  const std::vector<std::string_view> options = getopt.Abbreviated(TypedName(word));
+  if (options.size() < 2) return Usage("unrecognized option '" + ShownWord(word) + "'");
+  std::string text = "option '" + ShownWord(word) + "' is ambiguous; possibilities:";
+  for (const std::string_view name : options) {
+    text += " '--";
+    text += name;
+    text += "'";
+  }
+  return Usage(std::move(text));
+}
+
+// getopt_long takes "--=VALUE" for an abbreviation of every option, so of
+// the only one when there is one; it names none. (The word comes before a
+// separate value.)
+bool NamesNoOption(const OptionSpec& spec, const Argv& argv, std::string_view* word) {
+  const bool separate_value = spec.value == OptionValue::kRequired && optarg != nullptr &&
+                              argv.View(optarg).data() == argv.Word(optind - 1).data();
+  *word = argv.Word(optind - (separate_value ? 2 : 1));
+  return word->starts_with("--=");
+}
+
+// What getopt_long found wrong, in its own words. `code` is '?' or ':'.
+Refusal Refused(int code, const GetoptTable& getopt, const Argv& argv) {
+  const OptionSpec* spec = getopt.Spec(optopt);
+  const std::string_view word = argv.Word(optind - 1);
+  if (optopt >= kFirstLongCode && code == '?' && word.starts_with("--=")) {
+    return Usage("unrecognized option '" + ShownWord(word) + "'");
+  }
+  if (optopt >= kFirstLongCode) {
+    const std::string name = "--" + std::string(spec->name);
+    return Usage("option '" + name +
+                 (code == ':' ? "' requires an argument" : "' doesn't allow an argument"));
+  }
+  if (optopt == 0) return UnknownLongOption(getopt, word);
+  const std::string letter = ShownWord(std::string(1, static_cast<char>(optopt)));
+  if (code == ':') return Usage("option requires an argument -- '" + letter + "'");
+  return Usage("invalid option -- '" + letter + "'");
+}
+
+}  // namespace
+
+Result<OptionWords> ReadOptions(std::span<const std::string_view> words,
+                                std::span<const OptionSpec> table) {
+  const GetoptTable getopt(table);
+  Argv argv(words);
+  OptionWords read;
+  optind = 0;  // a fresh start, whatever an earlier reading left
+  opterr = 0;
+  for (;;) {
+    const int code =
+        getopt_long(argv.count(), argv.pointers(), getopt.letters(), getopt.longs(), nullptr);
+    if (code == -1) break;
+    if (code == kOperandCode) {
+      read.operands.push_back(argv.View(optarg));
+      continue;
+    }
+    if (code == '?' || code == ':') return Refused(code, getopt, argv);
+    const OptionSpec& spec = *getopt.Spec(code);
+    std::string_view word;
+    if (code >= kFirstLongCode && NamesNoOption(spec, argv, &word)) {
+      return Usage("unrecognized option '" + ShownWord(word) + "'");
+    }
+    const bool takes_value = spec.value == OptionValue::kRequired;
+    read.options.push_back({spec.id, takes_value ? argv.View(optarg) : std::string_view()});
+    if (spec.answers) {
+      read.answer = spec.id;
+      return read;
+    }
+  }
+  // After "--", every word is an operand.
+  for (int index = optind; index < argv.count(); ++index)
+    read.operands.push_back(argv.Word(index));
+  return read;
+}
+
+}  // namespace velquora

@@ -1,0 +1,33 @@
+// The words of a command line read as GNU programs read them, with libc's
+// getopt_long: long options abbreviated to any unique prefix, `--name=value`
+// and `--name value`, short options bundled (`-hV`), options and operands in
+// any order, `--` ending the options, and getopt's wording for every usage
+// error.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "common/result.h"
+#include "frontend/command_options.h"
+
+namespace velquora {
+
+// Reads `words` (those after the program's or the command's name) against
+// `table`. Refused with status 2 and a line in getopt's words ("unrecognized
+// option '--bogus'", "invalid option -- 'x'", "option '--from' requires an
+// argument"...), control bytes of the words shown as \xNN.
+Result<OptionWords> ReadOptions(std::span<const std::string_view> words,
+                                std::span<const OptionSpec> table);
+
+// The words read, then interpreted by the command.
+template <typename Command>
+Result<Command> ReadCommand(std::span<const std::string_view> words,
+                            std::span<const OptionSpec> table,
+                            Result<Command> (*interpret)(const OptionWords&)) {
+  Result<OptionWords> read = ReadOptions(words, table);
+  if (!read) return read.refusal();
+  return interpret(*read);
+}
+
+}  // namespace velquora

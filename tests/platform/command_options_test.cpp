@@ -1,0 +1,193 @@
+// Command lines read the GNU way, through libc's getopt_long: the reader on
+// a table of its own, then the scripting commands' words.
+#include "platform/command_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/script_args.h"
+
+namespace velquora {
+namespace {
+
+using Words = std::vector<std::string_view>;
+
+enum : int { kAll, kAlso, kColor, kDays, kHelp };
+constexpr OptionSpec kTable[] = {
+    {.id = kAll, .name = "all", .letter = 'a'},
+    {.id = kAlso, .name = "also"},
+    {.id = kColor, .name = "color", .letter = 'c', .value = OptionValue::kRequired},
+    {.id = kDays, .name = "days", .letter = 'd', .value = OptionValue::kRequired},
+    {.id = kHelp, .name = "help", .letter = 'h', .answers = true},
+};
+
+// The options read as "id=value" (or "id"), then the operands.
+std::string Described(const OptionWords& read) {
+  std::string text;
+  for (const OptionUse& use : read.options) {
+    text += std::to_string(use.id);
+    if (!use.value.empty()) text += "=" + std::string(use.value);
+    text += " ";
+  }
+  text += "|";
+  for (const std::string_view operand : read.operands)
+    text += " " + std::string(operand);
+  return text;
+}
+
+TEST(ReadOptions, GnuFormsInOrder) {
+  const struct {
+    Words words;
+    std::string read;
+  } cases[] = {
+      {{"x", "--all", "y"}, "0 | x y"},
+      {{"--all", "--als", "--col=red", "--days", "7"}, "0 1 2=red 3=7 |"},
+      {{"-ac", "blue", "-d7", "-cgreen"}, "0 2=blue 3=7 2=green |"},
+      {{"-a", "--", "--all", "-d", "-"}, "0 | --all -d -"},
+      {{"-", "", "--days="}, "3 | - "},
+      {{"--days", "--all"}, "3=--all |"},
+      {{"a", "-h", "--bogus"}, "4 | a"},  // help answers at once
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read);
+    const Result<OptionWords> read = ReadOptions(c.words, kTable);
+    ASSERT_TRUE(read.ok()) << read.refusal().text;
+    EXPECT_EQ(Described(*read), c.read);
+  }
+  const Result<OptionWords> help = ReadOptions(Words{"--he"}, kTable);
+  ASSERT_TRUE(help.ok());
+  EXPECT_EQ(help->answer, kHelp);
+}
+
+TEST(ReadOptions, UsageErrorsInGetoptsWords) {
+  const struct {
+    Words words;
+    std::string error;
+  } cases[] = {
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"--bogus=1"}, "unrecognized option '--bogus=1'"},
+      {{"--=x"}, "unrecognized option '--=x'"},
+      {{"--al"}, "option '--al' is ambiguous; possibilities: '--all' '--also'"},
+      {{"--all=yes"}, "option '--all' doesn't allow an argument"},
+      {{"--a=yes"}, "option '--a=yes' is ambiguous; possibilities: '--all' '--also'"},
+      {{"--days"}, "option '--days' requires an argument"},
+      {{"-d"}, "option requires an argument -- 'd'"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"-ax", "-h"}, "invalid option -- 'x'"},
+      {{"--bogus", "-h"}, "unrecognized option '--bogus'"},
+      {{"--\x1b[2J"}, "unrecognized option '--\\x1b[2J'"},
+      {{"-\x07"}, "invalid option -- '\\x07'"},
+      {{"--x\xc2\x9b"}, "unrecognized option '--x\\x9b'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Result<OptionWords> read = ReadOptions(c.words, kTable);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.refusal(), (Refusal{c.error, 2}));
+  }
+  // "--=x" names no option even when the table holds only one.
+  constexpr OptionSpec kOne[] = {{.id = 0, .name = "json"}};
+  const Result<OptionWords> one = ReadOptions(Words{"--=x"}, kOne);
+  ASSERT_FALSE(one.ok());
+  EXPECT_EQ(one.refusal().text, "unrecognized option '--=x'");
+}
+
+TEST(ParseCompare, FormsAndUsageErrors) {
+  struct Case {
+    Words words;
+    std::string error;  // "" for a command
+    bool json = false, batch = false, help = false;
+  };
+  const Case cases[] = {
+      {{"Ann", "9/15/43", "Bob", "1/1/50"}, ""},
+      {{"--json", "Ann", "9/15/43", "Bob", "1/1/50"}, "", true},
+      {{"Ann", "9/15/43", "--json", "Bob", "1/1/50"}, "", true},
+      {{"--js", "Ann", "9/15/43", "Bob", "1/1/50"}, "", true},
+      {{"--batch"}, "", false, true},
+      {{"--json", "--batch"}, "", true, true},
+      {{"--j", "--b"}, "", true, true},
+      {{"--", "-Ann-", "9/15/43", "--json", "1/1/50"}, ""},  // after --, names
+      {{"-", "9/15/43", "Bob", "1/1/50"}, ""},
+      {{"--help"}, "", false, false, true},
+      {{"Ann", "-h"}, "", false, false, true},
+      {{"--he", "--bogus"}, "", false, false, true},
+      {{"Ann", "9/15/43", "Bob"}, "expected NAME1 DATE1 NAME2 DATE2, got 3 argument(s)"},
+      {{}, "expected NAME1 DATE1 NAME2 DATE2, got 0 argument(s)"},
+      {{"A", "1", "B", "2", "C"}, "unexpected argument 'C'"},
+      {{"--batch", "A"}, "unexpected argument 'A' (--batch reads the pairs from standard input)"},
+      {{"--jsn", "A", "1", "B", "2"}, "unrecognized option '--jsn'"},
+      {{"-j"}, "invalid option -- 'j'"},
+      {{"--json=yes"}, "option '--json' doesn't allow an argument"},
+      {{"--days", "3"}, "unrecognized option '--days'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Result<Parsed<CompareCommand>> parsed =
+        ReadCommand(c.words, kCompareOptions, ParseCompare);
+    EXPECT_EQ(parsed.ok() ? "" : parsed.refusal().text, c.error);
+    if (!parsed) {
+      EXPECT_EQ(parsed.refusal().status, 2);
+      continue;
+    }
+    EXPECT_EQ(parsed->help, c.help);
+    if (c.help) continue;
+    EXPECT_EQ(parsed->command.json, c.json);
+    EXPECT_EQ(parsed->command.batch, c.batch);
+  }
+  const Words ended_words = {"--", "-Ann-", "9/15/43", "--json", "x"};
+  const auto ended = ReadCommand(ended_words, kCompareOptions, ParseCompare);
+  ASSERT_TRUE(ended.ok());
+  EXPECT_EQ(ended->command.operands, (Words{"-Ann-", "9/15/43", "--json", "x"}));
+  // The operands are the caller's words, not copies that died with the reading.
+  EXPECT_EQ(ended->command.operands[0].data(), ended_words[1].data());
+}
+
+TEST(ParseChart, FormsDefaultsAndUsageErrors) {
+  struct Case {
+    Words words;
+    std::string error;
+    int days = 29, width = 80;
+    std::string from = "";  // "" for none
+  };
+  const Case cases[] = {
+      {{"Ann", "9/15/43"}, ""},
+      {{"Ann", "9/15/43", "Bob", "1/1/50"}, ""},
+      {{"--days", "7", "Ann", "9/15/43", "--width=40"}, "", 7, 40},
+      {{"Ann", "--from", "1/1/2026", "9/15/43"}, "", 29, 80, "1/1/2026"},
+      {{"--from=1/1/2026", "--days=100000", "--width", "200", "A", "1/1/1"},
+       "",
+       100000,
+       200,
+       "1/1/2026"},
+      {{"--fr", "1/1/2026", "--d=3", "--w", "50", "A", "1/1/1"}, "", 3, 50, "1/1/2026"},
+      {{"Ann"}, "expected NAME DATE or NAME1 DATE1 NAME2 DATE2, got 1 argument(s)"},
+      {{"A", "1", "B"}, "expected NAME DATE or NAME1 DATE1 NAME2 DATE2, got 3 argument(s)"},
+      {{"A", "1", "B", "2", "C"}, "unexpected argument 'C'"},
+      {{"A", "1", "--days", "0"}, "option '--days' takes a whole number from 1 to 100000, not '0'"},
+      {{"A", "1", "--days", "+5"},
+       "option '--days' takes a whole number from 1 to 100000, not '+5'"},
+      {{"A", "1", "--days", "5x"},
+       "option '--days' takes a whole number from 1 to 100000, not '5x'"},
+      {{"A", "1", "--days="}, "option '--days' takes a whole number from 1 to 100000, not ''"},
+      {{"A", "1", "--width", "39"},
+       "option '--width' takes a whole number from 40 to 200, not '39'"},
+      {{"A", "1", "--width", "99999999999"},
+       "option '--width' takes a whole number from 40 to 200, not '99999999999'"},
+      {{"A", "1", "--from"}, "option '--from' requires an argument"},
+      {{"A", "1", "--json"}, "unrecognized option '--json'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Result<Parsed<ChartCommand>> parsed = ReadCommand(c.words, kChartOptions, ParseChart);
+    EXPECT_EQ(parsed.ok() ? "" : parsed.refusal().text, c.error);
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->command.days, c.days);
+    EXPECT_EQ(parsed->command.width, c.width);
+    EXPECT_EQ(parsed->command.from.value_or(""), c.from);
+  }
+}
+
+}  // namespace
+}  // namespace velquora
