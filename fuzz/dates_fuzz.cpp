@@ -125,6 +125,11 @@ float CountTypedDate(std::string_view typed) {
   FUZZ_CHECK(s.DateText == cleaned, Describe(s));
   const bool accepted = s.DateError.empty();
   FUZZ_CHECK(accepted == ShouldAccept(cleaned), Describe(s));
+  // The scripting commands' one-pass reader of a typed date agrees with the
+  // dialog's checker on the record.
+  const Result<DateNumbers> read = ReadTypedDate(typed);
+  FUZZ_CHECK(read.ok() == accepted, Describe(s));
+  FUZZ_CHECK(!read || *read == (DateNumbers{s.DateMonth, s.DateDay, s.DateYear}), Describe(s));
   if (!accepted) {
     CheckRejected(s, kBadDateMessage);
     return 0;

@@ -77,6 +77,47 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+// The checker's rules in one pass over a typed date, blanks skipped as they
+// come: for the dates whose fields have at most nine digits, which every
+// real date has, where each field's value is exact as a 32-bit integer.
+// Nothing for any other text, which the general reading decides.
+struct QuickRead {
+  bool accepted = false;
+  DateNumbers numbers;
+};
+
+std::optional<QuickRead> ReadQuickly(std::string_view typed) {
+  constexpr int kMostQuickDigits = 9;
+  std::uint32_t values[3] = {0, 0, 0};
+  int digits = 0;
+  int field = 0;
+  std::size_t kept = 0;  // characters left once the blanks are gone
+  for (char c : typed) {
+    if (IsBlank(c)) continue;
+    ++kept;
+    if (IsDigit(c)) {
+      if (++digits > kMostQuickDigits) return std::nullopt;
+      values[field] = values[field] * 10 + static_cast<std::uint32_t>(c - '0');
+    } else if (IsSeparator(c) && field < 2) {
+      ++field;
+      digits = 0;
+    } else {
+      // Any other character, or a separator within the year, fails the
+      // digit test whatever the ranges say.
+      return QuickRead{};
+    }
+  }
+  QuickRead read;
+  // A missing year field (a text with one separator) is an empty one, 0;
+  // a missing day field fails the day's range.
+  read.accepted =
+      kept >= 5 && values[0] >= 1 && values[0] <= 12 && values[1] >= 1 && values[1] <= 31;
+  if (!read.accepted) return read;
+  read.numbers = {static_cast<float>(values[0]), static_cast<float>(values[1]),
+                  static_cast<float>(values[2])};
+  return read;
+}
+
 // Where the records keep a rejected date: numbers 0, field texts "Err.".
 void Reject(DriverState& state, std::string_view error) {
   state.DateError.assign(error);
@@ -137,6 +178,10 @@ Result<DateFields> CheckCleanDate(std::string_view cleaned) {
 }
 
 Result<DateNumbers> ReadTypedDate(std::string_view typed) {
+  if (const std::optional<QuickRead> quick = ReadQuickly(typed)) {
+    if (quick->accepted) return quick->numbers;
+    return Refusal{std::string(kBadDateMessage)};
+  }
   auto numbers = [](const Result<DateFields>& fields) -> Result<DateNumbers> {
     if (!fields) return fields.refusal();
     return fields->numbers;

@@ -3,6 +3,7 @@
 // by line on what the caller reads, so memory does not grow with the input.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ class BatchCompare {
   std::size_t skipped() const { return skipped_; }
 
  private:
+  // One line, its line feed gone, whose first three tabs stand at `tabs`
+  // (of `tab_count` in all).
+  void Compare(std::string_view line, const std::array<std::size_t, 3>& tabs, std::size_t tab_count,
+               std::string& out, std::string& errors);
   void Skip(std::string_view why, std::string& errors);
 
   BatchFormat format_;

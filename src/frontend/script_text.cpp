@@ -143,19 +143,24 @@ bool SpellsTheSame(std::string_view utf8, std::string_view codes) {
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out.push_back('"');
-  for (char c : utf8) {
+  // Runs of characters that need no escape go out whole.
+  std::size_t run = 0;
+  for (std::size_t k = 0; k < utf8.size(); ++k) {
+    const char c = utf8[k];
     const auto byte = static_cast<std::uint8_t>(c);
-    if (c == '"' || c == '\\') {
+    if (c != '"' && c != '\\' && byte >= 0x20) continue;
+    out.append(utf8, run, k - run);
+    run = k + 1;
+    if (byte >= 0x20) {
       out.push_back('\\');
       out.push_back(c);
-    } else if (byte < 0x20) {
+    } else {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
       out += escape;
-    } else {
-      out.push_back(c);
     }
   }
+  out.append(utf8, run);
   out.push_back('"');
 }
 

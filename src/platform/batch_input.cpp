@@ -1,6 +1,7 @@
 #include "platform/batch_input.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,16 +23,20 @@ namespace {
 
 // Input is read in pieces of this size; each piece's whole lines make one
 // chunk of work.
-constexpr std::size_t kReadPiece = std::size_t{64} * 1024;
+constexpr std::size_t kReadPiece = std::size_t{128} * 1024;
 // More threads than this gain little: writing the results takes over.
 constexpr unsigned kMostWorkers = 8;
+// Each worker's stack: its deepest call formats a number or an error line.
+constexpr std::size_t kWorkerStack = std::size_t{256} * 1024;
 
 enum class ReadStatus { kMore, kEnd, kFailed };
 
 // Standard input cut into chunks of whole lines, each ended by a line feed.
-// A line too long to be a pair is cut to one byte more than a batch line may
-// have, so that it is still reported under its own number, and the rest of
-// it is dropped as it arrives.
+// Each read fills a buffer of its own, which goes to a worker as it is once
+// its unfinished last line has been carried over to the next. A line too
+// long to be a pair is cut to one byte more than a batch line may have, so
+// that it is still reported under its own number, and the rest of it is
+// dropped as it arrives.
 class ChunkReader {
  public:
   // One read; `chunk` gets the whole lines it completed (perhaps none). At
@@ -40,9 +46,9 @@ class ChunkReader {
   static bool Ready();
 
  private:
-  void DropCutRest(std::size_t from);
+  void DropCutRest(std::string& buffer, std::size_t from);
 
-  std::string pending_;
+  std::string carried_;  // the start of a line the next read goes on with
   bool cutting_ = false;
 };
 
@@ -53,27 +59,33 @@ bool ChunkReader::Ready() {
 
 ReadStatus ChunkReader::Read(std::string& chunk) {
   chunk.clear();
-  const std::size_t kept = pending_.size();
-  pending_.resize(kept + kReadPiece);
-  ssize_t got = -1;
-  do {
-    got = read(STDIN_FILENO, pending_.data() + kept, kReadPiece);
-  } while (got < 0 && errno == EINTR);
-  pending_.resize(kept + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  std::string buffer;
+  buffer.reserve(carried_.size() + kReadPiece);
+  buffer = carried_;
+  carried_.clear();
+  const std::size_t kept = buffer.size();
+  buffer.resize(kept + kReadPiece);
+  const ssize_t got = ReadSome(STDIN_FILENO, buffer.data() + kept, kReadPiece);
+  buffer.resize(kept + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
   if (got < 0) return ReadStatus::kFailed;
   if (got == 0) {
-    if (!pending_.empty()) chunk = std::move(pending_) + '\n';
-    pending_.clear();
+    if (!buffer.empty()) {
+      buffer += '\n';
+      chunk = std::move(buffer);
+    }
     return ReadStatus::kEnd;
   }
-  if (cutting_) DropCutRest(kept);
-  const std::size_t last = pending_.rfind('\n');
-  if (last != std::string::npos) {
-    chunk.assign(pending_, 0, last + 1);
-    pending_.erase(0, last + 1);
+  if (cutting_) DropCutRest(buffer, kept);
+  const std::size_t last = buffer.rfind('\n');
+  if (last == std::string::npos) {
+    carried_ = std::move(buffer);
+  } else {
+    carried_.assign(buffer, last + 1);
+    buffer.resize(last + 1);
+    chunk = std::move(buffer);
   }
-  if (!cutting_ && pending_.size() > BatchCompare::kMaxLineBytes) {
-    pending_.resize(BatchCompare::kMaxLineBytes + 1);
+  if (!cutting_ && carried_.size() > BatchCompare::kMaxLineBytes) {
+    carried_.resize(BatchCompare::kMaxLineBytes + 1);
     cutting_ = true;
   }
   return ReadStatus::kMore;
@@ -81,9 +93,9 @@ ReadStatus ChunkReader::Read(std::string& chunk) {
 
 // Drops what arrived from `from` on up to the line feed that ends the cut
 // line, or all of it while that line goes on.
-void ChunkReader::DropCutRest(std::size_t from) {
-  const std::size_t end = pending_.find('\n', from);
-  pending_.erase(from, end == std::string::npos ? std::string::npos : end - from);
+void ChunkReader::DropCutRest(std::string& buffer, std::size_t from) {
+  const std::size_t end = buffer.find('\n', from);
+  buffer.erase(from, end == std::string::npos ? std::string::npos : end - from);
   cutting_ = end == std::string::npos;
 }
 
@@ -164,17 +176,22 @@ void Worker::Serve() {
 
 // Chunks compared in the background and written in the order they were read:
 // chunk k goes to worker k mod N, whose previous chunk has been written by
-// then, as at most N chunks are in flight.
+// then, as at most N chunks are in flight. Without any worker (none could
+// be made) the reading thread compares each chunk itself.
 class BatchPipeline {
  public:
   explicit BatchPipeline(BatchFormat format);
   void Submit(std::string chunk);
   void WriteAll();
+  // Whether standard output has failed: nothing more is worth reading.
+  bool failed() const { return output_.failed(); }
   int Finish();
 
  private:
   void WriteOldest();
+  void Write(ChunkResult& result);
 
+  BatchCompare own_comparer_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::size_t submitted_ = 0;
   std::size_t written_ = 0;
@@ -193,23 +210,55 @@ unsigned UsableProcessors() {
   return std::thread::hardware_concurrency();
 }
 
-BatchPipeline::BatchPipeline(BatchFormat format) {
+// A worker needs little stack: the default (the stack limit, often 8 MiB)
+// reserves that much address space per thread, which an address-space limit
+// may not hold for all of them.
+void UseSmallStacks() {
+  pthread_attr_t small;
+  if (pthread_attr_init(&small) != 0) return;
+  if (pthread_attr_setstacksize(&small, kWorkerStack) == 0) pthread_setattr_default_np(&small);
+  pthread_attr_destroy(&small);
+}
+
+BatchPipeline::BatchPipeline(BatchFormat format) : own_comparer_(format) {
+  // One processor gains nothing from a thread.
   const unsigned count = std::clamp(UsableProcessors(), 1u, kMostWorkers);
-  for (unsigned k = 0; k < count; ++k)
-    workers_.push_back(std::make_unique<Worker>(format));
+  if (count < 2) return;
+  UseSmallStacks();
+  for (unsigned k = 0; k < count; ++k) {
+    try {
+      workers_.push_back(std::make_unique<Worker>(format));
+    } catch (const std::system_error&) {
+      break;  // a resource limit: go on with the workers made so far
+    }
+  }
 }
 
 void BatchPipeline::Submit(std::string chunk) {
-  if (submitted_ - written_ == workers_.size()) WriteOldest();
   const std::size_t lines = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
-  workers_[submitted_++ % workers_.size()]->Start(std::move(chunk), lines_);
+  if (workers_.empty()) {
+    ChunkResult result;
+    own_comparer_.ContinueAfter(lines_);
+    own_comparer_.Lines(chunk, result.out, result.errors);
+    Write(result);
+  } else {
+    if (submitted_ - written_ == workers_.size()) WriteOldest();
+    workers_[submitted_++ % workers_.size()]->Start(std::move(chunk), lines_);
+  }
   lines_ += lines;
 }
 
 void BatchPipeline::WriteOldest() {
   ChunkResult result = workers_[written_++ % workers_.size()]->Take();
+  Write(result);
+}
+
+// Once standard output has failed, the rest is dropped: the reason is said
+// once, at the end.
+void BatchPipeline::Write(ChunkResult& result) {
+  if (output_.failed()) return;
   output_.Write(result.out);
-  output_.Errors(result.errors);
+  if (!output_.failed()) output_.Errors(result.errors);
 }
 
 void BatchPipeline::WriteAll() {
@@ -219,7 +268,7 @@ void BatchPipeline::WriteAll() {
 
 int BatchPipeline::Finish() {
   WriteAll();
-  std::size_t skipped = 0;
+  std::size_t skipped = own_comparer_.skipped();
   for (const auto& worker : workers_)
     skipped += worker->skipped();
   return output_.Finish(skipped > 0 ? kExitRefused : kExitOk);
@@ -237,7 +286,7 @@ int RunBatchCompare(BatchFormat format) {
     if (!ChunkReader::Ready()) pipeline.WriteAll();
     const ReadStatus status = reader.Read(chunk);
     if (!chunk.empty()) pipeline.Submit(std::move(chunk));
-    if (status == ReadStatus::kEnd) break;
+    if (status == ReadStatus::kEnd || pipeline.failed()) break;
     if (status == ReadStatus::kFailed) {
       const int error = errno;
       pipeline.Finish();

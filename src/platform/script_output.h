@@ -3,6 +3,8 @@
 // output that precedes them, and a failed write is reported, never lost.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,8 +18,15 @@ inline constexpr int kExitUsage = 2;
 // in the scripting commands.
 inline constexpr int kExitInternal = 70;
 
-// All of `bytes` to the descriptor, retrying interrupted writes.
+// All of `bytes` to the descriptor, retrying interrupted writes; on a
+// descriptor left non-blocking, waiting until it takes more. False at the
+// first write that fails, with errno set.
 bool WriteAll(int fd, std::string_view bytes);
+
+// One read of at most `size` bytes, as read(2) gives it, but retrying an
+// interrupted read and waiting on a non-blocking descriptor until there is
+// something to read.
+ssize_t ReadSome(int fd, char* data, std::size_t size);
 
 class ScriptOutput {
  public:
@@ -30,6 +39,8 @@ class ScriptOutput {
   bool Flush() { return Write({}), !failed_; }
   // Flushes once a piece has gathered; false once a write has failed.
   bool FlushIfFull() { return text_.size() < kPiece || Flush(); }
+  // Whether a write has failed; nothing is written after that.
+  bool failed() const { return failed_; }
   // Error lines for standard error, after everything gathered before them.
   void Errors(std::string& lines);
   // The exit status once everything is written: a failed write turns it

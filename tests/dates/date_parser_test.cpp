@@ -86,6 +86,10 @@ const DateCase kDateCases[] = {
     {"0009/0015/0043", true, 9, 15, 43, "0009", "0015", "0043"},
     {"1 2/3 1/1 999", true, 12, 31, 1999, "12", "31", "1999", "12/31/1999"},
     {"1/1/1\t", true, 1, 1, 1, "1", "1", "1", "1/1/1"},
+    // Ten digits and more in a field: past what a 32-bit integer holds exactly.
+    {"0000000009/15/43", true, 9, 15, 43, "0000000009", "15", "43"},
+    {"1/1/12345678901", true, 1, 1, 12345678901.0f, "1", "1", "12345678901"},
+    {"1/1/1234567890a", false},
 };
 
 TEST(CheckDate, AcceptsOrRejectsEachTypedText) {

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -38,8 +40,8 @@ struct Outcome {
 
 // Runs the binary with `args`, standard input from `input_file` (or
 // /dev/null) and both outputs in files, in a fixed environment.
-Outcome RunBinary(const std::vector<std::string>& args, const std::string& input_file = "/dev/null",
-                  const std::string& output_file = "") {
+Outcome RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                   const std::string& input_file, const std::string& output_file) {
   TempDir dir;
   const std::string out = output_file.empty() ? dir.File("out") : output_file;
   const std::string err = dir.File("err");
@@ -48,12 +50,11 @@ Outcome RunBinary(const std::vector<std::string>& args, const std::string& input
   posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const std::string binary = ProgramUnderTest();
   std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
   for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> environment = {"TZ=UTC", "LANG=C.UTF-8"};
+  std::vector<std::string> environment = {"TZ=UTC", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name))
       environment.push_back(std::string(name) + "=" + value);
@@ -75,6 +76,11 @@ Outcome RunBinary(const std::vector<std::string>& args, const std::string& input
   if (output_file.empty()) run.out = ReadFile(out);
   run.err = ReadFile(err);
   return run;
+}
+
+Outcome RunBinary(const std::vector<std::string>& args, const std::string& input_file = "/dev/null",
+                  const std::string& output_file = "") {
+  return RunProgram(ProgramUnderTest(), args, input_file, output_file);
 }
 
 // The printer file as compare prints it: line feeds for the printer's
@@ -358,6 +364,127 @@ std::string Today() {
   char text[32];
   std::strftime(text, sizeof text, "%m/%d/%Y", &utc);
   return text;
+}
+
+// Runs a bash script with the binary in $V, under a time limit; its status,
+// outputs and how long it took.
+struct ShellOutcome {
+  Outcome outcome;
+  double seconds = 0;
+};
+
+ShellOutcome RunScript(const std::string& script) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string binary = ProgramUnderTest();
+  ShellOutcome shell;
+  shell.outcome = RunProgram("/bin/bash", {"-c", "V='" + binary + "'; " + script}, "/dev/null", "");
+  shell.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return shell;
+}
+
+// Output that fails stops the batch at once: with SIGPIPE ignored, into a
+// reader that has gone, and into a full device, on endless input. Each says
+// why once and ends with status 1.
+TEST(BatchE2eTest, StopsAtTheFirstFailedWrite) {
+  const std::string endless = "yes \"$(printf 'A\\t1/1/1950\\tB\\t1/1/1960')\" 2>/dev/null | ";
+  struct Case {
+    std::string script, reason;
+  };
+  const Case cases[] = {
+      {"trap '' PIPE; " + endless +
+           "timeout 20 \"$V\" compare --batch 2>err | head -1 >/dev/null;"
+           " s=${PIPESTATUS[1]}; cat err >&2; exit $s",
+       "velquora: cannot write to standard output: Broken pipe\n"},
+      {endless + "timeout 20 \"$V\" compare --batch >/dev/full; exit ${PIPESTATUS[1]}",
+       "velquora: cannot write to standard output: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TempDir dir;
+    const ShellOutcome run = RunScript("cd '" + dir.File("") + "'; " + c.script);
+    EXPECT_EQ(run.outcome.status, 1);
+    EXPECT_EQ(run.outcome.err, c.reason);
+    EXPECT_LT(run.seconds, 5.0);
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory needs more
+// Under an address-space limit the batch still answers: its workers are
+// made with small stacks, and a worker that cannot be made is done without.
+TEST(BatchE2eTest, AnswersUnderAnAddressSpaceLimit) {
+  for (const std::string limit : {"70000", "30000"}) {
+    SCOPED_TRACE(limit);
+    const ShellOutcome run =
+        RunScript("ulimit -v " + limit +
+                  "; for k in $(seq 2000); do printf 'Ann\\t9/15/43\\tBob\\t12/31/1999\\n'; done |"
+                  " \"$V\" compare --batch | uniq -c");
+    EXPECT_EQ(run.outcome.status, 0) << run.outcome.err;
+    EXPECT_EQ(run.outcome.out, "   2000 Ann\tBob\t91\t35\t87\t71\n");
+  }
+}
+#endif
+
+// Descriptors that another program left non-blocking are waited on: the
+// batch's input and output and the chart's output all get through whole,
+// through pipes that are slow at the other end.
+TEST(ScriptingE2eTest, NonBlockingInputAndOutputAreWaitedOn) {
+  const std::string non_blocking =
+      "python3 -c 'import fcntl, os, sys\n"
+      "for fd in (0, 1):\n"
+      "    fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)\n"
+      "os.execv(sys.argv[1], sys.argv[1:])' \"$V\" ";
+  const ShellOutcome batch = RunScript(
+      "for k in $(seq 50000); do printf 'Ann\\t9/15/43\\tBob\\t12/31/1999\\n'; done |"
+      " (sleep 0.2; cat) | " +
+      non_blocking + "compare --batch | (sleep 0.2; wc -l)");
+  EXPECT_EQ(batch.outcome.status, 0) << batch.outcome.err;
+  EXPECT_EQ(batch.outcome.out, "50000\n");
+  const ShellOutcome chart =
+      RunScript("cat /dev/null | " + non_blocking +
+                "chart A 1/1/1970 --from 1/1/2000 --days 20000 | (sleep 0.2; wc -l)");
+  EXPECT_EQ(chart.outcome.status, 0) << chart.outcome.err;
+  EXPECT_EQ(chart.outcome.out, "20005\n");
+}
+
+// What standard output shows of a name is its glyphs: control bytes typed
+// raw, and the glyphs that stand for them, never reach the terminal as
+// controls, in compare's text or the batch TSV; JSON keeps its escapes.
+TEST(ScriptingE2eTest, NamesOnStandardOutputHoldNoControlBytes) {
+  const std::string hostile_names[] = {
+      "\x1b]2;X\x1b\\", "\xe2\x86\x90]2;X\xe2\x86\x90\\",  // ESC raw, and its glyph
+      "A\x7f\x01\x1b[2J", "\xe2\x8c\x82\xe2\x98\xba"};     // DEL, ^A, and their glyphs
+  auto no_controls = [](const std::string& text, bool del_allowed = false) {
+    return std::none_of(text.begin(), text.end(), [del_allowed](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && c != '\n' && c != '\t') || (byte == 0x7f && !del_allowed);
+    });
+  };
+  TempDir dir;
+  const std::string batch_file = dir.File("pairs.tsv");
+  {
+    std::ofstream pairs(batch_file, std::ios::binary);
+    for (const std::string& name : hostile_names)
+      pairs << name << "\t1/1/1950\t" << name << "\t1/1/1960\n";
+  }
+  const Outcome tsv = RunBinary({"compare", "--batch"}, batch_file);
+  EXPECT_EQ(tsv.status, 0) << tsv.err;
+  EXPECT_EQ(std::count(tsv.out.begin(), tsv.out.end(), '\n'), 4);
+  EXPECT_TRUE(no_controls(tsv.out)) << tsv.out;
+  EXPECT_EQ(tsv.out.substr(0, tsv.out.find('\t')), "\xe2\x86\x90]2;X\xe2\x86\x90\\");
+  for (const std::string& name : hostile_names) {
+    SCOPED_TRACE(name);
+    const Outcome text = RunBinary({"compare", name, "1/1/1950", "B", "1/1/1960"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(no_controls(text.out)) << text.out;
+    const Outcome json = RunBinary({"compare", "--json", name, "1/1/1950", "B", "1/1/1960"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    // JSON escapes what it must; a DEL, which it need not, stays as given.
+    EXPECT_TRUE(no_controls(json.out, true)) << json.out;
+  }
+  const Outcome json =
+      RunBinary({"compare", "--json", hostile_names[1], "1/1/1950", "B", "1/1/1960"});
+  EXPECT_NE(json.out.find("\"names\":[\"\\u001b]2;X\\u001b\\\\\",\"B\"]"), std::string::npos)
+      << json.out;
 }
 
 TEST(ChartE2eTest, HeaderAgreesWithCompareAndRowsFollowFromTheFirstDay) {
