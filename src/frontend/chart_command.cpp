@@ -17,9 +17,9 @@ Result<std::int64_t> CountTyped(std::string_view what, std::string_view typed) {
   if (typed.size() > LineEditor::kMaxLength) {
     return NamedRefusal(what, typed, TooLongForAnAnswer(typed.size()));
   }
-  const Result<CountedDate> date = EnterDate(typed);
+  const Result<ScriptDate> date = ReadScriptDate(typed);
   if (!date) return NamedRefusal(what, typed, date.refusal().text);
-  return static_cast<std::int64_t>(date->day_number);
+  return static_cast<std::int64_t>(date->counted.day_number);
 }
 
 std::string TypedToday(const CalendarDate& today) {

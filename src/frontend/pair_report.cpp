@@ -133,16 +133,21 @@ MaybeRefusal PairReport::EnterBirthDate(int person, std::string_view typed) {
   if (typed.size() > LineEditor::kMaxLength) {
     return NamedRefusal(what, typed, TooLongForAnAnswer(typed.size()));
   }
-  const Result<CountedDate> date = EnterDate(typed);
+  const Result<ScriptDate> date = ReadScriptDate(typed);
   if (!date) return NamedRefusal(what, typed, date.refusal().text);
-  dates_[person] = {typed, date->numbers.month, date->numbers.day, WorkingYear(date->numbers.year),
-                    date->day_number};
+  const CountedDate& counted = date->counted;
+  dates_[person] = {typed,
+                    date->item,
+                    counted.numbers.month,
+                    counted.numbers.day,
+                    WorkingYear(counted.numbers.year),
+                    counted.day_number};
   return std::nullopt;
 }
 
 std::string PairReport::PrinterText() const {
-  const std::string birth_date1 = RemoveBlanks(dates_[0].typed);
-  const std::string birth_date2 = RemoveBlanks(dates_[1].typed);
+  const std::string birth_date1 = RemoveBlanks(dates_[0].item);
+  const std::string birth_date2 = RemoveBlanks(dates_[1].item);
   return ShownTextOfPass({names_[0].Codes(), names_[1].Codes(), birth_date1, birth_date2,
                           result_.cycles[0].percent, result_.cycles[1].percent,
                           result_.cycles[2].percent, result_.average});

@@ -21,6 +21,7 @@ struct PairInput {
 // What was read from one typed birth date.
 struct DateFacts {
   std::string_view typed;
+  std::string_view item;  // the date the dialog would keep: quotes and surrounding blanks gone
   float month = 0;
   float day = 0;
   float year = 0;  // the year counted, 1943 for a typed 43
