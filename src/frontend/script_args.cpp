@@ -82,4 +82,33 @@ Result<Parsed<ChartCommand>> ParseChart(const OptionWords& words) {
   return parsed;
 }
 
+Result<Parsed<CyclesCommand>> ParseCycles(const OptionWords& words) {
+  Parsed<CyclesCommand> parsed;
+  if (words.answer == kOptionHelp) return parsed.help = true, parsed;
+  CyclesCommand& command = parsed.command;
+  for (const OptionUse& option : words.options) {
+    if (option.id == kOptionFrom) {
+      command.from = option.value;
+    } else if (option.id == kOptionDays) {
+      if (MaybeRefusal refused = TakeNumber("days", option.value, 1, kMaxDays, command.days))
+        return *refused;
+    } else {
+      const CyclesFormat format =
+          option.id == kOptionJson ? CyclesFormat::kJsonLines : CyclesFormat::kCsv;
+      if (command.format != CyclesFormat::kTabSeparated && command.format != format) {
+        return Usage("options '--json' and '--csv' exclude each other");
+      }
+      command.format = format;
+    }
+  }
+  const std::vector<std::string_view>& operands = words.operands;
+  if (operands.size() > 2) return Usage("unexpected argument '" + ShownWord(operands[2]) + "'");
+  if (operands.size() < 2) {
+    return Usage("expected NAME DATE, got " + std::to_string(operands.size()) + " argument(s)");
+  }
+  command.name = operands[0];
+  command.date = operands[1];
+  return parsed;
+}
+
 }  // namespace velquora

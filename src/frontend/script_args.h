@@ -9,6 +9,7 @@
 #include "common/result.h"
 #include "frontend/command_options.h"
 #include "frontend/cycle_chart.h"
+#include "frontend/cycle_days.h"
 
 namespace velquora {
 
@@ -18,7 +19,10 @@ enum ScriptOption : int {
   kOptionBatch,
   kOptionFrom,
   kOptionDays,
-  kOptionWidth
+  kOptionWidth,
+  kOptionCsv,
+  kOptionHeader,
+  kOptionSvg
 };
 
 inline constexpr OptionSpec kCompareOptions[] = {
@@ -34,6 +38,14 @@ inline constexpr OptionSpec kChartOptions[] = {
     {.id = kOptionWidth, .name = "width", .value = OptionValue::kRequired},
 };
 
+inline constexpr OptionSpec kCyclesOptions[] = {
+    {.id = kOptionHelp, .name = "help", .letter = 'h', .answers = true},
+    {.id = kOptionFrom, .name = "from", .value = OptionValue::kRequired},
+    {.id = kOptionDays, .name = "days", .value = OptionValue::kRequired},
+    {.id = kOptionJson, .name = "json"},
+    {.id = kOptionCsv, .name = "csv"},
+};
+
 struct CompareCommand {
   bool json = false;
   bool batch = false;
@@ -47,6 +59,13 @@ struct ChartCommand {
   int width = CycleChart::kDefaultWidth;
 };
 
+struct CyclesCommand {
+  std::string_view name, date;
+  std::optional<std::string_view> from;  // a date as typed; today when absent
+  int days = 29;
+  CyclesFormat format = CyclesFormat::kTabSeparated;
+};
+
 // What the words ask for: the command or its help. Refused (status 2, a line
 // without the program's name) for a usage error.
 template <typename Command>
@@ -57,5 +76,6 @@ struct Parsed {
 
 Result<Parsed<CompareCommand>> ParseCompare(const OptionWords& words);
 Result<Parsed<ChartCommand>> ParseChart(const OptionWords& words);
+Result<Parsed<CyclesCommand>> ParseCycles(const OptionWords& words);
 
 }  // namespace velquora

@@ -39,6 +39,20 @@ constexpr std::string_view kChartUsage =
     "of the second, * two in one cell. W is the width of a row, 40 to 200\n"
     "(default 80). Dates are read as the dialog reads them.\n";
 
+constexpr std::string_view kCyclesUsage =
+    "Usage: velquora cycles [--from DATE] [--days N] [--json | --csv] NAME DATE\n"
+    "\n"
+    "Prints one person's cycles day by day, a line a day for N days (default 29)\n"
+    "from DATE (default today, the local date; not before the date of birth):\n"
+    "the day as YYYY-MM-DD, the days alive on it (0 on the birth day), the\n"
+    "physical, emotional and intellectual values as whole percentages of\n"
+    "100 sin(2 pi days / length), -100 to 100, and the cycles critical that day\n"
+    "(their curve crosses zero: days alive mod length is 0 or length/2 rounded\n"
+    "down), divided by commas. Tab-separated; --csv: CSV (RFC 4180); --json:\n"
+    "JSON Lines with the fields date, days_alive, physical, emotional,\n"
+    "intellectual and critical (a list). Dates are read as the dialog reads them\n"
+    "(mm/dd/yy) or as YYYY-MM-DD.\n";
+
 int CommandUsageError(std::string_view command, std::string_view error) {
   std::string message(command);
   message += ": ";
@@ -101,18 +115,36 @@ int RunChart(const std::vector<std::string_view>& words) {
   return output.Finish(kExitOk);
 }
 
+int RunCycles(const std::vector<std::string_view>& words) {
+  const auto parsed = ReadCommand(words, kCyclesOptions, ParseCycles);
+  if (!parsed) return CommandUsageError("cycles", parsed.refusal().text);
+  if (parsed->help) return Help(kCyclesUsage);
+  const CyclesCommand& command = parsed->command;
+  const Result<CyclesPlan> plan = PlanCycles(command, Today());
+  if (!plan) return Refused(plan.refusal().text);
+  ScriptOutput output;
+  for (int day = 0; day < plan->days && output.FlushIfFull(); ++day) {
+    AppendCycleDay(output.text(), CycleDayOf(plan->birth_day_number, plan->first_day + day),
+                   command.format);
+    output.text() += '\n';
+  }
+  return output.Finish(kExitOk);
+}
+
 }  // namespace
 
 bool IsScriptingCommand(int argc, char** argv) {
   if (argc < 2 || argv == nullptr || argv[1] == nullptr) return false;
   const std::string_view first = argv[1];
-  return first == "compare" || first == "chart";
+  return first == "compare" || first == "chart" || first == "cycles";
 }
 
 int RunScriptingCommand(int argc, char** argv) {
   const std::vector<std::string_view> words(argv + 2, argv + argc);
   try {
-    if (std::string_view(argv[1]) == "compare") return RunCompare(words);
+    const std::string_view command = argv[1];
+    if (command == "compare") return RunCompare(words);
+    if (command == "cycles") return RunCycles(words);
     return RunChart(words);
   } catch (const std::exception& failure) {
     Refused(std::string("internal error: ") + failure.what());

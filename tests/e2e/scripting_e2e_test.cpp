@@ -142,6 +142,8 @@ TEST_F(DialogTest, CompareTextAndJsonAreTheDialogsReport) {
        "da, \"Q\"",
        "12/31/47686"},
       {"", "7/4/1776", "Cy", "09-15-00"},
+      // One item each, as the prompt takes it: a quoted date, blanks around it.
+      {"Di", "\"9/15/43\"", "Ed", "  \" 12/31/1999  "},
   };
   Start();
   std::size_t printed_before = 0;
