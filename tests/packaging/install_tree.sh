@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary DESTDIR gives exactly the program, its
-# manual compressed as Debian expects, and the two package documents.
+# manual compressed as Debian expects, the two package documents and the
+# shell completions.
 # Usage: install_tree.sh BUILD_DIR MANUAL EXPECTED_VERSION
 source "$(dirname "$0")/lib.sh"
 build=$1 manual=$2 version=$3
@@ -9,9 +10,12 @@ root=${work}/root
 install_into "${build}" "${root}" || { fail "cmake --install failed"; finish; }
 
 expected='usr/bin/velquora
+usr/share/bash-completion/completions/velquora
 usr/share/doc/velquora/changelog.gz
 usr/share/doc/velquora/copyright
-usr/share/man/man6/velquora.6.gz'
+usr/share/fish/vendor_completions.d/velquora.fish
+usr/share/man/man6/velquora.6.gz
+usr/share/zsh/vendor-completions/_velquora'
 actual=$(cd "${root}" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [[ ${actual} == "${expected}" ]] || fail "installed files differ:"$'\n'"$(diff <(echo "${expected}") <(echo "${actual}"))"
 
