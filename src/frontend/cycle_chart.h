@@ -38,10 +38,12 @@ class CycleChart {
   int axis_cells() const { return axis_cells_; }
   // The cell of a cycle value from -1 to 1: the nearest, halves upward.
   int CellOf(double value) const;
+  const std::vector<ChartPerson>& people() const { return people_; }
+  // For two people: "Compatibility: physical 91%, ..., average 71%".
+  std::string CompatibilityLine() const;
 
  private:
   std::vector<std::string> PersonLines() const;
-  std::string CompatibilityLine() const;
   std::string AxisLabels() const;
   std::string AxisMarkers() const;
 

@@ -64,6 +64,8 @@ Result<Parsed<ChartCommand>> ParseChart(const OptionWords& words) {
     MaybeRefusal refused;
     if (option.id == kOptionFrom) {
       command.from = option.value;
+    } else if (option.id == kOptionSvg) {
+      command.svg = true;
     } else if (option.id == kOptionDays) {
       refused = TakeNumber("days", option.value, 1, kMaxDays, command.days);
     } else {

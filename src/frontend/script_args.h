@@ -36,6 +36,7 @@ inline constexpr OptionSpec kChartOptions[] = {
     {.id = kOptionFrom, .name = "from", .value = OptionValue::kRequired},
     {.id = kOptionDays, .name = "days", .value = OptionValue::kRequired},
     {.id = kOptionWidth, .name = "width", .value = OptionValue::kRequired},
+    {.id = kOptionSvg, .name = "svg"},
 };
 
 inline constexpr OptionSpec kCyclesOptions[] = {
@@ -56,7 +57,8 @@ struct ChartCommand {
   std::vector<std::string_view> operands;  // NAME DATE, or NAME DATE NAME DATE
   std::optional<std::string_view> from;    // a date as typed; today when absent
   int days = 29;
-  int width = CycleChart::kDefaultWidth;
+  int width = CycleChart::kDefaultWidth;  // of the text chart
+  bool svg = false;                       // a picture in place of the text
 };
 
 struct CyclesCommand {

@@ -10,6 +10,7 @@
 #include "frontend/chart_command.h"
 #include "frontend/pair_report.h"
 #include "frontend/script_args.h"
+#include "frontend/svg_chart.h"
 #include "platform/batch_input.h"
 #include "platform/command_options.h"
 #include "platform/script_output.h"
@@ -30,14 +31,16 @@ constexpr std::string_view kCompareUsage =
     "100 in the 1900s, the years 1753 to 47686).\n";
 
 constexpr std::string_view kChartUsage =
-    "Usage: velquora chart [--from DATE] [--days N] [--width W]\n"
+    "Usage: velquora chart [--from DATE] [--days N] [--width W | --svg]\n"
     "                      NAME DATE [NAME DATE]\n"
     "\n"
     "Draws the cycles of one or two people, a row a day for N days (default 29)\n"
     "from DATE (default today), on an axis from -100% to +100%: P E I are the\n"
     "physical, emotional and intellectual cycles of the first person, p e i those\n"
     "of the second, * two in one cell. W is the width of a row, 40 to 200\n"
-    "(default 80). Dates are read as the dialog reads them.\n";
+    "(default 80). --svg draws the chart as an SVG picture instead: the curves,\n"
+    "the second person's dashed, the dates along the bottom and a legend.\n"
+    "Dates are read as the dialog reads them (mm/dd/yy) or as YYYY-MM-DD.\n";
 
 constexpr std::string_view kCyclesUsage =
     "Usage: velquora cycles [--from DATE] [--days N] [--json | --csv] NAME DATE\n"
@@ -104,6 +107,10 @@ int RunChart(const std::vector<std::string_view>& words) {
   const Result<ChartPlan> plan = PlanChart(parsed->command, Today());
   if (!plan) return Refused(plan.refusal().text);
   ScriptOutput output;
+  if (parsed->command.svg) {
+    output.text() = SvgChart(plan->chart.people(), plan->first_day, plan->days);
+    return output.Finish(kExitOk);
+  }
   for (const std::string& line : plan->chart.Heading()) {
     output.text() += line;
     output.text() += '\n';
