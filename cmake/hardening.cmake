@@ -38,10 +38,9 @@ elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND CMAKE_CXX_FLAGS MATCHES "(^| )-
   set(VELQUORA_OPTIMISED ON)
 endif()
 
-# Fortified libc calls (length-checked copies and reads), at level 3, whose
-# checks of sizes known only at run time leave clang builds checked calls too
-# (at level 2 clang keeps none in this program). Only in optimised builds,
-# since glibc needs the optimiser for them and warns at -O0; not under the
+# Fortified libc calls (length-checked copies and reads), at level 3, which
+# also checks sizes known only at run time. Only in optimised builds, since
+# glibc needs the optimiser for them and warns at -O0; not under the
 # sanitizers, which check the same calls their own way; and never a second
 # definition when the user's flags (Debian's CPPFLAGS) or the compiler itself
 # already set a level.
@@ -72,6 +71,19 @@ endfunction()
 
 if(NOT VELQUORA_SANITIZE AND NOT VELQUORA_FUZZ)
   velquora_fortify()
+  # What fortifying gives with clang and Debian 12's glibc: no C++ call of
+  # the printf family is checked (glibc's checked forms need a GCC builtin),
+  # and a copy or read is checked at run time only when clang sees the
+  # buffer's size and not the length. No call of this program is such: a
+  # length is a constant, checked at compile time, or the buffer is reached
+  # through a pointer of unknown size (a container's, or the signal state's,
+  # which moved from a static array to the heap). So a clang build imports
+  # no checked function; the packaging test shows that its flags do fortify
+  # with a probe that keeps one.
+  if(VELQUORA_OPTIMISED AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(STATUS "velquora: clang fortifies, but no call of this program needs a check at run "
+                   "time: hardening-check will find no fortified function")
+  endif()
   # What the packaging tests hold the built binary to: every hardening
   # feature, the fortified calls included.
   set(VELQUORA_HARDENED_BUILD ${VELQUORA_OPTIMISED})

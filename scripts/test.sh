@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: a normal build, then one under
-# AddressSanitizer and UndefinedBehaviorSanitizer; then compiles the program
-# as users and packagers build it, runs clang-tidy, and fuzzes. Fails if any
+# Installs what is missing, then builds and runs the whole test suite twice:
+# a normal build, then one under AddressSanitizer and
+# UndefinedBehaviorSanitizer; then builds the program as users and packagers
+# build it (g++ with Makefiles, clang with its unit and packaging tests, the
+# Debian package twice, compared), runs clang-tidy, and fuzzes. Fails if any
 # of it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+
+# What building and testing need, installed when missing (a new package
+# goes into scripts/packages/build.txt or test.txt).
+bash scripts/install-packages.sh build test
 
 # The configure step's one line naming the compiler, build type and generator.
 configured() { grep '^-- velquora '; }
@@ -41,11 +47,20 @@ user_build() {
   "${folder}/src/velquora" --version | head -n 1
 }
 user_build release -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
-user_build clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="${clang_cxx}"
-# As Debian's build tools do it: build type None, the flags from
-# dpkg-buildflags, the preprocessor's folded into the compiler's.
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-  LDFLAGS=$(dpkg-buildflags --get LDFLAGS) user_build debian -G Ninja -DCMAKE_BUILD_TYPE=None
+
+# clang's optimised build as a user makes it, tested too: its unit tests and
+# its packaging tests (the installed binary's hardening among them).
+echo "== clang build, tested"
+cmake -S . -B build/ci-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="${clang_cxx}" \
+  -DVELQUORA_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON | configured
+cmake --build build/ci-clang -j "${jobs}"
+ctest --test-dir build/ci-clang -j "${jobs}" -L 'unit|packaging' --output-on-failure --no-tests=error
+
+# As Debian builds it (dpkg-buildpackage: build type None, Debian's flags,
+# the unit tests): twice, from two folders, and the two packages compared
+# byte for byte; lintian on the result.
+echo "== Debian package"
+bash scripts/package.sh build/package
 
 # Static checks on the program and its tools, as the normal build compiles
 # them.

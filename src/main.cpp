@@ -5,12 +5,12 @@
 // the console; catching it here lets the terminal guard restore every mode
 // before the process exits.
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/driver_state.h"
 #include "frontend/console.h"
@@ -18,10 +18,13 @@
 #include "frontend/key_source.h"
 #include "frontend/keyboard.h"
 #include "frontend/program_exit.h"
+#include "platform/child_group.h"
 #include "platform/command_line.h"
 #include "platform/printer.h"
 #include "platform/script_output.h"
 #include "platform/scripting.h"
+#include "platform/signals.h"
+#include "platform/stderr_lines.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -38,8 +41,20 @@ velquora::ProgramExit RunProgram(velquora::Terminal& terminal, velquora::Printer
   }
 }
 
+// A printer's note: a command's own messages may add lines of their own.
 void WriteLine(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  velquora::WriteErrorText(line);
+}
+
+// The printer's end, once the terminal's handlers are gone: a signal that
+// kills the program meanwhile (SIGQUIT during the wait for the command, say)
+// stops the command first, as it does during the dialog.
+int FinishPrinter(velquora::ChannelPrinter& printer) {
+  std::vector<int> deadly = {SIGINT};
+  for (const velquora::SignalRule& rule : velquora::kSignalTable)
+    if (rule.action == velquora::SignalAction::kFatal) deadly.push_back(rule.signal);
+  const velquora::StopChildGroupOnSignals stop_command(deadly);
+  return printer.Finish(WriteLine);
 }
 
 }  // namespace
@@ -67,15 +82,15 @@ int main(int argc, char** argv) {
     exit = RunProgram(*terminal, *printer);
   } catch (const std::exception& failure) {
     terminal.reset();
-    std::fprintf(stderr, "velquora: internal error: %s\n", failure.what());
-    printer->Finish(WriteLine);
+    velquora::WriteErrorLine(std::string("velquora: internal error: ") + failure.what());
+    FinishPrinter(*printer);
     return velquora::kExitInternal;
   }
   // The terminal first, so that the printer's lines and its wait for a
   // command happen on a cooked terminal, where Ctrl+C can end that wait.
   terminal.reset();
   if (!exit.note.empty()) WriteLine(exit.note);
-  const int stop_signal = printer->Finish(WriteLine);
+  const int stop_signal = FinishPrinter(*printer);
   if (exit.signal == 0) exit.signal = stop_signal;
   if (exit.signal != 0) {
     std::signal(exit.signal, SIG_DFL);

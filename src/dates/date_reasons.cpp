@@ -87,7 +87,7 @@ std::string WhyCheckerRefuses(std::string_view cleaned) {
   if (cleaned.empty()) return "no date given";
   if (cleaned.size() < kShortestDate) {
     return "too short for a date: " + std::to_string(cleaned.size()) +
-           " characters, at least 5 (mm/dd/yy)";
+           (cleaned.size() == 1 ? " character" : " characters") + ", at least 5 (mm/dd/yy)";
   }
   for (std::size_t at = 0; at < cleaned.size(); ++at) {
     if (!IsSeparator(cleaned[at]) && !IsDigit(cleaned[at])) {

@@ -1,5 +1,6 @@
 #include "frontend/chart_command.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ Result<ChartPlan> PlanChart(const ChartCommand& command, const CalendarDate& tod
   }
   const Result<std::int64_t> first_day = FirstDay(command.from, command.days, today);
   if (!first_day) return first_day.refusal();
-  return ChartPlan{CycleChart(std::move(people), *first_day, command.width), *first_day,
+  const std::int64_t last_day = *first_day + std::max(command.days, 1) - 1;
+  return ChartPlan{CycleChart(std::move(people), *first_day, command.width, last_day), *first_day,
                    command.days};
 }
 

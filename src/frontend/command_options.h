@@ -6,11 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/shown_text.h"
 
 namespace velquora {
 
@@ -39,25 +40,10 @@ struct OptionWords {
   std::optional<int> answer;
 };
 
-// A word from the command line as a message shows it: control bytes (C0,
-// DEL, and C1 as UTF-8 writes them) as \xNN, so that a word never acts on
-// the terminal or the log that shows it.
+// A word from the command line as a message shows it, escaped so that it
+// never acts on the terminal or the log that shows it.
 inline std::string ShownWord(std::string_view word) {
-  std::string shown;
-  for (std::size_t at = 0; at < word.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(word[at]);
-    const auto next = at + 1 < word.size() ? static_cast<unsigned char>(word[at + 1]) : 0U;
-    const bool c1 = byte == 0xC2 && next >= 0x80 && next <= 0x9F;
-    if (byte >= 0x20 && byte != 0x7F && !c1) {
-      shown.push_back(word[at]);
-      continue;
-    }
-    if (c1) ++at;
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02x", c1 ? next : byte);
-    shown += escaped;
-  }
-  return shown;
+  return ShownText(word);
 }
 
 }  // namespace velquora

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dates/calendar_date.h"
+
 namespace velquora {
 
 struct ChartPerson {
@@ -21,28 +23,50 @@ class CycleChart {
   static constexpr int kDefaultWidth = 80;
   static constexpr int kMinWidth = 40;
   static constexpr int kMaxWidth = 200;
-  // The date and the blank before the axis: "mm/dd/yyyy ".
-  static constexpr int kDateColumns = 11;
 
   // One or two people; `width` (kMinWidth to kMaxWidth) is the longest a
-  // row may be. The header counts days alive up to `first_day`.
-  CycleChart(std::vector<ChartPerson> people, std::int64_t first_day, int width);
+  // row may be. The header counts days alive up to `first_day`; the rows
+  // run to `last_day` (first_day when not given), whose date may be the
+  // widest.
+  CycleChart(std::vector<ChartPerson> people, std::int64_t first_day, int width,
+             std::int64_t last_day = -1);
 
   // The header lines, the axis labels and the axis marker row, without
   // line ends.
   std::vector<std::string> Heading() const;
-  // The row of one day.
+  // The row of one day, and the same appended to `out`.
   std::string Row(std::int64_t day_number) const;
+  // The rows of `count` days from `first`, each ended by a line feed: the
+  // same as Row, a day at a time, with the date and the cycles stepped on
+  // rather than worked out again for each row.
+  void AppendRows(std::string& out, std::int64_t first, int count) const;
 
+  // The date and the blanks before the axis: "mm/dd/yyyy ", a column more
+  // when the rows reach five-digit years.
+  int date_columns() const { return date_columns_; }
   // Cells on the axis: odd, so that 0% has a cell of its own in the middle.
   int axis_cells() const { return axis_cells_; }
   // The cell of a cycle value from -1 to 1: the nearest, halves upward.
   int CellOf(double value) const;
+
   const std::vector<ChartPerson>& people() const { return people_; }
-  // For two people: "Compatibility: physical 91%, ..., average 71%".
-  std::string CompatibilityLine() const;
+  // For two people: "Compatibility: physical 91%, ..., average 71%",
+  // wrapped to the width.
+  std::vector<std::string> CompatibilityLines() const;
 
  private:
+  // The cells of one cycle for each remainder of days alive on division by
+  // its length, from -(length - 1) to length - 1 (negative before birth).
+  struct CycleCells {
+    int length = 0;
+    std::vector<std::uint8_t> cell_of;  // index: remainder + length - 1
+    char letter = ' ';
+  };
+
+  // One row into `row` (room for kMaxWidth); its length. `remainders`
+  // holds each cycle's days alive modulo its length, the sign of the days.
+  std::size_t WriteRow(char* row, const CalendarDate& date, const int* remainders) const;
+
   std::vector<std::string> PersonLines() const;
   std::string AxisLabels() const;
   std::string AxisMarkers() const;
@@ -50,10 +74,13 @@ class CycleChart {
   std::vector<ChartPerson> people_;
   std::int64_t first_day_;
   int width_;
+  int date_columns_;
   int axis_cells_;
+  int zero_cell_;
+  std::vector<CycleCells> cycles_;  // person by person, physical first
 };
 
-// A day count's date as mm/dd/yyyy.
+// A day count's date as mm/dd/yyyy (five digits for the years from 10000).
 std::string ChartDate(std::int64_t day_number);
 
 }  // namespace velquora

@@ -12,8 +12,11 @@
 //                         Alt 2 + Ctrl 4 (xterm, VTE, tmux)
 //   CSI n $, ^, @         rxvt: the CSI n ~ keys with Shift, Ctrl, Ctrl+Shift
 //   CSI a..d, SS3 a..d    rxvt: Shift and Ctrl with the cursor keys
-//   SS3 M, SS3 j..y       the numeric keypad in application mode: Enter and
-//                         * + , - . / 0-9
+//   SS3 M, SS3 j..o       the numeric keypad in application mode: Enter and
+//                         * + , - /
+//   SS3 p..y, SS3 n       its digit keys and dot with NumLock off (urxvt,
+//                         st): Ins End Down PgDn Left, the centre key
+//                         (refused), Right Home Up PgUp, and Del
 //   CSI Z                 Shift+Tab
 //   CSI [ A..E            F1-F5 on the Linux console
 //   ESC key               Alt+key (tmux, VTE, the console, xterm with
@@ -147,14 +150,31 @@ std::optional<KeyMeaning> CsiMeaning(const Params& params, char final) {
   return WithModifier(LetterKey(final), params.second);
 }
 
+// The keypad's digit keys and its dot in application mode, SS3 p to y and
+// SS3 n by the digit's place. Terminals send them so only with NumLock off
+// (with NumLock on they send the digits themselves), so they are the keys
+// printed under the digits: 0 Ins, 1 End, 2 Down ... 9 PgUp, and . Del.
+std::optional<KeyMeaning> NumLockOffKey(char final) {
+  static constexpr std::array<std::optional<PadKey>, 10> kByDigit = {
+      PadKey::kIns, PadKey::kEnd,   PadKey::kDown, PadKey::kPgDn, PadKey::kLeft,
+      std::nullopt, PadKey::kRight, PadKey::kHome, PadKey::kUp,   PadKey::kPgUp,
+  };
+  if (final == 'n') return KeyMeaning::Pad(PadKey::kDel);
+  if (final < 'p' || final > 'y') return std::nullopt;
+  const auto key = kByDigit[static_cast<std::size_t>(final - 'p')];
+  return key ? std::optional(KeyMeaning::Pad(*key)) : std::nullopt;
+}
+
 std::optional<KeyMeaning> Ss3Meaning(const Params& params, char final) {
   if (params.count == 0) {
     if (final >= 'a' && final <= 'd')
       return KeyMeaning::Pad(kRxvtArrows[final - 'a'], modifier::kCtrl);
     if (final == 'M') return KeyMeaning::Char(chars::kEnter);
-    // The keypad's * + , - . / 0-9 are j to y, its characters plus 0x40.
-    if (final >= 'j' && final <= 'y')
+    if (const auto key = NumLockOffKey(final)) return *key;
+    // The operators * + , - / are their characters plus 0x40.
+    if (final == 'j' || final == 'k' || final == 'l' || final == 'm' || final == 'o')
       return KeyMeaning::Char(static_cast<std::uint8_t>(final - 0x40));
+    if (final == 'u') return std::nullopt;  // the centre key has no PC key
   }
   // SS3 N X (konsole) and SS3 1;N X carry a modifier.
   const int parameter = params.count == 1 ? params.first : params.second;

@@ -88,6 +88,17 @@ class Picture {
     return title + ", " + IsoDate(first_day_) + " to " + IsoDate(first_day_ + days_ - 1);
   }
 
+  // The text chart's compatibility line, whole.
+  std::string CompatibilityText() const {
+    std::string text;
+    for (const std::string& line :
+         CycleChart(people_, first_day_, CycleChart::kMaxWidth).CompatibilityLines()) {
+      if (!text.empty()) text += ' ';
+      text += line;
+    }
+    return text;
+  }
+
   // The second person's curves are dashed and lighter.
   static std::string Stroke(std::size_t person, std::size_t cycle) {
     std::string stroke = "stroke=\"" + std::string(kSvgCycleColours[cycle]) + "\"";
@@ -111,11 +122,8 @@ class Picture {
       }
     }
     if (people_.size() == 2) {
-      out_ +=
-          "<text x=\"10\" y=\"" + Number(y + 4) + "\" " + std::string(kFont) +
-          " font-size=\"13\">" +
-          Escaped(CycleChart(people_, first_day_, CycleChart::kDefaultWidth).CompatibilityLine()) +
-          "</text>\n";
+      out_ += "<text x=\"10\" y=\"" + Number(y + 4) + "\" " + std::string(kFont) +
+              " font-size=\"13\">" + Escaped(CompatibilityText()) + "</text>\n";
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include "platform/command_options.h"
 #include "platform/script_output.h"
+#include "platform/stderr_lines.h"
 
 // The version comes from project() in the top-level CMakeLists.txt and the
 // copyright from LICENSE, so that --version and the package never disagree.

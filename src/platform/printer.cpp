@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "frontend/cp437.h"
@@ -60,6 +62,26 @@ std::string PrinterName(const PrinterTarget& target) {
   return target.kind == PrinterTarget::Kind::kCommand ? "|" + target.text : target.text;
 }
 
+// Whether `path` is in /dev, as written or once its folders' links are
+// followed (a missing file's own name cannot be followed).
+bool InDev(const std::filesystem::path& path) {
+  auto part = path.begin();
+  if (part == path.end() || *part != "/" || ++part == path.end() || *part != "dev") return false;
+  return ++part != path.end();
+}
+
+// A path in /dev names a device, and a device is never created: a regular
+// file made there would take every later print silently and could stand
+// where a device node should appear.
+bool IsDevicePath(std::string_view text) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path absolute = fs::absolute(fs::path(text), error);
+  if (error) return InDev(fs::path(text).lexically_normal());
+  const fs::path resolved = fs::weakly_canonical(absolute, error);
+  return InDev(absolute.lexically_normal()) || (!error && InDev(resolved));
+}
+
 std::string LowerCase(std::string_view text) {
   std::string lower(text);
   for (char& c : lower)
@@ -89,7 +111,7 @@ std::string_view FaultHint(const PrinterTarget& target, const PrinterFault& faul
     return fault.err == EBUSY ? "a spooler holds the port: set VELQUORA_PRINTER to |lp -s"
                               : kSettingHint;
   if (fault.stage == PrinterFault::Stage::kOpen && fault.err == ENOENT)
-    return "a missing file is created, but not its folder";
+    return target.may_create ? "a missing file is created, but not its folder" : kSettingHint;
   if (command && (fault.stage == PrinterFault::Stage::kStall || fault.err == EPIPE))
     return "the command stopped reading its input";
   if (fault.stage == PrinterFault::Stage::kStall && fault.character_device)
@@ -126,6 +148,7 @@ PrinterTarget ParsePrinterSetting(const char* setting) {
     target.may_create = false;
   } else {
     target.text = value;
+    target.may_create = !IsDevicePath(value);
   }
   return target;
 }

@@ -28,7 +28,7 @@ struct PrinterTarget {
   enum class Kind { kPath, kCommand };
   Kind kind = Kind::kPath;
   std::string text;         // the path, or the command for /bin/sh -c
-  bool may_create = true;   // the default device is never created
+  bool may_create = true;   // a device (the default, a path in /dev) is never created
   bool is_default = false;  // VELQUORA_PRINTER was unset or empty
   PrinterCharset charset = PrinterCharset::kAutomatic;
 };

@@ -24,6 +24,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/child_group.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
 #include "platform/proc_stat.h"
@@ -180,6 +181,9 @@ std::optional<pid_t> ProcessOf(std::string_view name) {
 class RealPrinterSys : public PrinterSys {
  public:
   explicit RealPrinterSys(std::string shell) : shell_(std::move(shell)) {}
+  ~RealPrinterSys() override { PublishChildGroup(-1); }
+  RealPrinterSys(const RealPrinterSys&) = delete;
+  RealPrinterSys& operator=(const RealPrinterSys&) = delete;
 
   int Open(const std::string& path, bool create) override {
     IgnoreSigpipe();
@@ -234,7 +238,10 @@ class RealPrinterSys : public PrinterSys {
     pid_t got = waitpid(pid, &status, WNOHANG);
     if (got < 0) return Failed();
     exit.done = got == pid;
-    if (exit.done) exit.status = status;
+    if (!exit.done) return 0;
+    exit.status = status;
+    // Once reaped, its number may be given to another process.
+    PublishChildGroup(-1);
     return 0;
   }
 
@@ -334,6 +341,9 @@ int RealPrinterSys::Spawn(const std::string& command, Child& child) {
   fcntl(input.write, F_SETFL, fcntl(input.write, F_GETFL) | O_NONBLOCK);
   capture_ = std::make_unique<MessageCapture>(errors.read);
   child = {pid, input.write};
+  // The group is the command's own from its start (posix_spawn sets it in
+  // the child before exec), so it is whole to stop from here on.
+  PublishChildGroup(pid);
   return 0;
 }
 

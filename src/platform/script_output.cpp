@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/error_text.h"
+#include "platform/stderr_lines.h"
 
 namespace velquora {
 
@@ -55,7 +56,7 @@ void ScriptOutput::Write(std::string_view more) {
 void ScriptOutput::Errors(std::string& lines) {
   if (lines.empty()) return;
   Flush();
-  WriteAll(STDERR_FILENO, lines);
+  WriteErrorText(lines);
   lines.clear();
 }
 
@@ -68,23 +69,21 @@ int ScriptOutput::Finish(int status) {
 
 namespace {
 
-// "velquora: MESSAGE" and `after` on standard error, in one write.
-void SayOnStderr(std::string_view message, std::string_view after) {
-  std::string text = "velquora: ";
-  text += message;
-  text += after;
-  WriteAll(STDERR_FILENO, text);
+std::string Said(std::string_view message) {
+  std::string line = "velquora: ";
+  line += message;
+  return line;
 }
 
 }  // namespace
 
 int Refused(std::string_view why) {
-  SayOnStderr(why, "\n");
+  WriteErrorLine(Said(why));
   return kExitRefused;
 }
 
 int UsageError(std::string_view message) {
-  SayOnStderr(message, "\nTry 'velquora --help' for more information.\n");
+  WriteErrorLines({Said(message), "Try 'velquora --help' for more information."});
   return kExitUsage;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/scripting.h"
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 #include <optional>
@@ -115,9 +116,11 @@ int RunChart(const std::vector<std::string_view>& words) {
     output.text() += line;
     output.text() += '\n';
   }
-  for (int day = 0; day < plan->days && output.FlushIfFull(); ++day) {
-    output.text() += plan->chart.Row(plan->first_day + day);
-    output.text() += '\n';
+  // Rows in runs that fill about a piece of output, written as they fill.
+  constexpr int kRowsAtOnce = 256;
+  for (int day = 0; day < plan->days && output.FlushIfFull(); day += kRowsAtOnce) {
+    plan->chart.AppendRows(output.text(), plan->first_day + day,
+                           std::min(kRowsAtOnce, plan->days - day));
   }
   return output.Finish(kExitOk);
 }

@@ -16,11 +16,19 @@
 #include <string>
 #include <system_error>
 
+#include "platform/child_group.h"
+#include "platform/stderr_lines.h"
+
 namespace velquora {
 
+// As large as the longest restore given so far: a terminal's keypad string
+// may be of any length, and a restore cut short could leave a string open
+// that swallows everything the shell writes after it. It grows outside the
+// handlers only, and only while it is not the one they would read.
 struct RestoreBuffer {
-  char bytes[SignalHandlers::kMaxRestoreBytes];
-  std::size_t size;
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+  std::size_t size = 0;
 };
 
 // Everything the handlers reach. Only async-signal-safe operations touch it
@@ -143,7 +151,7 @@ void WriteRestoreBytes(SignalState& state) {
   deadline.tv_nsec = (deadline.tv_nsec + budget_ns) % 1'000'000'000;
   const RestoreBuffer& restore = state.restore[active];
   if (WriteWithin(out, &kCancel, 1, deadline)) {
-    WriteWithin(out, restore.bytes, restore.size, deadline);
+    WriteWithin(out, restore.bytes.get(), restore.size, deadline);
   }
   PutBackBorrowedFlags(state);
 }
@@ -172,7 +180,10 @@ void OnSuspendSignal(int) {
   errno = saved_errno;
 }
 
+// The printer command is stopped first: it takes one system call, and the
+// restore may be cut short by another signal.
 void OnFatalSignal(int sig) {
+  StopChildGroup();
   if (SignalState* state = g_state.load()) EmergencyRestore(*state);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -262,7 +273,7 @@ void Release(SignalState& state) noexcept {
   if (state.alt_stack && sigaltstack(&state.previous_stack, nullptr) != 0) {
     // Still in use by the kernel: keeping the memory is the safe choice.
     static_cast<void>(state.alt_stack.release());
-    std::fprintf(stderr, "velquora: cannot restore the alternate signal stack\n");
+    WriteErrorLine("velquora: cannot restore the alternate signal stack");
   }
   for (int fd : {state.wake_read, state.wake_write, state.restore_out}) {
     if (fd >= 0) close(fd);
@@ -318,8 +329,10 @@ void SignalHandlers::Install() {
 void SignalHandlers::Uninstall(std::size_t installed) noexcept {
   for (std::size_t i = 0; i < installed; ++i) {
     if (sigaction(kSignalTable[i].signal, &state_->previous[i], nullptr) != 0) {
-      std::fprintf(stderr, "velquora: cannot restore the handling of SIG%s\n",
-                   sigabbrev_np(kSignalTable[i].signal));
+      char line[64];
+      std::snprintf(line, sizeof line, "velquora: cannot restore the handling of SIG%s",
+                    sigabbrev_np(kSignalTable[i].signal));
+      WriteErrorLine(line);
     }
   }
 }
@@ -342,9 +355,13 @@ SignalEvents SignalHandlers::TakeEvents() {
 void SignalHandlers::SetRestoreBytes(std::string_view bytes) {
   SignalState& state = *state_;
   const int next = state.active_restore.load() == 0 ? 1 : 0;
-  const std::size_t size = std::min(bytes.size(), kMaxRestoreBytes);
-  std::memcpy(state.restore[next].bytes, bytes.data(), size);
-  state.restore[next].size = size;
+  RestoreBuffer& buffer = state.restore[next];
+  if (buffer.capacity < bytes.size()) {
+    buffer.capacity = std::max(bytes.size(), kRestoreBytesReserved);
+    buffer.bytes = std::make_unique<char[]>(buffer.capacity);
+  }
+  if (!bytes.empty()) std::memcpy(buffer.bytes.get(), bytes.data(), bytes.size());
+  buffer.size = bytes.size();
   state.active_restore.store(next);
 }
 

@@ -92,7 +92,9 @@ class SignalHandlers {
   // How long the emergency restore waits, in all, for a terminal that does
   // not take its bytes at once.
   static constexpr std::chrono::milliseconds kRestoreWriteBudget{250};
-  static constexpr std::size_t kMaxRestoreBytes = 512;
+  // Room for the restore bytes of every common terminal; a longer restore
+  // (a keypad string of an unusual entry) gets a buffer of its size.
+  static constexpr std::size_t kRestoreBytesReserved = 512;
 
   // `out_fd` is the terminal the restore bytes are for and `tty_fd` the one
   // whose settings `saved` are put back. Throws std::system_error when a
@@ -111,8 +113,8 @@ class SignalHandlers {
   // runs before every frame, on the path from a key to its echo.
   SignalEvents TakeEvents();
 
-  // What the emergency restore writes after the CAN; replaced after every
-  // frame. Bytes past kMaxRestoreBytes are dropped.
+  // What the emergency restore writes after the CAN, all of it however long;
+  // replaced after every frame.
   void SetRestoreBytes(std::string_view bytes);
 
   bool BreakRequested() const;

@@ -48,14 +48,15 @@ constexpr NamedKey kNamedKeys[] = {
     {"kdch1", KeyMeaning::Pad(PadKey::kDel)},
     {"kcbt", KeyMeaning::Pad(PadKey::kBackTab)},
     {"kent", KeyMeaning::Char('\r')},
-    // The numeric keypad's characters, in application mode (extended names).
+    // The numeric keypad's operators, in application mode (extended names).
+    // Not kpZRO and kpDOT: those name the 0 and . keys, whose strings
+    // terminals send only with NumLock off, when the keys are Ins and Del
+    // (the decoder's own meaning); with NumLock on they send the characters.
     {"kpADD", KeyMeaning::Char('+')},
     {"kpSUB", KeyMeaning::Char('-')},
     {"kpMUL", KeyMeaning::Char('*')},
     {"kpDIV", KeyMeaning::Char('/')},
-    {"kpDOT", KeyMeaning::Char('.')},
     {"kpCMA", KeyMeaning::Char(',')},
-    {"kpZRO", KeyMeaning::Char('0')},
 };
 
 // kf1-kf12 are F1-F12; each further dozen adds modifiers, as xterm's

@@ -34,7 +34,7 @@ struct TerminalType {
 // Shift forms (kLFT, kHOM, kDC...) and their modified forms (kLFT3-kLFT8,
 // the digit being xterm's modifier parameter), kf1-kf63 (F1-F12, then with
 // Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift), kcbt (Shift+Tab), kent and the
-// keypad's characters (kpADD, kpSUB, kpMUL, kpDIV, kpDOT, kpCMA, kpZRO).
+// keypad's operators (kpADD, kpSUB, kpMUL, kpDIV, kpCMA).
 std::optional<KeyMeaning> KeyCapabilityMeaning(std::string_view capability);
 
 // The terminal type `term`. An empty name or one the database does not know

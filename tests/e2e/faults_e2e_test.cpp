@@ -65,7 +65,7 @@ Ending SampleUntilGone(int pid, const ProcSample& before, milliseconds limit) {
 }
 
 std::vector<std::string> TmuxArgs(TmuxSession& tty, std::vector<std::string> args) {
-  std::vector<std::string> argv = {"tmux", "-L", tty.tmux_socket()};
+  std::vector<std::string> argv = {"tmux", "-S", tty.tmux_socket()};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }

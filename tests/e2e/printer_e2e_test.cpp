@@ -1,9 +1,11 @@
 // The printer through the real binary: each of its six failures provoked for
 // real with the reason the user is told after the end, a file target that is
 // appended to, never truncated, its character sets, and a printer command's
-// end: its status and messages, and a stuck one stopped whole by Ctrl+C.
+// end: its status and messages, and a stuck one stopped whole by Ctrl+C or
+// by a fatal signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -338,6 +340,117 @@ TEST(PrinterE2eTest, StuckCommandIsStoppedWholeByCtrlC) {
                    "SIGTERM; [0-9]+ bytes were never read\n$")))
         << ReadFile(errors);
   }
+}
+
+}  // namespace
+}  // namespace velquora::e2e
+
+namespace velquora::e2e {
+namespace {
+
+// A fatal signal during the dialog or during the wait for the command at
+// the end: the program dies of its signal, and the command's whole group
+// with it, so that nothing of the printer is left under init.
+TEST(PrinterE2eTest, FatalSignalStopsTheCommandsWholeGroup) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  struct Case {
+    const char* name;
+    int signal;
+    bool at_the_end;  // during the wait for the command, not the dialog
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, false},           {"SIGHUP", SIGHUP, false},
+      {"SIGQUIT", SIGQUIT, false},           {"SIGSEGV", SIGSEGV, false},
+      {"SIGQUIT at the end", SIGQUIT, true}, {"SIGUSR1 at the end", SIGUSR1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string errors = dir.File("stderr");
+    // A command with a child of its own: sh waits for sleep.
+    TmuxSession tty("(ulimit -c 0; exec " + ProgramUnderTest() + " 2>" + errors + ")",
+                    {{"VELQUORA_PRINTER", "|sleep 300; :"}});
+    AnswerDialogWithPrinter(tty);
+    ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
+    if (c.at_the_end) {
+      tty.TypeLine("n");
+      const auto noted = steady_clock::now() + std::chrono::seconds(10);
+      while (ReadFile(errors).find("waiting") == std::string::npos && steady_clock::now() < noted)
+        std::this_thread::sleep_for(milliseconds(20));
+      ASSERT_NE(ReadFile(errors).find("waiting"), std::string::npos);
+    }
+    const int pid = tty.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ProcessInfo command;
+    for (const ProcessInfo& process : Processes())
+      if (process.parent == pid) command = process;
+    ASSERT_GT(command.pid, 0) << "no printer command";
+    ASSERT_TRUE(GroupRuns(command.group));
+
+    ASSERT_TRUE(tty.Signal(c.signal));
+    EXPECT_EQ(tty.WaitForExit(), 128 + c.signal);
+    const auto ended = steady_clock::now();
+    while (GroupRuns(command.group) && steady_clock::now() - ended < milliseconds(1000))
+      std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_FALSE(GroupRuns(command.group)) << "the printer command outlived the program";
+    if (GroupRuns(command.group)) kill(-command.group, SIGKILL);  // leave nothing behind
+    EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+  }
+}
+
+// After a printer failure the cause goes to standard error once the terminal
+// is restored. A standard error that cannot take it (a pipe whose reader has
+// gone, a file at the size limit) loses the line, not the normal end: no
+// SIGPIPE, no SIGXFSZ, status 0.
+TEST(PrinterE2eTest, StandardErrorThatFailsAfterAPrinterFailureStillEndsNormally) {
+  struct Case {
+    const char* name;
+    const char* program;  // %s: the binary, %d: a file of the temporary folder
+    const char* file;     // what that file holds at the end
+  };
+  const Case cases[] = {
+      // The wrapper records the status of the pipeline's end: the program's
+      // own goes to a file.
+      {"a pipe whose reader has gone", "{ %s 2>&1 >/dev/tty; echo $? >%d; } | true", "0\n"},
+      // No file may grow, the status file neither: the wrapper's status is
+      // the program's.
+      {"a file at its size limit", "(ulimit -f 0; exec %s 2>%d)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = dir.File("status");
+    std::string program = c.program;
+    program.replace(program.find("%s"), 2, ProgramUnderTest());
+    program.replace(program.find("%d"), 2, file);
+    TmuxSession tty(program, {{"VELQUORA_PRINTER", "/dev/full"}});
+    AnswerDialogWithPrinter(tty);
+    ASSERT_TRUE(tty.WaitForRow(23, "Hit any key to return to system"));
+    EXPECT_EQ(PressKeysUntilExit(tty), 0);
+    EXPECT_EQ(ReadFile(file), c.file);
+    EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
+  }
+}
+
+// What a printer command says on its standard error is shown, never obeyed:
+// its escape sequences come back escaped.
+TEST(PrinterE2eTest, CommandsOwnMessagesAreShownEscaped) {
+  TempDir dir;
+  TmuxSession tty(
+      ProgramUnderTest() + " 2>" + dir.File("stderr"),
+      {{"VELQUORA_PRINTER", R"(|printf '\033]2;X\007\033[2J\nsecond\177\n' >&2; exit 3)"}});
+  AnswerDialogWithPrinter(tty);
+  EXPECT_EQ(EndThePass(tty), 0);
+  const std::string said = ReadFile(dir.File("stderr"));
+  EXPECT_TRUE(std::regex_search(
+      said, std::regex(R"(: exited with status 3(; [0-9]+ bytes? (was|were) never read)?:)"
+                       "\n"
+                       R"(\\033\]2;X\\a\\033\[2J)"
+                       "\n"
+                       R"(second\\x7f)"
+                       "\n$")))
+      << said;
 }
 
 }  // namespace

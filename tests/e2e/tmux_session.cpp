@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -42,11 +41,6 @@ std::string ShellQuote(std::string_view text) {
     }
   }
   return quoted + "'";
-}
-
-std::string UniqueName() {
-  static std::atomic<int> counter{0};
-  return "velquora-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
 // The parent pid of a process, from /proc; 0 when it is gone.
@@ -91,7 +85,9 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
 
 TempDir::TempDir() {
   std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-  pattern += "/velquora-e2e-XXXXXX";
+  // Short: a printer file's path in here must leave its error line within
+  // the 80 columns that tests read it from.
+  pattern += "/vq-XXXXXX";
   char* made = mkdtemp(pattern.data());
   path_ = made ? made : "";
   if (!path_.empty()) chmod(path_.c_str(), 0777);
@@ -136,7 +132,9 @@ pid_t SpawnDetached(const std::string& command, const std::string& input) {
 
 TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, int rows,
                          bool record)
-    : socket_(UniqueName()), rows_(rows) {
+    // The server's socket lives in the session's own folder, so that it goes
+    // with the folder: tmux leaves a socket in place when its server ends.
+    : socket_(dir_.File("tmux.sock")), rows_(rows) {
   // The server must not outlive the test, however the test ends (a timeout's
   // kill, a sanitizer's abort): readers of this FIFO see its end when the
   // test process, its only writer, is gone. Close-on-exec, so that no child
@@ -169,11 +167,13 @@ TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, i
     std::ofstream(dir_.File("recording")) << "on\n";
   }
   // And should the program itself never end, a watchdog ends the server when
-  // the test has gone (waking it first, should a test have stopped it).
+  // the test has gone (waking it first, should a test have stopped it), and
+  // removes the session's folder, which the test can no longer do.
   const int server = ServerPid();
   if (server > 0) {
     watchdog_ = SpawnDetached("cat >/dev/null; kill -CONT " + std::to_string(server) +
-                                  "; exec tmux -L " + socket_ + " kill-server",
+                                  "; tmux -S " + ShellQuote(socket_) +
+                                  " kill-server; exec rm -rf " + ShellQuote(dir_.path()),
                               alive);
   }
 }
@@ -218,7 +218,7 @@ void TmuxSession::ReportSanitizerFindings() const {
 }
 
 std::vector<std::string> TmuxSession::Tmux(std::vector<std::string> args) {
-  std::vector<std::string> argv = {"tmux", "-L", socket_};
+  std::vector<std::string> argv = {"tmux", "-S", socket_};
   argv.insert(argv.end(), args.begin(), args.end());
   CommandResult result = RunCommand(argv);
   std::vector<std::string> lines;

@@ -109,6 +109,7 @@ class TmuxSession {
   // What the program wrote so far (a session made with `record`).
   std::string Output();
 
+  // The server's socket, for `tmux -S`.
   std::string tmux_socket() const { return socket_; }
 
  private:

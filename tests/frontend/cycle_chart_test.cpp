@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -52,8 +53,11 @@ std::string Text(const Date& date) {
 // The row the test expects: each cycle's letter in the cell nearest to
 // (sin(2 pi days / length) + 1) / 2 of the axis, "*" where two meet, "|" on
 // the empty zero cell.
-std::string ExpectedRow(const Date& date, const std::vector<std::int64_t>& births, int width) {
-  const int cells = (width - 11) % 2 == 1 ? width - 11 : width - 12;
+// The date column is "mm/dd/yyyy " unless the chart reaches five-digit years.
+std::string ExpectedRow(const Date& date, const std::vector<std::int64_t>& births, int width,
+                        int date_columns = 11) {
+  const int room = width - date_columns;
+  const int cells = room % 2 == 1 ? room : room - 1;
   std::string axis(static_cast<std::size_t>(cells), ' ');
   axis[static_cast<std::size_t>(cells / 2)] = '|';
   std::vector<int> count(static_cast<std::size_t>(cells), 0);
@@ -61,13 +65,17 @@ std::string ExpectedRow(const Date& date, const std::vector<std::int64_t>& birth
   const double lengths[] = {23, 28, 33};
   for (std::size_t p = 0; p < births.size(); ++p) {
     for (int k = 0; k < 3; ++k) {
-      const double value = std::sin(2 * std::numbers::pi *
-                                    static_cast<double>(CountOf(date) - births[p]) / lengths[k]);
+      // The phase from the remainder, exact at any age.
+      const double days = static_cast<double>(CountOf(date) - births[p]);
+      const double value =
+          std::sin(2 * std::numbers::pi * std::fmod(days, lengths[k]) / lengths[k]);
       const auto cell = static_cast<std::size_t>(std::lround((value + 1) / 2 * (cells - 1)));
       axis[cell] = ++count[cell] > 1 ? '*' : letters[p][k];
     }
   }
-  std::string row = Text(date) + " " + axis;
+  std::string row = Text(date);
+  row.resize(static_cast<std::size_t>(date_columns), ' ');
+  row += axis;
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
@@ -88,6 +96,63 @@ TEST(CycleChart, RowsStandWhereTheSineSaysForEveryWidth) {
         ASSERT_LE(row.size(), static_cast<std::size_t>(width));
       }
     }
+  }
+}
+
+// A chart that reaches the years from 10000 widens its date column by one
+// for every row, so that rows keep the width and marks stand on the axis:
+// the first five-digit year and the calendar's last days.
+TEST(CycleChart, FiveDigitYearsWidenTheDateColumnOfEveryRow) {
+  const std::vector<std::int64_t> births = {CountOf({1, 1, 1970}), CountOf({2, 2, 1980})};
+  for (int width : {40, 80}) {
+    for (const Date& first : {Date{12, 25, 9999}, Date{12, 18, 47686}}) {
+      SCOPED_TRACE("width " + std::to_string(width) + " from " + Text(first));
+      const std::int64_t first_day = CountOf(first);
+      const CycleChart chart({{"A", births[0]}, {"B", births[1]}}, first_day, width,
+                             first_day + 13);
+      EXPECT_EQ(chart.date_columns(), 12);
+      const std::vector<std::string> heading = chart.Heading();
+      const std::string& markers = heading.back();
+      EXPECT_EQ(markers.find('+'), 12u) << markers;
+      EXPECT_LE(markers.size(), static_cast<std::size_t>(width));
+      EXPECT_EQ(heading[heading.size() - 2].find("-100%"), 12u);
+      Date date = first;
+      for (int day = 0; day < 14; ++day, date = NextDay(date)) {
+        const std::string row = chart.Row(CountOf(date));
+        ASSERT_EQ(row, ExpectedRow(date, births, width, 12)) << Text(date);
+        ASSERT_LE(row.size(), static_cast<std::size_t>(width));
+      }
+    }
+  }
+  // Four-digit years alone keep the narrower column.
+  EXPECT_EQ(CycleChart({{"A", births[0]}}, CountOf({1, 1, 9999}), 80, CountOf({12, 31, 9999}))
+                .date_columns(),
+            11);
+}
+
+// Rows written in a run step the date and each cycle on from the first
+// day; they must be the rows of each day on its own, across a birth (days
+// alive below 0, then from 0), leap days and the step into year 10000.
+TEST(CycleChart, RowsInARunAreTheRowsOfEachDay) {
+  struct Case {
+    Date first, birth1, birth2;
+    int days;
+  };
+  const Case cases[] = {
+      {{1, 1, 1999}, {3, 1, 2000}, {2, 29, 2000}, 800},
+      {{6, 1, 9999}, {1, 1, 1753}, {12, 25, 9999}, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Text(c.first));
+    const std::int64_t first = CountOf(c.first);
+    const CycleChart chart({{"A", CountOf(c.birth1)}, {"B", CountOf(c.birth2)}}, first, 80,
+                           first + c.days - 1);
+    std::string run;
+    chart.AppendRows(run, first, c.days);
+    std::string one_by_one;
+    for (int day = 0; day < c.days; ++day)
+      one_by_one += chart.Row(first + day) + "\n";
+    EXPECT_EQ(run, one_by_one);
   }
 }
 
@@ -157,6 +222,19 @@ TEST(PlanChart, NarrowHeadersWrapAndNamesCountInCodes) {
   plan = PlanChart(Command({"A", "1/2/2000"}, "1/1/2000", 1), {});
   ASSERT_TRUE(plan.ok());
   EXPECT_EQ(plan->chart.Heading()[0], "A (P E I): born 01/02/2000, born 1 days after 01/01/2000");
+  // The compatibility line breaks between its figures like any other.
+  plan = PlanChart(Command({"Ann", "9/15/43", "Bob", "12/31/1999"}, "6/15/2026", 1, 40), {});
+  ASSERT_TRUE(plan.ok());
+  const std::vector<std::string> two = plan->chart.Heading();
+  const auto compatibility = std::find_if(two.begin(), two.end(), [](const std::string& line) {
+    return line.starts_with("Compatibility:");
+  });
+  ASSERT_NE(compatibility, two.end());
+  EXPECT_EQ(*compatibility, "Compatibility: physical 91%,");
+  EXPECT_EQ(compatibility[1], "  emotional 35%, intellectual 87%,");
+  EXPECT_EQ(compatibility[2], "  average 71%");
+  for (const std::string& line : two)
+    EXPECT_LE(line.size(), 40u) << line;
 }
 
 TEST(PlanChart, TodayUnlessTheCommandNamesADay) {

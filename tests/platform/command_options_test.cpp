@@ -77,9 +77,9 @@ TEST(ReadOptions, UsageErrorsInGetoptsWords) {
       {{"-x"}, "invalid option -- 'x'"},
       {{"-ax", "-h"}, "invalid option -- 'x'"},
       {{"--bogus", "-h"}, "unrecognized option '--bogus'"},
-      {{"--\x1b[2J"}, "unrecognized option '--\\x1b[2J'"},
-      {{"-\x07"}, "invalid option -- '\\x07'"},
-      {{"--x\xc2\x9b"}, "unrecognized option '--x\\x9b'"},
+      {{"--\x1b[2J"}, "unrecognized option '--\\033[2J'"},
+      {{"-\x07"}, "invalid option -- '\\a'"},
+      {{"--x\xc2\x9b"}, "unrecognized option '--x\\xc2\\x9b'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

@@ -107,6 +107,25 @@ TEST_F(RealPrinter, TargetsThatCannotTakeBytes) {
   EXPECT_FALSE(fs::exists(Path("missing-dir")));
 }
 
+// A missing device is reported as missing, and nothing is made in its place
+// (root may create files in /dev).
+TEST_F(RealPrinter, MissingDeviceIsNeverCreated) {
+  const std::string device = "/dev/velquora-test-" + std::to_string(getpid());
+  for (const std::string& setting : {device, "/tmp/../dev/./" + device.substr(5)}) {
+    SCOPED_TRACE(setting);
+    auto printer = Make(setting);
+    EXPECT_EQ(PrinterMessage(printer->Send("Velquora of A and B:\r\n")), "Device unavailable");
+    const std::vector<std::string> lines = FinishLines(*printer);
+    const bool created = fs::exists(device);
+    if (created) fs::remove(device);
+    EXPECT_FALSE(created);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "velquora: printer " + setting +
+                            ": No such file or directory (set VELQUORA_PRINTER to a file or to "
+                            "|lp -s)");
+  }
+}
+
 TEST_F(RealPrinter, FileIsCreatedAtTheFirstByteThenAppendedNeverTruncated) {
   mode_t old_mask = umask(027);
   std::string path = Path("printer.txt");

@@ -203,7 +203,15 @@ TEST(PrinterSetting, ChoosesDeviceFileOrCommand) {
   } cases[] = {
       {nullptr, PrinterTarget::Kind::kPath, "/dev/lp0", false, true},
       {"", PrinterTarget::Kind::kPath, "/dev/lp0", false, true},
-      {"/dev/lp0", PrinterTarget::Kind::kPath, "/dev/lp0", true, false},
+      // A device is never created, however its path is written.
+      {"/dev/lp0", PrinterTarget::Kind::kPath, "/dev/lp0", false, false},
+      {"/dev/usb/lp9", PrinterTarget::Kind::kPath, "/dev/usb/lp9", false, false},
+      {"//dev//lp0", PrinterTarget::Kind::kPath, "//dev//lp0", false, false},
+      {"/tmp/../dev/./lp0", PrinterTarget::Kind::kPath, "/tmp/../dev/./lp0", false, false},
+      {"/dev/../var/tmp/out.prn", PrinterTarget::Kind::kPath, "/dev/../var/tmp/out.prn", true,
+       false},
+      {"/devices/out.prn", PrinterTarget::Kind::kPath, "/devices/out.prn", true, false},
+      {"out.prn", PrinterTarget::Kind::kPath, "out.prn", true, false},
       {"/var/tmp/out.prn", PrinterTarget::Kind::kPath, "/var/tmp/out.prn", true, false},
       {"|lp -s -d q", PrinterTarget::Kind::kCommand, "lp -s -d q", false, false},
   };
@@ -321,6 +329,8 @@ TEST(PrinterFailures, MapEachErrnoAndTheStallToItsConditionAndReason) {
        file + "No such file or directory (a missing file is created, but not its folder)"},
       {"open ENODEV", kDevice, ENODEV, 0, kNoPrinter, -EIO, PrinterStatus::kUnavailable,
        usb + "No such device"},
+      {"no such device", kDevice, ENOENT, 0, kNoPrinter, -EIO, PrinterStatus::kUnavailable,
+       usb + "No such file or directory" + hint},
       {"open EISDIR", kFile, EISDIR, 0, kNoPrinter, -EIO, PrinterStatus::kUnavailable,
        file + "Is a directory"},
       {"open EIO, port says paper out", kDevice, EIO, 0, 0x30, kFd + 2, PrinterStatus::kOutOfPaper,

@@ -419,12 +419,29 @@ TEST_F(ChildTest, FatalSignalsRestoreTheTerminalAndEndTheProcessByThatSignal) {
   }
 }
 
+// The keypad string goes out whole however long it is: cut short, a string
+// in it (here a DCS) would stay open and swallow what the shell writes next.
 TEST_F(ChildTest, FatalSignalTurnsKeypadModeOff) {
-  UseKeypadStrings();
-  StartChild();
-  kill(child_, SIGTERM);
-  ASSERT_TRUE(WIFSIGNALED(WaitChild(0)));
-  ExpectRestored();
+  struct Case {
+    const char* name;
+    std::string keypad_off;
+  };
+  const Case cases[] = {
+      {"xterm's", std::string(kKeypadOff)},
+      {"longer than the room reserved",
+       "\x1bP" + std::string(SignalHandlers::kRestoreBytesReserved, 'k') + "\x1b\\" +
+           std::string(kKeypadOff)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output_.clear();
+    UseKeypadStrings();
+    type_.render.keypad_off = c.keypad_off;
+    StartChild();
+    kill(child_, SIGTERM);
+    ASSERT_TRUE(WIFSIGNALED(WaitChild(0)));
+    ExpectRestored();
+  }
 }
 
 TEST_F(ChildTest, StackOverflowRestoresTheTerminal) {

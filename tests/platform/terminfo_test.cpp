@@ -91,8 +91,7 @@ std::optional<Key> MeaningOf(const std::string& capability) {
       {"kpp", Key::Special(73)},   {"knp", Key::Special(81)},   {"kich1", Key::Special(82)},
       {"kdch1", Key::Special(83)}, {"kcbt", Key::Special(15)},  {"kent", Key::Char(13)},
       {"kpADD", Key::Char('+')},   {"kpSUB", Key::Char('-')},   {"kpMUL", Key::Char('*')},
-      {"kpDIV", Key::Char('/')},   {"kpDOT", Key::Char('.')},   {"kpCMA", Key::Char(',')},
-      {"kpZRO", Key::Char('0')},
+      {"kpDIV", Key::Char('/')},   {"kpCMA", Key::Char(',')},
   };
   static const std::map<std::string, Codes> kStems = {
       {"kUP", {72, 72, 141, 152}},  {"kDN", {80, 80, 145, 160}},  {"kRIT", {77, 77, 116, 157}},
@@ -214,6 +213,35 @@ TEST(TerminfoTest, BuiltInFormsAgreeWithTheReferenceTerminals) {
       EXPECT_TRUE(!reference.contains(name) || built_in == Key::None())
           << key.capability << "=" << Printable(key.bytes);
     }
+  }
+}
+
+// The keypad with NumLock off sends SS3 p-y and SS3 n, strings that most
+// entries name only as keypad positions (ka1, kb2...) or not at all: they are
+// the keys printed under the digits, unless the entry makes one a function
+// key (vt100's kf5-kf10 on the keypad's top rows).
+TEST(TerminfoTest, KeypadKeysWithNumLockOffUnderEachEntry) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    Key key;
+  } cases[] = {
+      {"rxvt-unicode", "\x1bOt", Key::Special(75)},  // 4 Left
+      {"rxvt-unicode", "\x1bOw", Key::Special(71)},  // 7 Home
+      {"rxvt-unicode", "\x1bOn", Key::Special(83)},  // . Del
+      {"rxvt-unicode", "\x1bOu", Key::None()},       // the centre key
+      {"st-256color", "\x1bOx", Key::Special(72)},   // 8 Up
+      {"st-256color", "\x1bOs", Key::Special(81)},   // 3 PgDn
+      {"xterm", "\x1bOp", Key::Special(82)},         // 0 Ins, though the entry names kpZRO
+      {"xterm", "\x1bOk", Key::Char('+')},           // the operators stay characters
+      {"vt100", "\x1bOt", Key::Special(63)},         // its kf5
+      {"vt100", "\x1bOq", Key::Special(79)},         // 1 End
+      {"putty", "\x1bOl", Key::Char('+')},           // its kpADD
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + Printable(c.bytes));
+    const TerminalType type = Load(c.name);
+    EXPECT_EQ(Decode(type.keys, c.bytes + "z", 1), (std::vector<Key>{c.key, Key::Char('z')}));
   }
 }
 

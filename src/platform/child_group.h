@@ -1,0 +1,41 @@
+// The process group of the printer command, published for the fatal-signal
+// path: a program that dies of a signal stops the command first, so that
+// nothing it started outlives it. (The command has a group of its own, so no
+// terminal signal reaches it, and it is no child of anyone else's.)
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+namespace velquora {
+
+// Called once the command runs, and with -1 once it is reaped and its group
+// gone. Only one command runs at a time.
+void PublishChildGroup(pid_t group) noexcept;
+
+// SIGTERM (and SIGCONT, should it be stopped) to the published group, if
+// any. Async-signal-safe: for the fatal-signal handler.
+void StopChildGroup() noexcept;
+
+}  // namespace velquora
+
+namespace velquora {
+
+// While it lives, each of `signals` whose handling is the default stops the
+// published group before the process dies of it: for the end, once the
+// terminal's own handlers are gone and the program waits for the command.
+// A signal whose handling is not the default (ignored by whoever started the
+// program, say) is left alone.
+class StopChildGroupOnSignals {
+ public:
+  explicit StopChildGroupOnSignals(const std::vector<int>& signals);
+  ~StopChildGroupOnSignals();
+  StopChildGroupOnSignals(const StopChildGroupOnSignals&) = delete;
+  StopChildGroupOnSignals& operator=(const StopChildGroupOnSignals&) = delete;
+
+ private:
+  std::vector<int> changed_;
+};
+
+}  // namespace velquora

@@ -1,0 +1,67 @@
+#include "common/shown_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace velquora {
+namespace {
+
+using namespace std::string_view_literals;
+
+TEST(ShownText, EscapesWhatATerminalWouldObeyAndKeepsPrintableText) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"plain ASCII", "date of birth 1 '13/1/50'", "date of birth 1 '13/1/50'"},
+      {"printable UTF-8", "Zoë José ← ☺ 𝄞", "Zoë José ← ☺ 𝄞"},
+      {"backslash kept", "C:\\x41", "C:\\x41"},
+      {"OSC title", "\x1b]2;X\x1b\\", "\\033]2;X\\033\\"},
+      {"C escapes", "\a\b\t\n\v\f\r", "\\a\\b\\t\\n\\v\\f\\r"},
+      {"other C0 in octal", "\x01\x1f"sv, "\\001\\037"},
+      {"NUL", "a\0b"sv, "a\\000b"},
+      {"DEL", "x\x7fy", "x\\x7fy"},
+      {"C1 CSI, valid UTF-8",
+       "\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},
+      {"right-to-left override", "a\u202eb", "a\\xe2\\x80\\xaeb"},
+      {"stray byte", "\xff", "\\xff"},
+      {"lone continuation", "\x80z", "\\x80z"},
+      {"cut short at the end", "a\xe2\x86", "a\\xe2\\x86"},
+      {"cut short by ASCII", "\xe2\x86z", "\\xe2\\x86z"},
+      {"overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+      {"overlong ESC", "\xe0\x80\x9b", "\\xe0\\x80\\x9b"},
+      {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"largest code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShownText(c.text), c.shown);
+  }
+}
+
+// Whatever comes in, what goes out holds no byte below 0x20, no DEL and no
+// C1 control, and is valid UTF-8 (checked by showing it again: unchanged).
+TEST(ShownText, EveryByteValueComesOutSafe) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) {
+    all += static_cast<char>(byte);
+    all += "\xc2";
+    all += static_cast<char>(byte);
+  }
+  const std::string shown = ShownText(all);
+  for (const char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << static_cast<int>(byte);
+  }
+  EXPECT_EQ(ShownText(shown), shown);
+}
+
+}  // namespace
+}  // namespace velquora
