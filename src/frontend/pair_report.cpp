@@ -257,4 +257,18 @@ void PairReport::AppendTabSeparated(std::string& out) const {
   out += figures;
 }
 
+void PairReport::AppendCsv(std::string& out) const {
+  for (int person = 0; person < 2; ++person) {
+    std::string shown;
+    AppendShownName(shown, person);
+    AppendCsvField(out, shown);
+    out += ',';
+  }
+  for (const CycleResult& cycle : result_.cycles) {
+    AppendPercentDigits(out, cycle.percent);
+    out += ',';
+  }
+  AppendAverageDigits(out, result_);
+}
+
 }  // namespace velquora

@@ -46,6 +46,8 @@ class PairReport {
   // Names, the three percentages and the average, divided by tabs, without
   // a line end.
   void AppendTabSeparated(std::string& out) const;
+  // The same as a CSV record (RFC 4180): the names quoted where they must be.
+  void AppendCsv(std::string& out) const;
 
  private:
   // A name as given, and what keeps it from being written out as given.

@@ -41,15 +41,23 @@ Result<Parsed<CompareCommand>> ParseCompare(const OptionWords& words) {
   if (words.answer == kOptionHelp) return parsed.help = true, parsed;
   CompareCommand& command = parsed.command;
   for (const OptionUse& option : words.options) {
-    (option.id == kOptionJson ? command.json : command.batch) = true;
+    switch (option.id) {
+      case kOptionJson: command.json = true; break;
+      case kOptionBatch: command.batch = true; break;
+      case kOptionCsv: command.csv = true; break;
+      default: command.header = true; break;
+    }
   }
   command.operands = words.operands;
-  const std::size_t expected = command.batch ? 0 : 4;
-  if (command.operands.size() > expected) {
-    return Usage("unexpected argument '" + ShownWord(command.operands[expected]) + "'" +
-                 (command.batch ? " (--batch reads the pairs from standard input)" : ""));
+  if (command.batch) return parsed;  // the files to read
+  if (command.csv || command.header) {
+    return Usage(std::string("option '--") + (command.csv ? "csv" : "header") +
+                 "' goes with '--batch'");
   }
-  if (command.operands.size() < expected) {
+  if (command.operands.size() > 4) {
+    return Usage("unexpected argument '" + ShownWord(command.operands[4]) + "'");
+  }
+  if (command.operands.size() < 4) {
     return Usage("expected NAME1 DATE1 NAME2 DATE2, got " +
                  std::to_string(command.operands.size()) + " argument(s)");
   }

@@ -29,6 +29,8 @@ inline constexpr OptionSpec kCompareOptions[] = {
     {.id = kOptionHelp, .name = "help", .letter = 'h', .answers = true},
     {.id = kOptionJson, .name = "json"},
     {.id = kOptionBatch, .name = "batch"},
+    {.id = kOptionCsv, .name = "csv"},
+    {.id = kOptionHeader, .name = "header"},
 };
 
 inline constexpr OptionSpec kChartOptions[] = {
@@ -50,7 +52,11 @@ inline constexpr OptionSpec kCyclesOptions[] = {
 struct CompareCommand {
   bool json = false;
   bool batch = false;
-  std::vector<std::string_view> operands;  // NAME1 DATE1 NAME2 DATE2 unless batch
+  bool csv = false;     // batch lines as CSV, in and (unless json) out
+  bool header = false;  // the batch input's first line is a header
+  // NAME1 DATE1 NAME2 DATE2, or with batch the files to read ("-" for
+  // standard input; none: standard input).
+  std::vector<std::string_view> operands;
 };
 
 struct ChartCommand {

@@ -76,7 +76,14 @@ int RunCompare(const std::vector<std::string_view>& words) {
   if (parsed->help) return Help(kCompareUsage);
   const CompareCommand& command = parsed->command;
   if (command.batch) {
-    return RunBatchCompare(command.json ? BatchFormat::kJsonLines : BatchFormat::kTabSeparated);
+    BatchRequest request;
+    request.format = command.json  ? BatchFormat::kJsonLines
+                     : command.csv ? BatchFormat::kCsv
+                                   : BatchFormat::kTabSeparated;
+    request.csv_input = command.csv;
+    request.header = command.header;
+    request.files = command.operands;
+    return RunBatchCompare(request);
   }
   PairReport report;
   const std::vector<std::string_view>& pair = command.operands;

@@ -3,8 +3,10 @@
 // against the test's own calendar and sine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <numbers>
 #include <regex>
 #include <sstream>
@@ -181,6 +183,125 @@ TEST(CyclesE2eTest, ValuesAndCriticalDaysFollowTheSineDayByDay) {
       ASSERT_EQ(outputs[2][k], expected.json);
     }
   }
+}
+
+struct Pair {
+  std::string name1, date1, name2, date2;
+};
+
+// Names with commas, quotes, blanks and letters beyond ASCII; dates in both
+// forms, one quoted as the prompt takes it.
+std::vector<Pair> SomePairs(int count) {
+  const std::string names[] = {"Ann",          "Doe, Jo", "Say \"hi\"",  "Zo\xc3\xab",
+                               "\"Q\" and, R", " Blank ", "Jos\xc3\xa9", "X"};
+  std::vector<Pair> pairs;
+  for (int k = 0; k < count; ++k) {
+    const int year = 1900 + (k * 7) % 120, month = 1 + k % 12, day = 1 + (k * 5) % 28;
+    char iso[16], dialog[16];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month, day);
+    std::snprintf(dialog, sizeof dialog, "%d/%d/%d", 13 - month, day, year + 3);
+    pairs.push_back({names[k % 8], iso, names[(k * 3 + 1) % 8],
+                     k % 5 == 0 ? "\"" + std::string(dialog) + "\"" : dialog});
+  }
+  return pairs;
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text)
+    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string Tsv(const std::vector<Pair>& pairs, std::size_t from, std::size_t to) {
+  std::string text;
+  for (std::size_t k = from; k < to; ++k)
+    text += pairs[k].name1 + "\t" + pairs[k].date1 + "\t" + pairs[k].name2 + "\t" + pairs[k].date2 +
+            "\n";
+  return text;
+}
+
+std::string Csv(const std::vector<Pair>& pairs, std::size_t from, std::size_t to) {
+  std::string text;
+  for (std::size_t k = from; k < to; ++k) {
+    text += CsvField(pairs[k].name1) + "," + CsvField(pairs[k].date1) + "," +
+            CsvField(pairs[k].name2) + "," + CsvField(pairs[k].date2) + "\r\n";
+  }
+  return text;
+}
+
+// A CSV result line back as the tab-separated one.
+std::string CsvToTsv(const std::string& line) {
+  std::string fields;
+  bool quoted = false;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k];
+    if (c == '"') {
+      if (quoted && k + 1 < line.size() && line[k + 1] == '"') {
+        fields += '"';
+        ++k;
+      } else {
+        quoted = !quoted;
+      }
+    } else {
+      fields += c == ',' && !quoted ? '\t' : c;
+    }
+  }
+  return fields;
+}
+
+std::string Written(const TempDir& dir, const std::string& name, const std::string& text) {
+  std::ofstream(dir.File(name), std::ios::binary) << text;
+  return dir.File(name);
+}
+
+// Files and standard input read in order as one stream, comments passed
+// over, a header skipped and answered with one, and the same pairs in CSV.
+TEST(BatchFilesE2eTest, FilesStandardInputCommentsHeaderAndCsv) {
+  const std::vector<Pair> pairs = SomePairs(300);
+  TempDir dir;
+  const std::string all = Written(dir, "all.tsv", Tsv(pairs, 0, 300));
+  const CommandRun expected = RunVelquora({"compare", "--batch", all});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  ASSERT_EQ(Lines(expected.out).size(), 300u);
+
+  const std::string first = Written(
+      dir, "first.tsv", "NAME1\tDATE1\tNAME2\tDATE2\n# the first hundred\n" + Tsv(pairs, 0, 100));
+  const std::string middle =
+      Written(dir, "middle.tsv", "# from standard input\n" + Tsv(pairs, 100, 200));
+  const std::string last = Written(dir, "last.tsv", Tsv(pairs, 200, 300) + "# the end\n");
+  const CommandRun split =
+      RunVelquora({"compare", "--batch", "--header", first, "-", last}, middle);
+  EXPECT_EQ(split.status, 0) << split.err;
+  EXPECT_EQ(split.out, "name1\tname2\tphysical\temotional\tintellectual\taverage\n" + expected.out);
+
+  const std::string first_csv =
+      Written(dir, "first.csv", "name1,date1,name2,date2\r\n" + Csv(pairs, 0, 150));
+  const std::string last_csv = Written(dir, "last.csv", "# more\r\n" + Csv(pairs, 150, 300));
+  const CommandRun csv =
+      RunVelquora({"compare", "--batch", "--csv", "--header", first_csv, last_csv});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  std::string as_tsv;
+  for (const std::string& line : Lines(csv.out))
+    as_tsv += CsvToTsv(line) + "\n";
+  EXPECT_EQ(as_tsv, "name1\tname2\tphysical\temotional\tintellectual\taverage\n" + expected.out);
+
+  // A bad line is named by its file and line, standard input by its line.
+  const std::string bad =
+      Written(dir, "bad.tsv", "# one comment\n" + Tsv(pairs, 0, 1) + "A\t13/1/50\tB\t1/1/50\n");
+  const std::string bad_input = Written(dir, "bad_input", "A\t1/1/50\tB\n");
+  const CommandRun errors =
+      RunVelquora({"compare", "--batch", bad, "-", dir.File("missing.tsv")}, bad_input);
+  EXPECT_EQ(errors.status, 1);
+  EXPECT_EQ(errors.out, Lines(expected.out)[0] + "\n");
+  EXPECT_EQ(
+      errors.err,
+      "velquora: " + bad +
+          ":3: date of birth 1 '13/1/50': there is no month 13\n"
+          "velquora: line 1: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n"
+          "velquora: " +
+          dir.File("missing.tsv") + ": No such file or directory\n");
 }
 
 }  // namespace
