@@ -21,15 +21,26 @@ namespace {
 
 constexpr std::string_view kCompareUsage =
     "Usage: velquora compare [--json] NAME1 DATE1 NAME2 DATE2\n"
-    "       velquora compare --batch [--json] < PAIRS\n"
+    "       velquora compare --batch [--json] [--csv] [--header] [FILE]...\n"
     "\n"
     "Compares two people as the dialog does and prints what its printer gets:\n"
     "the heading, the dates and the report. --json prints one JSON object of the\n"
-    "figures instead. --batch reads one pair a line from standard input, NAME1,\n"
-    "DATE1, NAME2 and DATE2 divided by tabs, and prints a line a pair: the names,\n"
-    "the three percentages and the average divided by tabs, or with --json one\n"
-    "JSON object. Dates are read as the dialog reads them (mm/dd/yy, a year below\n"
-    "100 in the 1900s, the years 1753 to 47686).\n";
+    "figures instead.\n"
+    "\n"
+    "--batch reads one pair a line from the FILEs in order as one stream (- for\n"
+    "standard input, also read when no FILE is named): NAME1, DATE1, NAME2 and\n"
+    "DATE2 divided by tabs; lines that begin with # are comments. It prints a\n"
+    "line a pair: the names, the three percentages and the average divided by\n"
+    "tabs, or with --json one JSON object. A line that cannot be read is said on\n"
+    "standard error, with its FILE:LINE, and skipped.\n"
+    "  --header  the first line of the input is a header: skipped, and the output\n"
+    "            starts with a header line of its own\n"
+    "  --csv     CSV (RFC 4180) in and out in place of tabs: fields in double\n"
+    "            quotes where they hold a comma or a quote, quotes doubled\n"
+    "\n"
+    "Dates are read as the dialog reads them (mm/dd/yy, a year below 100 in the\n"
+    "1900s; a date in double quotes is taken without them, a comma is refused)\n"
+    "or as YYYY-MM-DD; the years 1753 to 47686.\n";
 
 constexpr std::string_view kChartUsage =
     "Usage: velquora chart [--from DATE] [--days N] [--width W | --svg]\n"
