@@ -26,6 +26,14 @@ bool AllDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), IsDigit);
 }
 
+// The value of a text of digits alone (at most five here).
+int DigitsValue(std::string_view digits) {
+  int value = 0;
+  for (const char c : digits)
+    value = value * 10 + (c - '0');
+  return value;
+}
+
 // The digits of a field without their leading zeros, as a person reads it.
 std::string_view Unpadded(std::string_view digits) {
   const std::size_t first = digits.find_first_not_of('0');
@@ -50,7 +58,7 @@ std::string WhyNotField(std::string_view what, std::string_view field, int low, 
   if (field.empty() || !AllDigits(field)) return NoSuch(what, field);
   const std::string_view digits = Unpadded(field);
   if (digits.size() > 2) return NoSuch(what, field);
-  const int value = std::stoi(std::string(digits));
+  const int value = DigitsValue(digits);
   if (value < low || value > high) return NoSuch(what, field);
   return {};
 }
@@ -116,7 +124,7 @@ Result<DateNumbers> ReadIsoDate(std::string_view cleaned) {
   if (!shaped) {
     return Refusal{"an ISO date is written YYYY-MM-DD, with two digits for the month and the day"};
   }
-  const int year = std::stoi(std::string(cleaned.substr(0, year_digits)));
+  const int year = DigitsValue(cleaned.substr(0, year_digits));
   // Refused here, as the year is in full: the calendar would take 0043 for 1943.
   if (year < kEarliestCountedYear) return Refusal{std::string(kTooEarlyText)};
   if (year > kLatestCountedYear) return Refusal{std::string(kTooLateText)};
@@ -124,8 +132,8 @@ Result<DateNumbers> ReadIsoDate(std::string_view cleaned) {
   if (std::string why = WhyNotField("month", month_text, 1, 12); !why.empty()) {
     return Refusal{std::move(why)};
   }
-  const int month = std::stoi(std::string(month_text));
-  const int day = std::stoi(std::string(day_text));
+  const int month = DigitsValue(month_text);
+  const int day = DigitsValue(day_text);
   const int last = DaysInMonth(month, year);
   if (day < 1 || day > last) {
     if (day < 1 || day > 31) return Refusal{NoSuch("day", day_text)};

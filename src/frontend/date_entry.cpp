@@ -21,6 +21,11 @@ namespace {
 
 // The checker's refusal said in words, unless the date is an ISO one.
 Result<DateNumbers> ReadRefusedDate(std::string_view item) {
+  // Most dates hold no blank: nothing to copy.
+  if (item.find_first_of(" \t") == std::string_view::npos) {
+    if (LooksLikeIsoDate(item)) return ReadIsoDate(item);
+    return Refusal{WhyCheckerRefuses(item)};
+  }
   const std::string cleaned = RemoveBlanks(item);
   if (LooksLikeIsoDate(cleaned)) return ReadIsoDate(cleaned);
   return Refusal{WhyCheckerRefuses(cleaned)};
