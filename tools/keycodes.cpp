@@ -21,6 +21,7 @@
 #include "frontend/ports.h"
 #include "frontend/program_exit.h"
 #include "frontend/screen.h"
+#include "platform/stderr_lines.h"
 #include "platform/terminal.h"
 
 namespace velquora {
@@ -141,7 +142,8 @@ int main(int argc, char** argv) {
   }
   const velquora::Result<std::unique_ptr<velquora::Terminal>> terminal = velquora::Terminal::Open();
   if (!terminal) {
-    std::fprintf(stderr, "velquora_keycodes: %s\n", terminal.refusal().text.c_str());
+    // TERM's value may be in it.
+    velquora::WriteErrorLine("velquora_keycodes: " + terminal.refusal().text);
     return terminal.refusal().status;
   }
   try {

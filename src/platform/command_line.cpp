@@ -16,8 +16,6 @@
 namespace velquora {
 namespace {
 
-constexpr int kExitWriteFailed = 1;
-
 // A command for scripts adds its synopsis under the first line
 // ("  or:  velquora ...") and its entry under a heading of its own.
 constexpr std::string_view kUsage =

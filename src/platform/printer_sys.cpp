@@ -240,8 +240,8 @@ class RealPrinterSys : public PrinterSys {
     exit.done = got == pid;
     if (!exit.done) return 0;
     exit.status = status;
-    // Once reaped, its number may be given to another process.
-    PublishChildGroup(-1);
+    reaped_ = pid;
+    GroupAlive(pid);  // forgets the group when nothing of it is left
     return 0;
   }
 
@@ -249,23 +249,11 @@ class RealPrinterSys : public PrinterSys {
     return kill(-group, signal) < 0 ? Failed() : 0;
   }
 
-  // kill(-group, 0) counts zombies too, and orphans become zombies that a
-  // container's init may never reap: look at the processes themselves.
+  // Once the command is reaped and nothing of its group runs, the group's
+  // number may be given to another process: a fatal signal must forget it.
   bool GroupAlive(pid_t group) override {
-    if (kill(-group, 0) < 0 && errno == ESRCH) return false;
-    DIR* proc = opendir("/proc");
-    if (!proc) return true;
-    bool alive = false;
-    while (dirent* entry = readdir(proc)) {
-      const std::optional<pid_t> pid = ProcessOf(entry->d_name);
-      if (!pid) continue;
-      const std::optional<ProcStat> stat = ReadProcStat(*pid);
-      if (stat && stat->running() && stat->group == group) {
-        alive = true;
-        break;
-      }
-    }
-    closedir(proc);
+    const bool alive = AnyOfGroupRuns(group);
+    if (!alive && group == reaped_) PublishChildGroup(-1);
     return alive;
   }
 
@@ -288,7 +276,28 @@ class RealPrinterSys : public PrinterSys {
   }
 
  private:
+  // kill(-group, 0) counts zombies too, and orphans become zombies that a
+  // container's init may never reap: look at the processes themselves.
+  static bool AnyOfGroupRuns(pid_t group) {
+    if (kill(-group, 0) < 0 && errno == ESRCH) return false;
+    DIR* proc = opendir("/proc");
+    if (!proc) return true;
+    bool alive = false;
+    while (dirent* entry = readdir(proc)) {
+      const std::optional<pid_t> pid = ProcessOf(entry->d_name);
+      if (!pid) continue;
+      const std::optional<ProcStat> stat = ReadProcStat(*pid);
+      if (stat && stat->running() && stat->group == group) {
+        alive = true;
+        break;
+      }
+    }
+    closedir(proc);
+    return alive;
+  }
+
   std::string shell_;
+  pid_t reaped_ = -1;
   std::unique_ptr<MessageCapture> capture_;
   sigset_t held_{};
   sigset_t before_{};
