@@ -84,7 +84,8 @@ constexpr std::array<Digits, kMostSum + 1> kAverageDigits = [] {
 
 // The single the calculator gives for the average of a sum of three.
 float AverageOfSum(std::uint32_t sum) {
-  return static_cast<float>(static_cast<double>(100 * sum / 3) / 100);
+  const std::uint32_t hundredths = 100 * sum / 3;  // cut, not rounded
+  return static_cast<float>(static_cast<double>(hundredths) / 100);
 }
 
 // The codes of a name that was checked when it was taken.
@@ -95,7 +96,9 @@ std::string CodesOf(std::string_view utf8) {
 
 // The whole number a value holds from 0 to `most`, or nothing.
 std::optional<std::uint32_t> WholeUpTo(float value, std::uint32_t most) {
-  if (!(value >= 0 && value <= static_cast<float>(most))) return std::nullopt;
+  // Written so that a NaN is out of range too.
+  const bool in_range = value >= 0 && value <= static_cast<float>(most);
+  if (!in_range) return std::nullopt;
   const auto whole = static_cast<std::uint32_t>(value);
   if (static_cast<float>(whole) != value) return std::nullopt;
   return whole;
