@@ -41,7 +41,7 @@ Result<std::int64_t> FirstDay(std::optional<std::string_view> from, int days,
     return Refusal{std::to_string(days) + " days from " + ChartDate(*first_day) + " run past " +
                    ChartDate(kLastCountedDay) + ", the latest day this system counts"};
   }
-  return first_day;
+  return *first_day;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <numbers>
 #include <string_view>
 
@@ -128,30 +129,35 @@ class Picture {
   }
 
   void Axes() {
-    const double left = kSvgPlotLeft, right = kSvgPlotLeft + shape_.plot_width;
+    const std::string left = Number(kSvgPlotLeft), right = Number(kSvgPlotLeft + shape_.plot_width);
     for (const double value : {1.0, 0.0, -1.0}) {
       const std::string y = Number(YOf(value));
       const bool zero = value == 0;
-      out_ += "<line x1=\"" + Number(left) + "\" y1=\"" + y + "\" x2=\"" + Number(right) +
-              "\" y2=\"" + y + "\" stroke=\"" + (zero ? "#444444" : "#aaaaaa") +
-              "\" stroke-width=\"1\"/>\n";
+      Append({"<line x1=\"", left, "\" y1=\"", y, "\" x2=\"", right, "\" y2=\"", y, "\" stroke=\"",
+              zero ? "#444444" : "#aaaaaa", "\" stroke-width=\"1\"/>\n"});
       const char* label = value > 0 ? "+100%" : zero ? "0%" : "-100%";
-      out_ += "<text x=\"" + Number(left - 8) + "\" y=\"" + Number(YOf(value) + 4) + "\" " +
-              std::string(kFont) + " font-size=\"11\" text-anchor=\"end\">" + label + "</text>\n";
+      Append({"<text x=\"", Number(kSvgPlotLeft - 8), "\" y=\"", Number(YOf(value) + 4), "\" ",
+              kFont, " font-size=\"11\" text-anchor=\"end\">", label, "</text>\n"});
     }
   }
 
   void DateLabels() {
     const double bottom = YOf(-1);
+    const std::string tick_top = Number(bottom), tick_bottom = Number(bottom + 5);
+    const std::string y = Number(bottom + 12);
     for (int day = 0; day < days_; day += shape_.label_every) {
       const std::string x = Number(XOf(day));
-      out_ += "<line x1=\"" + x + "\" y1=\"" + Number(bottom) + "\" x2=\"" + x + "\" y2=\"" +
-              Number(bottom + 5) + "\" stroke=\"#444444\" stroke-width=\"1\"/>\n";
-      const std::string y = Number(bottom + 12);
-      out_ += "<text x=\"" + x + "\" y=\"" + y + "\" " + std::string(kFont) +
-              " font-size=\"10\" text-anchor=\"end\" transform=\"rotate(-50 " + x + " " + y +
-              ")\">" + IsoDate(first_day_ + day) + "</text>\n";
+      Append({"<line x1=\"", x, "\" y1=\"", tick_top, "\" x2=\"", x, "\" y2=\"", tick_bottom,
+              "\" stroke=\"#444444\" stroke-width=\"1\"/>\n"});
+      Append({"<text x=\"", x, "\" y=\"", y, "\" ", kFont,
+              " font-size=\"10\" text-anchor=\"end\" transform=\"rotate(-50 ", x, " ", y, ")\">",
+              IsoDate(first_day_ + day), "</text>\n"});
     }
+  }
+
+  void Append(std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces)
+      out_ += piece;
   }
 
   // The curve through the whole span, sampled finely enough to look smooth
