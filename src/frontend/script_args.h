@@ -25,28 +25,28 @@ enum ScriptOption : int {
   kOptionSvg
 };
 
-inline constexpr OptionSpec kCompareOptions[] = {
-    {.id = kOptionHelp, .name = "help", .letter = 'h', .answers = true},
-    {.id = kOptionJson, .name = "json"},
-    {.id = kOptionBatch, .name = "batch"},
-    {.id = kOptionCsv, .name = "csv"},
-    {.id = kOptionHeader, .name = "header"},
+inline constexpr OptionEntry kCompareOptions[] = {
+    {.name = "help", .id = kOptionHelp, .letter = 'h', .answers = true},
+    {.name = "json", .id = kOptionJson},
+    {.name = "batch", .id = kOptionBatch},
+    {.name = "csv", .id = kOptionCsv},
+    {.name = "header", .id = kOptionHeader},
 };
 
-inline constexpr OptionSpec kChartOptions[] = {
-    {.id = kOptionHelp, .name = "help", .letter = 'h', .answers = true},
-    {.id = kOptionFrom, .name = "from", .value = OptionValue::kRequired},
-    {.id = kOptionDays, .name = "days", .value = OptionValue::kRequired},
-    {.id = kOptionWidth, .name = "width", .value = OptionValue::kRequired},
-    {.id = kOptionSvg, .name = "svg"},
+inline constexpr OptionEntry kChartOptions[] = {
+    {.name = "help", .id = kOptionHelp, .letter = 'h', .answers = true},
+    {.name = "from", .id = kOptionFrom, .value = OptionValue::kRequired},
+    {.name = "days", .id = kOptionDays, .value = OptionValue::kRequired},
+    {.name = "width", .id = kOptionWidth, .value = OptionValue::kRequired},
+    {.name = "svg", .id = kOptionSvg},
 };
 
-inline constexpr OptionSpec kCyclesOptions[] = {
-    {.id = kOptionHelp, .name = "help", .letter = 'h', .answers = true},
-    {.id = kOptionFrom, .name = "from", .value = OptionValue::kRequired},
-    {.id = kOptionDays, .name = "days", .value = OptionValue::kRequired},
-    {.id = kOptionJson, .name = "json"},
-    {.id = kOptionCsv, .name = "csv"},
+inline constexpr OptionEntry kCyclesOptions[] = {
+    {.name = "help", .id = kOptionHelp, .letter = 'h', .answers = true},
+    {.name = "from", .id = kOptionFrom, .value = OptionValue::kRequired},
+    {.name = "days", .id = kOptionDays, .value = OptionValue::kRequired},
+    {.name = "json", .id = kOptionJson},
+    {.name = "csv", .id = kOptionCsv},
 };
 
 struct CompareCommand {
