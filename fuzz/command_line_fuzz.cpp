@@ -190,18 +190,24 @@ bool IsNumberIn(std::string_view text, long low, long high) {
 
 void CheckCompare(const OptionWords& read, const std::string& what) {
   const Result<Parsed<CompareCommand>> parsed = ParseCompare(read);
-  bool batch = false, json = false;
+  bool batch = false, json = false, csv = false, header = false;
   for (const OptionUse& use : read.options) {
     batch = batch || use.id == kOptionBatch;
     json = json || use.id == kOptionJson;
+    csv = csv || use.id == kOptionCsv;
+    header = header || use.id == kOptionHeader;
   }
   const bool help = read.answer == kOptionHelp;
-  const bool takes = help || read.operands.size() == (batch ? 0u : 4u);
+  // A batch reads files named by its operands; the CSV forms are the
+  // batch's alone.
+  const bool takes = help || batch || (!csv && !header && read.operands.size() == 4);
   FUZZ_CHECK(parsed.ok() == takes, what);
   if (!parsed) return CheckUsageRefusal(parsed.refusal(), what);
   FUZZ_CHECK(parsed->help == help, what);
   if (help) return;
-  FUZZ_CHECK(parsed->command.batch == batch && parsed->command.json == json, what);
+  FUZZ_CHECK(parsed->command.batch == batch && parsed->command.json == json &&
+                 parsed->command.csv == csv && parsed->command.header == header,
+             what);
   FUZZ_CHECK(parsed->command.operands == read.operands, what);
 }
 
