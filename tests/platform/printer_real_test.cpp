@@ -225,11 +225,10 @@ TEST_F(RealPrinter, CommandStartsWithDefaultSignalsInItsOwnGroup) {
   EXPECT_NE(group, std::to_string(getpgrp()));
   EXPECT_EQ(input.rfind("pipe:[", 0), 0u) << input;
   EXPECT_EQ(output, "/dev/null");
-  EXPECT_EQ(errors.rfind("pipe:[", 0), 0u) << errors;
-  EXPECT_NE(input, errors);
+  EXPECT_EQ(errors.rfind("/memfd:", 0), 0u) << errors;
 }
 
-// The command's standard error is read while it runs, so a command that says
+// The command's standard error is a file of its own, so a command that says
 // much before it reads never blocks on it, even while the program is busy
 // elsewhere; only the end of what it said is kept.
 TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
@@ -249,6 +248,23 @@ TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
               testing::HasSubstr("exit 2: exited with status 2; 1 byte was never read:\n..."));
   EXPECT_TRUE(lines[0].ends_with("said on stderr\nend")) << lines[0];
   EXPECT_LT(lines[0].size(), 4096u + 200u);
+}
+
+// What can no longer be kept of the command's standard error is let go as
+// the channel is used, so that it holds no more than the last bytes.
+TEST_F(RealPrinter, CommandThatSaysMuchHoldsLittleMemory) {
+  std::string done = Path("done"), blocks = Path("blocks");
+  auto printer = Make("|head -c 1000000 /dev/zero >&2; touch '" + done +
+                      "'; cat >/dev/null; stat -L -c %b /proc/$$/fd/2 >'" + blocks + "'");
+  ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(done) && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(printer->Send("y"), PrinterStatus::kOk);
+  printer->Close();
+  EXPECT_TRUE(FinishLines(*printer).empty());
+  // In 512-byte blocks: the last 4 KiB, and a page either side at most.
+  EXPECT_LE(std::stoi(Read(blocks)), 3 * 4096 / 512) << Read(blocks);
 }
 
 // A command that does not end is stopped whole, its children too, and the

@@ -143,6 +143,26 @@ TEST_F(TerminalTest, RawModeWhileOpenAndSettingsRestoredExactly) {
   EXPECT_NE(ReadUntil("\x1b[4H").find("\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[4H"), std::string::npos);
 }
 
+// The signal table alone decides what a departed reader (SIGPIPE) and a file
+// at its size limit (SIGXFSZ) do: ignored while the terminal is open, so that
+// they are write errors, and as they were found once it is closed.
+TEST_F(TerminalTest, SignalTableOwnsPipeAndFileSizeSignalsWhileOpen) {
+  const auto disposition = [](int sig) {
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    return current.sa_handler;
+  };
+  for (const int sig : {SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    const auto found = std::signal(sig, SIG_DFL);
+    Open();
+    EXPECT_EQ(disposition(sig), SIG_IGN);
+    terminal_.reset();
+    EXPECT_EQ(disposition(sig), SIG_DFL);
+    std::signal(sig, found);
+  }
+}
+
 TEST_F(TerminalTest, WaitReturnsTypedBytesOrStopsAtTheDeadline) {
   Open();
   std::string bytes;
