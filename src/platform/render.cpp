@@ -33,11 +33,10 @@ bool IsBlank(const Screen::Cells& cells) {
 
 // Every glyph is taken to be one column wide. Code page 437's box drawing,
 // shades, blocks and Greek letters are East Asian ambiguous-width characters:
-// a terminal set to show those wide (xterm's -cjk_width, GNOME Terminal's ambiguous-width
-// setting, the usual choice in CJK locales) draws
-// them on two columns and the frames break. No sequence asks a terminal
-// which width it uses, so the narrow width, every terminal's default, is the
-// one assumed.
+// a terminal set to show those wide (xterm's -cjk_width, GNOME Terminal's
+// ambiguous-width setting; the usual choice in CJK locales) draws them on two
+// columns and the frames break. No sequence asks a terminal which width it
+// uses, so the narrow one, every terminal's default, is assumed.
 void AppendGlyph(std::uint8_t code, std::string& out) {
   if (code < 0x80 && code >= 0x20 && code != 0x7f) {
     out.push_back(static_cast<char>(code));
