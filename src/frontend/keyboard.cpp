@@ -154,9 +154,12 @@ Key Keyboard::NextEditKey() {
   }
 }
 
-void Keyboard::AwaitKey() {
-  console_.Flush();
-  keys_.AwaitKey();
+void Keyboard::AwaitAnyKey() {
+  while (keys_.PollKey().empty()) {
+    BreakCheck();
+    console_.Flush();
+    keys_.AwaitKey();
+  }
 }
 
 void Keyboard::BreakCheck() {
