@@ -439,6 +439,22 @@ TEST_F(ChildTest, FatalSignalsRestoreTheTerminalAndEndTheProcessByThatSignal) {
   }
 }
 
+// The restore's bytes are kept ready between frames; a resize that changes
+// what the terminal shows (here the too-small notice, on row 1 in place of
+// the screen) changes where the restore leaves the cursor.
+TEST_F(ChildTest, FatalSignalAfterAResizeRestoresForTheNewFrame) {
+  StartChild();
+  Resize(Row{5}, Col{80});
+  kill(child_, SIGWINCH);
+  ASSERT_NE(ReadUntil("needs a terminal").find("needs a terminal"), std::string::npos);
+  output_.clear();
+  kill(child_, SIGTERM);
+  ExpectSignalled(WaitChild(0), SIGTERM);
+  ExpectSettingsRestored();
+  const std::string restore = "\x18\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[2H";
+  EXPECT_NE(ReadUntil(restore).find(restore), std::string::npos) << output_;
+}
+
 // The keypad string goes out whole however long it is: cut short, a string
 // in it (here a DCS) would stay open and swallow what the shell writes next.
 TEST_F(ChildTest, FatalSignalTurnsKeypadModeOff) {
