@@ -358,20 +358,22 @@ TEST_F(RealPrinter, UnknownStatusIsNoSuccess) {
 }
 
 TEST_F(RealPrinter, CommandThatClosesItsInputIsUnavailable) {
-  auto printer = Make("|exec 0<&-; sleep 1");
-  bool some_sent = printer->Send("x") == PrinterStatus::kOk;
+  // The shell closes its input only once a first byte is in the pipe.
+  const std::string sent = Path("sent");
+  const std::string command =
+      "|while [ ! -e '" + sent + "' ]; do sleep 0.01; done; exec 0<&-; sleep 1";
+  auto printer = Make(command);
+  ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
+  std::ofstream(sent).put('1');
   EXPECT_EQ(SendUntilFailure(*printer, std::chrono::seconds(5)), PrinterStatus::kUnavailable);
   std::vector<std::string> lines = FinishLines(*printer);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0],
-            "velquora: printer |exec 0<&-; sleep 1: Broken pipe (the command stopped "
-            "reading its input)");
+  EXPECT_EQ(lines[0], "velquora: printer " + command +
+                          ": Broken pipe (the command stopped reading its input)");
   // Bytes that went into the pipe before the shell closed it were never read.
-  if (some_sent) {
-    EXPECT_TRUE(lines.back().ends_with(" was never read") ||
-                lines.back().ends_with(" were never read"))
-        << lines.back();
-  }
+  EXPECT_TRUE(lines.back().ends_with(" was never read") ||
+              lines.back().ends_with(" were never read"))
+      << lines.back();
 }
 
 // What reached the target before a fault stays there.
