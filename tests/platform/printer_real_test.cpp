@@ -22,6 +22,7 @@
 #include "e2e/processes.h"
 #include "platform/printer.h"
 #include "platform/printer_status_print.h"
+#include "support/wait_until.h"
 
 namespace velquora {
 
@@ -236,10 +237,8 @@ TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
   auto printer = Make("|yes 'said on stderr' | head -c 300000 >&2; echo end >&2; touch '" + done +
                       "'; exit 2");
   ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
-  auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(done) && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(fs::exists(done)) << "the command blocked on its standard error";
+  EXPECT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, std::chrono::seconds(10)))
+      << "the command blocked on its standard error";
   std::vector<std::string> lines = FinishLines(*printer);
   ASSERT_EQ(lines.size(), 1u);
   const std::string head = "velquora: printer |yes";
@@ -257,9 +256,7 @@ TEST_F(RealPrinter, CommandThatSaysMuchHoldsLittleMemory) {
   auto printer = Make("|head -c 1000000 /dev/zero >&2; touch '" + done +
                       "'; cat >/dev/null; stat -L -c %b /proc/$$/fd/2 >'" + blocks + "'");
   ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
-  auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(done) && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, std::chrono::seconds(10)));
   ASSERT_EQ(printer->Send("y"), PrinterStatus::kOk);
   printer->Close();
   EXPECT_TRUE(FinishLines(*printer).empty());
@@ -289,9 +286,7 @@ TEST_F(RealPrinter, StuckCommandIsStoppedWithEveryProcessOfIt) {
     timeouts.term_grace = std::chrono::milliseconds(300);
     ChannelPrinter printer(ParsePrinterSetting(command.c_str()), MakeRealPrinterSys(), timeouts);
     ASSERT_EQ(printer.Send("x"), PrinterStatus::kOk);
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Read(pid_file).empty() && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    support::WaitUntil([&] { return !Read(pid_file).empty(); }, std::chrono::seconds(5));
     pid_t group = std::atoi(Read(pid_file).c_str());
     ASSERT_GT(group, 0);
     auto start = Clock::now();

@@ -19,6 +19,7 @@
 #include "e2e/process_probe.h"
 #include "frontend/program_exit.h"
 #include "frontend/screen.h"
+#include "support/wait_until.h"
 
 namespace velquora {
 namespace {
@@ -229,9 +230,7 @@ TEST_F(TerminalTest, DiscardTypeAheadDropsPendingKeysOnly) {
   Open();
   Type("xyz");
   int pending = 0;
-  for (auto deadline = Clock::now() + 2s; pending < 3 && Clock::now() < deadline;) {
-    ioctl(slave_, FIONREAD, &pending);
-  }
+  support::WaitUntil([&] { return ioctl(slave_, FIONREAD, &pending) == 0 && pending == 3; }, 2s);
   ASSERT_EQ(pending, 3);
   terminal_->DiscardTypeAhead();
   Type("k");
@@ -379,10 +378,8 @@ class ChildTest : public TerminalTest {
   // The child's status once it changed, or fails the test after five seconds.
   int WaitChild(int options) {
     int status = 0;
-    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;) {
-      if (waitpid(child_, &status, WNOHANG | options) == child_) return status;
-      std::this_thread::sleep_for(1ms);
-    }
+    const auto changed = [&] { return waitpid(child_, &status, WNOHANG | options) == child_; };
+    if (support::WaitUntil(changed, 5s, 1ms)) return status;
     kill(child_, SIGKILL);
     waitpid(child_, &status, 0);
     ADD_FAILURE() << "the child did not react";
@@ -416,11 +413,9 @@ class ChildTest : public TerminalTest {
     ASSERT_GE(filler, 0);
     e2e::FillOutput(filler);
     close(filler);
-    const auto deadline = Clock::now() + 2s;
-    while (!e2e::InWrite(child_).value_or(false) && Clock::now() < deadline) {
-      kill(child_, SIGWINCH);
-      std::this_thread::sleep_for(5ms);
-    }
+    support::WaitUntil(
+        [&] { return e2e::InWrite(child_).value_or(false) || (kill(child_, SIGWINCH), false); },
+        2s);
     ASSERT_EQ(e2e::InWrite(child_), true);
   }
 
