@@ -3,7 +3,8 @@
 benchmark: pairs from standard input (NAME1, DATE1, NAME2, DATE2 divided by
 tabs), one tab-separated line a pair out (the names, the three percentages,
 the average), with the standard library's calendar and the same formulas.
-It reads only the well-formed pairs the benchmark generates."""
+It reads the pairs the benchmark generates, and passes over a line whose
+dates the calendar refuses, as velquora does on standard output."""
 
 import sys
 from datetime import date
@@ -39,7 +40,10 @@ def main():
     write = sys.stdout.write
     for line in sys.stdin:
         name1, date1, name2, date2 = line.rstrip("\n").split("\t")
-        gap = abs(day_count(date1) - day_count(date2))
+        try:
+            gap = abs(day_count(date1) - day_count(date2))
+        except ValueError:
+            continue
         percents = [percent(gap, length) for length in CYCLE_LENGTHS]
         fields = [name1, name2] + [str(p) for p in percents] + [average_text(percents)]
         write("\t".join(fields) + "\n")

@@ -1,10 +1,13 @@
-// velquora_batch_bench: the throughput of `velquora compare --batch` on
-// generated pairs (one million by default), beside the same computation
-// written plainly in Python 3 and run on the same input in the same run, with
-// the peak memory of each. The two outputs must agree byte for byte, which
-// shows the baseline computes what the program does. It never fails on a
-// figure, only when it cannot run the programs; without python3 it says so
-// and leaves that baseline out.
+// velquora_batch_bench: the CPU time of `velquora compare --batch` (TSV and
+// JSON) on generated pairs (one million by default) against the limit, a
+// plain single-threaded C program of the same computation, on one core
+// (taskset) and with every core, in alternating runs; `velquora chart` over
+// 100000 days against writing its bytes; and once, the same batch written
+// plainly in Python 3. --before PATH measures an earlier velquora beside
+// this one in the same run. The limit's outputs must agree with velquora's
+// byte for byte before anything is timed. It never fails on a figure, only
+// when it cannot run the programs or the outputs differ; without python3 it
+// says so and leaves that baseline out.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -29,26 +32,31 @@ using Clock = std::chrono::steady_clock;
 
 struct Options {
   std::string binary = VELQUORA_BINARY;
+  std::string limit = VELQUORA_BATCH_LIMIT;
   std::string baseline = VELQUORA_BATCH_BASELINE;
   std::string python = "python3";
+  std::string before;  // an earlier velquora, measured beside this one
   long pairs = 1000000;
-  int runs = 3;
+  int runs = 5;
+  int chart_days = 100000;
 };
 
 struct Timing {
-  double seconds = 0;
+  double seconds = 0;      // wall, from the spawn to the end
+  double cpu_seconds = 0;  // user and system, all threads
   long peak_kib = 0;
   int status = -1;
 };
 
-// Runs argv with standard input and output on files; its wall time from the
-// spawn to the end, its peak resident set and exit status.
-Timing TimeRun(const std::vector<std::string>& argv, const std::string& in,
-               const std::string& out) {
+// Runs argv with standard input, output and error on files; its wall and
+// CPU time, peak resident set and exit status.
+Timing TimeRun(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
+               const std::string& err = "/dev/null") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> args;
   for (const std::string& arg : argv)
     args.push_back(const_cast<char*>(arg.c_str()));
@@ -63,6 +71,10 @@ Timing TimeRun(const std::vector<std::string>& argv, const std::string& in,
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     timing.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    auto seconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    timing.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     timing.peak_kib = usage.ru_maxrss;
     timing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -71,8 +83,9 @@ Timing TimeRun(const std::vector<std::string>& argv, const std::string& in,
 }
 
 // Pairs of every kind the dialog takes: names with letters outside ASCII,
-// both separators, blanks, two- and four-digit years, dates from 1753 to
-// 2100 (real dates only, which the Python calendar insists on).
+// dates in five forms (both separators, blanks, leading zeros, two- and
+// four-digit years) from 1753 to 2100, and one date it refuses in every 2000
+// lines. Real dates only, which the Python calendar insists on.
 void GeneratePairs(const std::string& path, long count) {
   static const char* kNames[] = {"Ann",
                                  "Bob",
@@ -88,17 +101,24 @@ void GeneratePairs(const std::string& path, long count) {
   auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
+  auto two = [](int value) { return (value < 10 ? "0" : "") + std::to_string(value); };
   auto date = [&] {
-    const int year = pick(1753, 2100);
-    const bool short_year = year >= 1900 && year <= 1999 && pick(0, 1) == 0;
-    const char* separator = pick(0, 3) == 0 ? "-" : "/";
-    const std::string blank = pick(0, 9) == 0 ? " " : "";
-    return std::to_string(pick(1, 12)) + separator + blank + std::to_string(pick(1, 28)) +
-           separator + std::to_string(short_year ? year - 1900 : year);
+    const int year = pick(1753, 2100), month = pick(1, 12), day = pick(1, 28);
+    const bool short_year = year >= 1900 && year <= 1999;
+    const std::string y = std::to_string(short_year && pick(0, 1) == 0 ? year - 1900 : year);
+    switch (pick(0, 4)) {
+      case 0: return std::to_string(month) + "/" + std::to_string(day) + "/" + y;
+      case 1: return two(month) + "-" + two(day) + "-" + y;
+      case 2: return " " + std::to_string(month) + " / " + std::to_string(day) + " / " + y;
+      case 3: return two(month) + "/" + two(day) + "/" + std::to_string(year);
+      default: return std::to_string(month) + "-" + std::to_string(day) + "/ " + y;
+    }
   };
   std::ofstream out(path, std::ios::binary);
   for (long k = 0; k < count; ++k) {
-    out << kNames[pick(0, 7)] << '\t' << date() << '\t' << kNames[pick(0, 7)] << '\t' << date()
+    const std::string first =
+        k % 2000 == 1999 ? "13/1/" + std::to_string(pick(1753, 2100)) : date();
+    out << kNames[pick(0, 7)] << '\t' << first << '\t' << kNames[pick(0, 7)] << '\t' << date()
         << '\n';
   }
 }
@@ -119,98 +139,159 @@ bool Found(const std::string& program) {
   return std::system(command.c_str()) == 0;
 }
 
-struct Figures {
-  std::vector<double> tsv_seconds, json_seconds, one_cpu_seconds;
-  long tsv_peak = 0, json_peak = 0;
-  std::optional<Timing> python;
-  bool agree = false;
-  bool taskset = false;
+// One program's CPU (or wall) times over the alternating runs.
+struct Series {
+  std::string name;
+  std::vector<std::string> argv;
+  std::vector<double> seconds;
+  long peak_kib = 0;
 };
 
-void PrintRow(const char* measure, double figure, std::optional<double> baseline,
-              const char* compared_with, const char* goal, std::optional<bool> met) {
-  char base[32] = "-", ratio[32] = "-";
-  if (baseline) {
-    std::snprintf(base, sizeof base, "%.0f", *baseline);
-    if (*baseline > 0) std::snprintf(ratio, sizeof ratio, "%.1f", figure / *baseline);
-  }
-  std::printf("%-40s %12.0f %12s  %-24s %7s  %-22s %s\n", measure, figure, base, compared_with,
-              ratio, goal,
-              !met   ? "-"
-              : *met ? "yes"
-                     : "NO");
+std::string Spread(const std::vector<double>& values) {
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", Median(values), *low, *high);
+  return text;
 }
 
-void PrintTable(const Options& options, const Figures& f) {
-  const double pairs = static_cast<double>(options.pairs);
-  const double rate = pairs / Median(f.tsv_seconds);
-  const double json_rate = pairs / Median(f.json_seconds);
-  std::optional<double> python_rate, python_peak;
-  if (f.python) {
-    python_rate = pairs / f.python->seconds;
-    python_peak = static_cast<double>(f.python->peak_kib);
-  }
-  std::printf("\nvelquora batch benchmark: %s\n", options.binary.c_str());
-  std::printf("%ld generated pairs; medians of %d run(s) of velquora, one of Python\n\n",
-              options.pairs, options.runs);
-  std::printf("%-40s %12s %12s  %-24s %7s  %-22s %s\n", "measure", "velquora", "baseline",
-              "baseline is", "ratio", "goal", "met");
-  PrintRow("compare --batch, pairs per second", rate, python_rate, "Python 3, same pairs",
-           ">= 1000000, >= 20 x", rate >= 1e6 && (!python_rate || rate >= 20 * *python_rate));
-  if (!f.one_cpu_seconds.empty()) {
-    PrintRow("compare --batch on one CPU, pairs/s", pairs / Median(f.one_cpu_seconds), python_rate,
-             "Python 3 (one thread)", "-", std::nullopt);
-  }
-  PrintRow("compare --batch --json, pairs per second", json_rate, python_rate, "Python 3 (its TSV)",
-           "-", std::nullopt);
-  PrintRow("peak memory, --batch (KiB)", static_cast<double>(f.tsv_peak), python_peak,
-           "Python 3 (peak RSS)", "-", std::nullopt);
-  PrintRow("peak memory, --batch --json (KiB)", static_cast<double>(f.json_peak), python_peak,
-           "Python 3 (peak RSS)", "-", std::nullopt);
-  if (f.python) {
-    std::printf("\nthe Python baseline's output %s velquora's byte for byte\n",
-                f.agree ? "agrees with" : "DIFFERS from");
-  } else {
-    std::printf("\n%s not found: the Python baseline is skipped\n", options.python.c_str());
-  }
-  std::printf("all figures measured\n");
+void PrintRatioRow(const std::string& measure, const Series& series, const Series& floor,
+                   std::optional<double> goal) {
+  const double ratio = Median(series.seconds) / Median(floor.seconds);
+  char goal_text[32] = "-";
+  if (goal) std::snprintf(goal_text, sizeof goal_text, "<= %.1f x", *goal);
+  std::printf("%-44s %-28s %-28s %7.2f  %-10s %s\n", measure.c_str(),
+              Spread(series.seconds).c_str(), Spread(floor.seconds).c_str(), ratio, goal_text,
+              !goal            ? "-"
+              : ratio <= *goal ? "yes"
+                               : "NO");
 }
 
-Figures Measure(const Options& options, const std::string& folder) {
-  const std::string input = folder + "/pairs.tsv", out = folder + "/velquora.tsv";
+// Runs each series once per round, in turn, `runs` rounds: a slow spell of
+// the machine falls on all of them alike.
+void Alternate(std::vector<Series*> all, const std::string& input, const std::string& out, int runs,
+               bool cpu) {
+  for (int run = 0; run < runs; ++run) {
+    for (Series* series : all) {
+      const Timing timing = TimeRun(series->argv, input, out);
+      if (timing.status != 0 && timing.status != 1) {
+        throw std::runtime_error(series->name + " failed, status " + std::to_string(timing.status));
+      }
+      series->seconds.push_back(cpu ? timing.cpu_seconds : timing.seconds);
+      series->peak_kib = std::max(series->peak_kib, timing.peak_kib);
+    }
+  }
+}
+
+// Both outputs of the two commands on the same input, byte for byte.
+bool SameOutputs(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                 const std::string& input, const std::string& folder) {
+  TimeRun(a, input, folder + "/a.out", folder + "/a.err");
+  TimeRun(b, input, folder + "/b.out", folder + "/b.err");
+  return SameFiles(folder + "/a.out", folder + "/b.out") &&
+         SameFiles(folder + "/a.err", folder + "/b.err");
+}
+
+std::vector<std::string> Pinned(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"taskset", "-c", "0"});
+  return argv;
+}
+
+void MeasureBatch(const Options& options, const std::string& folder) {
+  const std::string input = folder + "/pairs.tsv", out = folder + "/out";
   std::fprintf(stderr, "generating %ld pairs\n", options.pairs);
   GeneratePairs(input, options.pairs);
-  Figures f;
-  f.taskset = Found("taskset");
-  for (int run = 1; run <= options.runs; ++run) {
-    std::fprintf(stderr, "run %d of %d\n", run, options.runs);
-    const Timing tsv = TimeRun({options.binary, "compare", "--batch"}, input, out);
-    const Timing json =
-        TimeRun({options.binary, "compare", "--batch", "--json"}, input, folder + "/out.jsonl");
-    if (tsv.status != 0 || json.status != 0) {
-      throw std::runtime_error("velquora compare --batch failed, status " +
-                               std::to_string(tsv.status) + " / " + std::to_string(json.status));
+  const bool taskset = Found("taskset");
+  std::printf("\nvelquora batch benchmark: %s\n", options.binary.c_str());
+  std::printf(
+      "%ld generated pairs (dates in five forms, one refused in 2000); CPU seconds, median "
+      "(min-max) of %d alternating runs\n",
+      options.pairs, options.runs);
+  for (const char* format : {"", "--json"}) {
+    std::vector<std::string> velquora = {options.binary, "compare", "--batch"};
+    std::vector<std::string> limit = {options.limit};
+    if (*format) velquora.push_back(format), limit.push_back(format);
+    const std::string label = *format ? "--batch --json" : "--batch (TSV)";
+    const bool agree = SameOutputs(velquora, limit, input, folder);
+    std::printf(
+        "\nthe limit's output %s velquora's byte for byte (%s, standard output and error)\n",
+        agree ? "agrees with" : "DIFFERS from", label.c_str());
+    if (!agree) throw std::runtime_error("the limit program does not write what velquora writes");
+    std::printf("%-44s %-28s %-28s %7s  %-10s %s\n", "measure", "program", "limit", "ratio", "goal",
+                "met");
+    Series after{"velquora", taskset ? Pinned(velquora) : velquora, {}, 0};
+    Series floor{"limit", taskset ? Pinned(limit) : limit, {}, 0};
+    Series before{"velquora before", {}, {}, 0};
+    std::vector<Series*> pinned = {&after, &floor};
+    if (!options.before.empty()) {
+      before.argv = velquora;
+      before.argv[0] = options.before;
+      if (taskset) before.argv = Pinned(before.argv);
+      pinned.push_back(&before);
     }
-    // The same on one processor, where taskset can pin it: the figure of
-    // the computation itself, without the threads.
-    if (f.taskset) {
-      f.one_cpu_seconds.push_back(
-          TimeRun({"taskset", "-c", "0", options.binary, "compare", "--batch"}, input, out)
-              .seconds);
-    }
-    f.tsv_seconds.push_back(tsv.seconds);
-    f.json_seconds.push_back(json.seconds);
-    f.tsv_peak = std::max(f.tsv_peak, tsv.peak_kib);
-    f.json_peak = std::max(f.json_peak, json.peak_kib);
+    std::fprintf(stderr, "%s on one core\n", label.c_str());
+    Alternate(pinned, input, out, options.runs, true);
+    const std::string core = taskset ? ", one core" : ", taskset missing: not pinned";
+    if (!options.before.empty()) PrintRatioRow(label + ", before" + core, before, floor, 1.5);
+    PrintRatioRow(label + core, after, floor, 1.5);
+
+    // Every core the process may use: the CPU all threads spent, and the
+    // wall time, against the single-threaded limit.
+    Series all_cpu{"velquora", velquora, {}, 0}, all_floor{"limit", limit, {}, 0};
+    Series wall{"velquora", velquora, {}, 0}, wall_floor{"limit", limit, {}, 0};
+    std::fprintf(stderr, "%s on all cores\n", label.c_str());
+    Alternate({&all_cpu, &all_floor}, input, out, options.runs, true);
+    Alternate({&wall, &wall_floor}, input, out, options.runs, false);
+    PrintRatioRow(label + ", all cores, CPU", all_cpu, all_floor, std::nullopt);
+    PrintRatioRow(label + ", all cores, wall", wall, wall_floor, std::nullopt);
+    std::printf("%-44s %12.0f pairs/s, peak %ld KiB\n", (label + ", all cores").c_str(),
+                static_cast<double>(options.pairs) / Median(wall.seconds), all_cpu.peak_kib);
   }
-  if (Found(options.python)) {
-    std::fprintf(stderr, "the Python baseline\n");
-    const std::string python_out = folder + "/python.tsv";
-    f.python = TimeRun({options.python, options.baseline}, input, python_out);
-    if (f.python->status != 0) throw std::runtime_error("the Python baseline failed");
-    f.agree = SameFiles(out, python_out);
+}
+
+// The chart of two people over `chart_days` days against writing its very
+// bytes from memory.
+void MeasureChart(const Options& options, const std::string& folder) {
+  const std::string bytes = folder + "/chart.txt";
+  const std::vector<std::string> chart = {
+      options.binary, "chart",  "A",        "1/1/1970", "B",
+      "2/2/1980",     "--from", "1/1/2000", "--days",   std::to_string(options.chart_days)};
+  if (TimeRun(chart, "/dev/null", bytes).status != 0) throw std::runtime_error("chart failed");
+  std::printf("\nchart --days %d: %ld bytes; wall seconds, median (min-max) of %d runs\n",
+              options.chart_days, static_cast<long>(std::filesystem::file_size(bytes)),
+              options.runs);
+  std::printf("%-44s %-28s %-28s %7s  %-10s %s\n", "measure", "program", "writing the bytes",
+              "ratio", "goal", "met");
+  Series velquora{"chart", chart, {}, 0};
+  Series writing{"write", {options.limit, "--write", bytes}, {}, 0};
+  Series before{"chart before", chart, {}, 0};
+  std::vector<Series*> all = {&velquora, &writing};
+  if (!options.before.empty()) {
+    before.argv[0] = options.before;
+    all.push_back(&before);
   }
-  return f;
+  Alternate(all, "/dev/null", folder + "/chart.out", options.runs, false);
+  if (!options.before.empty()) PrintRatioRow("chart, before", before, writing, 3.0);
+  PrintRatioRow("chart", velquora, writing, 3.0);
+}
+
+// The plain Python program of the same computation, once: the figure that
+// shows what the compiled program gains.
+void MeasurePython(const Options& options, const std::string& folder) {
+  if (!Found(options.python)) {
+    std::printf("\n%s not found: the Python baseline is skipped\n", options.python.c_str());
+    return;
+  }
+  const std::string input = folder + "/pairs.tsv";
+  std::fprintf(stderr, "the Python baseline\n");
+  const Timing python = TimeRun({options.python, options.baseline}, input, folder + "/python.tsv");
+  if (python.status != 0) throw std::runtime_error("the Python baseline failed");
+  const Timing velquora = TimeRun({options.binary, "compare", "--batch"}, input, folder + "/v.tsv");
+  const double pairs = static_cast<double>(options.pairs);
+  std::printf("\ncompare --batch, pairs per second %12.0f, Python 3 %12.0f (%.1f x)\n",
+              pairs / velquora.seconds, pairs / python.seconds, python.seconds / velquora.seconds);
+  std::printf(
+      "the Python baseline's output %s velquora's byte for byte\n",
+      SameFiles(folder + "/v.tsv", folder + "/python.tsv") ? "agrees with" : "DIFFERS from");
 }
 
 // Each option with what it sets; --quick takes no value.
@@ -219,20 +300,23 @@ Options ParseOptions(int argc, char** argv) {
   const std::vector<std::pair<std::string, std::function<void(const char*)>>> setters = {
       {"--pairs", [&](const char* v) { options.pairs = std::max(1L, std::atol(v)); }},
       {"--runs", [&](const char* v) { options.runs = std::max(1, std::atoi(v)); }},
+      {"--days", [&](const char* v) { options.chart_days = std::clamp(std::atoi(v), 1, 100000); }},
       {"--binary", [&](const char* v) { options.binary = v; }},
+      {"--before", [&](const char* v) { options.before = v; }},
+      {"--limit", [&](const char* v) { options.limit = v; }},
       {"--python", [&](const char* v) { options.python = v; }},
   };
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--quick") {
-      options.pairs = 20000, options.runs = 1;
+      options.pairs = 20000, options.runs = 1, options.chart_days = 2000;
       continue;
     }
     const auto setter = std::find_if(setters.begin(), setters.end(),
                                      [&](const auto& entry) { return entry.first == argv[i]; });
     if (setter == setters.end() || i + 1 >= argc) {
       std::fputs(
-          "usage: velquora_batch_bench [--quick] [--pairs N] [--runs N] [--binary PATH]"
-          " [--python PATH]\n",
+          "usage: velquora_batch_bench [--quick] [--pairs N] [--runs N] [--days N]"
+          " [--binary PATH] [--before PATH] [--limit PATH] [--python PATH]\n",
           stderr);
       std::exit(2);
     }
@@ -252,7 +336,10 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   try {
-    PrintTable(options, Measure(options, folder));
+    MeasureBatch(options, folder);
+    MeasureChart(options, folder);
+    MeasurePython(options, folder);
+    std::printf("all figures measured\n");
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "velquora_batch_bench: %s\n", failure.what());
     status = 1;

@@ -6,6 +6,7 @@
 // cannot drive the programs.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,11 @@ struct Options {
   int edits = 10;  // Backspaces, insertions and Escs per run
   Duration settle = std::chrono::milliseconds(10);
   Duration deadline = std::chrono::seconds(10);
+  // Start-up alone: every program in turn, `runs` times, and the spread.
+  bool startup_only = false;
+  // Another build of the program (an earlier commit's, say), timed beside
+  // this one in the start-up runs.
+  std::string other_binary;
 };
 
 // One list of per-run figures for each row of the table.
@@ -46,7 +52,11 @@ struct Results {
   std::vector<double> echo_kernel;
   EditFigures edits, edits_readline;  // the program's, and bash's readline
   std::vector<double> title_bytes, title_visible, pass_bytes, pass_visible;
-  std::vector<double> startup, startup_baseline, startup_baseline_cxx;
+  std::vector<double> startup, startup_baseline, startup_baseline_cxx, startup_less;
+  std::vector<double> startup_other;
+  // CPU time (the scheduler's) of each until its title: what the machine's
+  // load changes far less than the time on the clock.
+  std::vector<double> cpu, cpu_other, cpu_baseline, cpu_baseline_cxx, cpu_less;
   std::vector<double> peak, peak_baseline, peak_baseline_cxx, esc;
 };
 
@@ -58,6 +68,8 @@ class Bench {
   ~Bench() { std::filesystem::remove_all(folder_); }
   void Run();
   void PrintTable() const;
+  void RunStartups();
+  void PrintStartups() const;
 
  private:
   std::vector<std::string> Environment() const;
@@ -71,12 +83,17 @@ class Bench {
                     EditFigures& figures);
   void AnswerDialog(PtyProcess& process, std::string_view printer, double* visible);
   void RunBaseline(const std::string& path, const std::string& title_bytes,
-                   std::vector<double>& startup, std::vector<double>& peak);
+                   std::vector<double>& startup, std::vector<double>& peak,
+                   std::vector<double>* cpu = nullptr);
+  void RunLess();
+  double TitleStartup(const std::string& binary, std::vector<double>& cpu);
   void RunFatal();
 
   Options options_;
   std::string folder_;
   Results results_;
+  std::string title_text_;  // the title screen's rows as text, a line each
+  std::string title_bytes_;
 };
 
 Bench::Bench(Options options) : options_(std::move(options)) {
@@ -188,6 +205,9 @@ std::string Bench::RunProgram() {
   results_.startup.push_back(Millis(title - program.started()));
   program.ReadQuiet(options_.settle);
   const std::string title_bytes = program.transcript();
+  title_text_.clear();
+  for (int row = 1; row < VtModel::kRows; ++row)
+    title_text_ += program.screen().RowText(row) + "\n";
   results_.title_bytes.push_back(static_cast<double>(title_bytes.size()));
   results_.title_visible.push_back(program.screen().NonBlankCells());
   Idle(program, results_.idle_title, results_.fine_title);
@@ -218,7 +238,8 @@ std::string Bench::RunProgram() {
 
 // The floor for any program's start-up: exec, one write of the same bytes.
 void Bench::RunBaseline(const std::string& path, const std::string& title_bytes,
-                        std::vector<double>& startup, std::vector<double>& peak) {
+                        std::vector<double>& startup, std::vector<double>& peak,
+                        std::vector<double>* cpu) {
   Launch launch{.argv = {path, title_bytes}, .env = Environment(), .raw = true};
   PtyProcess baseline(launch, options_.deadline);
   const auto title = baseline.ReadUntil(
@@ -227,8 +248,110 @@ void Bench::RunBaseline(const std::string& path, const std::string& title_bytes,
   startup.push_back(Millis(title - baseline.started()));
   baseline.ReadQuiet(options_.settle);
   if (auto kib = PeakKib(baseline.pid())) peak.push_back(static_cast<double>(*kib));
+  if (auto nanos = CpuNanos(baseline.pid()); nanos && cpu) {
+    cpu->push_back(static_cast<double>(*nanos) / 1e6);
+  }
   baseline.Send("x");
   baseline.WaitExit();
+}
+
+// A pager started on the title's text in a file: a C program that reads its
+// terminal's terminfo entry, sets up the terminal and draws a screen of
+// text, as the program does before its title; timed the same way.
+void Bench::RunLess() {
+  const std::string path = folder_ + "/title.txt";
+  if (std::FILE* file = std::fopen(path.c_str(), "w")) {
+    std::fputs(title_text_.c_str(), file);
+    std::fclose(file);
+  } else {
+    throw BenchFailure("cannot write " + path);
+  }
+  Launch launch{.argv = {"less", path}, .env = Environment(), .raw = false};
+  launch.env.push_back("LESSHISTFILE=-");
+  PtyProcess less(launch, options_.deadline);
+  const auto title = less.ReadUntil(
+      [&] { return less.screen().RowText(23).find(kTitleKeyPrompt) != std::string::npos; },
+      "less showing the title's text");
+  results_.startup_less.push_back(Millis(title - less.started()));
+  less.ReadQuiet(options_.settle);
+  if (auto nanos = CpuNanos(less.pid()))
+    results_.cpu_less.push_back(static_cast<double>(*nanos) / 1e6);
+  less.Send("q");
+  less.WaitExit();
+}
+
+// The program started until its title is complete; the title's bytes and
+// text are kept for the baselines.
+double Bench::TitleStartup(const std::string& binary, std::vector<double>& cpu) {
+  Launch launch = Program(folder_ + "/printer.txt");
+  launch.argv = {binary};
+  PtyProcess program(launch, options_.deadline);
+  const auto title = program.ReadUntil(
+      [&] { return program.screen().RowText(23).find(kTitleKeyPrompt) != std::string::npos; },
+      "the title screen");
+  const double millis = Millis(title - program.started());
+  program.ReadQuiet(options_.settle);
+  if (auto nanos = CpuNanos(program.pid())) cpu.push_back(static_cast<double>(*nanos) / 1e6);
+  title_text_.clear();
+  for (int row = 1; row < VtModel::kRows; ++row)
+    title_text_ += program.screen().RowText(row) + "\n";
+  title_bytes_ = program.transcript();
+  return millis;
+}
+
+// Each program in turn, so that a change in the machine's load touches all
+// of them alike.
+void Bench::RunStartups() {
+  for (int run = 1; run <= options_.runs; ++run) {
+    results_.startup.push_back(TitleStartup(options_.binary, results_.cpu));
+    if (!options_.other_binary.empty()) {
+      results_.startup_other.push_back(TitleStartup(options_.other_binary, results_.cpu_other));
+    }
+    RunBaseline(options_.baseline, title_bytes_, results_.startup_baseline, results_.peak_baseline,
+                &results_.cpu_baseline);
+    RunBaseline(options_.baseline_cxx, title_bytes_, results_.startup_baseline_cxx,
+                results_.peak_baseline_cxx, &results_.cpu_baseline_cxx);
+    RunLess();
+  }
+}
+
+std::string Spread(const std::vector<double>& values) {
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  const auto at = [&](double share) {
+    return sorted[static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1))];
+  };
+  char text[96];
+  std::snprintf(text, sizeof text, "%7.3f %7.3f %7.3f %7.3f", Median(values), at(0.1), at(0.9),
+                sorted.front());
+  return text;
+}
+
+void Bench::PrintStartups() const {
+  const Results& r = results_;
+  const auto table = [&](const char* title, const std::vector<double>& velquora,
+                         const std::vector<double>& other, const std::vector<double>& less,
+                         const std::vector<double>& c, const std::vector<double>& cxx) {
+    std::printf("\n%s, ms, %d alternating runs\n", title, options_.runs);
+    std::printf("%-40s %7s %7s %7s %7s %7s\n", "program", "median", "p10", "p90", "min", "/ less");
+    const auto row = [&](const std::string& name, const std::vector<double>& values) {
+      if (values.empty() || less.empty()) return;
+      std::printf("%-40s %s %7.3f\n", name.c_str(), Spread(values).c_str(),
+                  Median(values) / Median(less));
+    };
+    row("velquora", velquora);
+    row("velquora, --other", other);
+    row("less, the title's text from a file", less);
+    row("tiny C program, the title's bytes", c);
+    row("tiny C++ program, the title's bytes", cxx);
+  };
+  std::printf("velquora: %s\n", options_.binary.c_str());
+  if (!options_.other_binary.empty()) std::printf("--other: %s\n", options_.other_binary.c_str());
+  table("start-up until the title is complete, wall clock", r.startup, r.startup_other,
+        r.startup_less, r.startup_baseline, r.startup_baseline_cxx);
+  table("CPU time until the title (the scheduler's)", r.cpu, r.cpu_other, r.cpu_less,
+        r.cpu_baseline, r.cpu_baseline_cxx);
+  std::printf("all figures measured\n");
 }
 
 // A printer in a folder that does not exist: the fatal report's key wait.
@@ -258,6 +381,7 @@ void Bench::Run() {
     RunBaseline(options_.baseline, title_bytes, results_.startup_baseline, results_.peak_baseline);
     RunBaseline(options_.baseline_cxx, title_bytes, results_.startup_baseline_cxx,
                 results_.peak_baseline_cxx);
+    RunLess();
     RunFatal();
   }
 }
@@ -339,6 +463,8 @@ std::vector<Row> ScreenRows(const Results& r) {
       {"start-up until the title is complete (ms)", startup, Median(r.startup_baseline_cxx),
        "tiny C++ program, same bytes", "<= 1.2 x baseline",
        startup <= 1.2 * Median(r.startup_baseline_cxx)},
+      {"start-up until the title is complete (ms)", startup, Median(r.startup_less),
+       "less, the title's text from a file", "<= 1.0 x less", startup <= Median(r.startup_less)},
       {"peak memory at the report, VmHWM (KiB)", peak, Median(r.peak_baseline),
        "tiny C program (VmHWM)", "<= 4096 KiB", peak <= 4096},
       {"peak memory at the report, VmHWM (KiB)", peak, Median(r.peak_baseline_cxx),
@@ -374,7 +500,7 @@ void Bench::PrintTable() const {
 void Usage() {
   std::fprintf(stderr,
                "usage: velquora_bench [--quick] [--runs N] [--idle SECONDS] [--binary PATH]"
-               " [--baseline PATH] [--baseline-cxx PATH]\n");
+               " [--baseline PATH] [--baseline-cxx PATH] [--startup-only [--other PATH]]\n");
   std::exit(2);
 }
 
@@ -396,6 +522,10 @@ Options ParseOptions(int argc, char** argv) {
       options.baseline = argv[++i];
     } else if (arg == "--baseline-cxx" && has_value) {
       options.baseline_cxx = argv[++i];
+    } else if (arg == "--startup-only") {
+      options.startup_only = true;
+    } else if (arg == "--other" && has_value) {
+      options.other_binary = argv[++i];
     } else {
       Usage();
     }
@@ -409,9 +539,15 @@ Options ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace velquora::bench;
   try {
-    Bench bench(ParseOptions(argc, argv));
-    bench.Run();
-    bench.PrintTable();
+    const Options options = ParseOptions(argc, argv);
+    Bench bench(options);
+    if (options.startup_only) {
+      bench.RunStartups();
+      bench.PrintStartups();
+    } else {
+      bench.Run();
+      bench.PrintTable();
+    }
   } catch (const BenchFailure& failure) {
     std::fprintf(stderr, "velquora_bench: %s\n", failure.what());
     return 1;

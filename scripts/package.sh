@@ -82,7 +82,7 @@ if [[ -n ${kept} ]]; then
   echo "FAIL: lintian found tags"
   failures=$((failures + 1))
 else
-  echo "lintian: no tag"
+  echo "lintian: no tag${TOLERATED_TAGS:+ but the tolerated ${TOLERATED_TAGS}}"
 fi
 
 echo "== the binary package"

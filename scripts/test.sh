@@ -13,8 +13,9 @@ jobs=$(nproc)
 # goes into scripts/packages/build.txt or test.txt).
 bash scripts/install-packages.sh build test
 
-# The configure step's one line naming the compiler, build type and generator.
-configured() { grep '^-- velquora '; }
+# The configure step's line naming the compiler, build type and generator, and
+# what it says of the hardening.
+configured() { grep '^-- velquora[ :]'; }
 
 # console.h needs std::source_location giving a default argument the caller's
 # line, which clang does from 16 on.

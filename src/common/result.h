@@ -26,8 +26,12 @@ using MaybeRefusal = std::optional<Refusal>;
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Refusal refusal) : state_(std::in_place_index<1>, std::move(refusal)) {}
+  // Implicit on purpose: an operation returns its value or its refusal as
+  // it stands, and either becomes the Result.
+  Result(T value)  // NOLINT(google-explicit-constructor)
+      : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(Refusal refusal)  // NOLINT(google-explicit-constructor)
+      : state_(std::in_place_index<1>, std::move(refusal)) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }

@@ -88,33 +88,40 @@ struct QuickRead {
 
 std::optional<QuickRead> ReadQuickly(std::string_view typed) {
   constexpr int kMostQuickDigits = 9;
-  std::uint32_t values[3] = {0, 0, 0};
+  // The field being read is kept apart from those done, so that each digit
+  // depends on the one before it alone.
+  std::uint32_t done[2] = {0, 0};
+  std::uint32_t value = 0;
   int digits = 0;
   int field = 0;
-  std::size_t kept = 0;  // characters left once the blanks are gone
+  std::size_t blanks = 0;
   for (char c : typed) {
-    if (IsBlank(c)) continue;
-    ++kept;
-    if (IsDigit(c)) {
+    // Digits first: most of a date is digits.
+    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
+    if (digit <= 9) {
       if (++digits > kMostQuickDigits) return std::nullopt;
-      values[field] = values[field] * 10 + static_cast<std::uint32_t>(c - '0');
+      value = value * 10 + digit;
     } else if (IsSeparator(c) && field < 2) {
-      ++field;
+      done[field++] = value;
+      value = 0;
       digits = 0;
+    } else if (IsBlank(c)) {
+      ++blanks;
     } else {
       // Any other character, or a separator within the year, fails the
       // digit test whatever the ranges say.
       return QuickRead{};
     }
   }
-  QuickRead read;
   // A missing year field (a text with one separator) is an empty one, 0;
   // a missing day field fails the day's range.
-  read.accepted =
-      kept >= 5 && values[0] >= 1 && values[0] <= 12 && values[1] >= 1 && values[1] <= 31;
+  std::uint32_t month = done[0], day = done[1], year = value;
+  if (field == 0) month = value, day = 0, year = 0;
+  if (field == 1) day = value, year = 0;
+  QuickRead read;
+  read.accepted = typed.size() - blanks >= 5 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
   if (!read.accepted) return read;
-  read.numbers = {static_cast<float>(values[0]), static_cast<float>(values[1]),
-                  static_cast<float>(values[2])};
+  read.numbers = {static_cast<float>(month), static_cast<float>(day), static_cast<float>(year)};
   return read;
 }
 

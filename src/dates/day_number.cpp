@@ -74,7 +74,9 @@ static_assert(kLastCountedDay < (1 << 24));
 
 // A whole number from `low` to `high`, as an integer.
 std::optional<std::int32_t> WholeIn(float value, std::int32_t low, std::int32_t high) {
-  if (!(value >= static_cast<float>(low) && value <= static_cast<float>(high))) return std::nullopt;
+  // Written so that a NaN is out of range too.
+  const bool in_range = value >= static_cast<float>(low) && value <= static_cast<float>(high);
+  if (!in_range) return std::nullopt;
   const auto whole = static_cast<std::int32_t>(value);
   if (static_cast<float>(whole) != value) return std::nullopt;
   return whole;

@@ -17,9 +17,9 @@ namespace velquora {
 
 enum class OptionValue : std::uint8_t { kNone, kRequired };
 
-struct OptionSpec {
-  int id = 0;             // the command's own name for it
+struct OptionEntry {
   std::string_view name;  // the long form, without "--": may be abbreviated
+  int id = 0;             // the command's own name for it
   char letter = 0;        // the short form, or 0 for none
   OptionValue value = OptionValue::kNone;
   // Answers at once (help, version): the words after it are not read, as a

@@ -47,32 +47,58 @@ void AppendFields(std::string& out, std::initializer_list<WholeField> fields) {
 constexpr std::uint32_t kMostPercent = 100;
 constexpr std::uint32_t kMostSum = 3 * kMostPercent;
 
-// The digits of every whole percentage, and of the average of every sum of
-// three, spelled once.
-struct DigitTables {
-  std::array<std::string, kMostPercent + 1> percents;
-  std::array<float, kMostSum + 1> averages{};
-  std::array<std::string, kMostSum + 1> average_digits;
+// Up to seven characters of digits, and their count.
+struct Digits {
+  std::array<char, 7> text{};
+  std::uint8_t size = 0;
+  constexpr void Add(char c) { text[size++] = c; }
+  constexpr void AddWhole(std::uint32_t value) {
+    if (value >= 100) Add(static_cast<char>('0' + value / 100));
+    if (value >= 10) Add(static_cast<char>('0' + value / 10 % 10));
+    Add(static_cast<char>('0' + value % 10));
+  }
+  std::string_view view() const { return {text.data(), size}; }
 };
 
-const DigitTables& Digits() {
-  static const DigitTables tables = [] {
-    DigitTables made;
-    for (std::uint32_t p = 0; p <= kMostPercent; ++p)
-      made.percents[p] = PercentDigits(static_cast<float>(p));
-    for (std::uint32_t sum = 0; sum <= kMostSum; ++sum) {
-      const float average = static_cast<float>(static_cast<double>(100 * sum / 3) / 100);
-      made.averages[sum] = average;
-      made.average_digits[sum] = PercentDigits(average);
-    }
-    return made;
-  }();
-  return tables;
+constexpr std::array<Digits, kMostPercent + 1> kPercentDigits = [] {
+  std::array<Digits, kMostPercent + 1> table{};
+  for (std::uint32_t p = 0; p <= kMostPercent; ++p)
+    table[p].AddWhole(p);
+  return table;
+}();
+
+// The average of a sum of three, cut to hundredths: a whole number, or one
+// with .33 or .66, as the report writes it.
+constexpr std::array<Digits, kMostSum + 1> kAverageDigits = [] {
+  std::array<Digits, kMostSum + 1> table{};
+  for (std::uint32_t sum = 0; sum <= kMostSum; ++sum) {
+    const std::uint32_t hundredths = 100 * sum / 3;
+    table[sum].AddWhole(hundredths / 100);
+    if (hundredths % 100 == 0) continue;
+    table[sum].Add('.');
+    table[sum].Add(static_cast<char>('0' + hundredths % 100 / 10));
+    table[sum].Add(static_cast<char>('0' + hundredths % 10));
+  }
+  return table;
+}();
+
+// The single the calculator gives for the average of a sum of three.
+float AverageOfSum(std::uint32_t sum) {
+  const std::uint32_t hundredths = 100 * sum / 3;  // cut, not rounded
+  return static_cast<float>(static_cast<double>(hundredths) / 100);
+}
+
+// The codes of a name that was checked when it was taken.
+std::string CodesOf(std::string_view utf8) {
+  Result<std::string> codes = NameCodesFromUtf8(utf8);
+  return codes ? std::move(codes).value() : std::string();
 }
 
 // The whole number a value holds from 0 to `most`, or nothing.
 std::optional<std::uint32_t> WholeUpTo(float value, std::uint32_t most) {
-  if (!(value >= 0 && value <= static_cast<float>(most))) return std::nullopt;
+  // Written so that a NaN is out of range too.
+  const bool in_range = value >= 0 && value <= static_cast<float>(most);
+  if (!in_range) return std::nullopt;
   const auto whole = static_cast<std::uint32_t>(value);
   if (static_cast<float>(whole) != value) return std::nullopt;
   return whole;
@@ -89,7 +115,7 @@ std::string PercentDigits(float value) {
 
 void AppendPercentDigits(std::string& out, float percent) {
   if (const std::optional<std::uint32_t> whole = WholeUpTo(percent, kMostPercent)) {
-    out += Digits().percents[*whole];
+    out += kPercentDigits[*whole].view();
   } else {
     out += PercentDigits(percent);
   }
@@ -98,11 +124,15 @@ void AppendPercentDigits(std::string& out, float percent) {
 void AppendAverageDigits(std::string& out, const Compatibility& result) {
   const float sum = result.cycles[0].percent + result.cycles[1].percent + result.cycles[2].percent;
   const std::optional<std::uint32_t> whole = WholeUpTo(sum, kMostSum);
-  if (whole && Digits().averages[*whole] == result.average) {
-    out += Digits().average_digits[*whole];
+  if (whole && AverageOfSum(*whole) == result.average) {
+    out += kAverageDigits[*whole].view();
   } else {
     out += PercentDigits(result.average);
   }
+}
+
+std::string_view AverageDigitsOfSum(std::uint32_t sum) {
+  return kAverageDigits[sum].view();
 }
 
 MaybeRefusal PairReport::Compare(const PairInput& input) {
@@ -114,47 +144,53 @@ MaybeRefusal PairReport::Compare(const PairInput& input) {
   return std::nullopt;
 }
 
-// Printable ASCII is taken as it stands; anything else is converted, and
-// checked on the way.
+// Printable ASCII is taken as it stands; anything else is checked as the
+// conversion to codes would check it, without converting it.
 MaybeRefusal PairReport::TakeNameOf(int person, std::string_view utf8) {
   Name& name = names_[person];
   name.given = utf8;
-  name.plain = IsPlainAscii(utf8) && utf8.size() <= LineEditor::kMaxLength;
-  if (name.plain) return std::nullopt;
-  Result<std::string> codes = TakeName(person + 1, utf8);
-  if (!codes) return codes.refusal();
-  name.codes = std::move(*codes);
+  name.traits = {};
+  if (IsPlainAscii(utf8) && utf8.size() <= LineEditor::kMaxLength) return std::nullopt;
+  const Result<NameTraits> traits = CheckNameUtf8(utf8);
+  if (!traits) {
+    return NamedRefusal("name " + std::to_string(person + 1), utf8, traits.refusal().text);
+  }
+  name.traits = *traits;
   return std::nullopt;
 }
 
 // The date as the dialog takes it at the prompt of person `person` + 1.
 MaybeRefusal PairReport::EnterBirthDate(int person, std::string_view typed) {
-  const std::string what = "date of birth " + std::to_string(person + 1);
-  if (typed.size() > LineEditor::kMaxLength) {
-    return NamedRefusal(what, typed, TooLongForAnAnswer(typed.size()));
-  }
+  auto refuse = [&](std::string_view why) {
+    return NamedRefusal("date of birth " + std::to_string(person + 1), typed, why);
+  };
+  if (typed.size() > LineEditor::kMaxLength) return refuse(TooLongForAnAnswer(typed.size()));
   const Result<CountedDate> date = EnterDate(typed);
-  if (!date) return NamedRefusal(what, typed, date.refusal().text);
+  if (!date) return refuse(date.refusal().text);
   dates_[person] = {typed, date->numbers.month, date->numbers.day, WorkingYear(date->numbers.year),
                     date->day_number};
   return std::nullopt;
 }
 
 std::string PairReport::PrinterText() const {
+  // The codes of names that were checked when they were taken.
+  const std::string name1 = CodesOf(names_[0].given);
+  const std::string name2 = CodesOf(names_[1].given);
   const std::string birth_date1 = RemoveBlanks(dates_[0].typed);
   const std::string birth_date2 = RemoveBlanks(dates_[1].typed);
-  return ShownTextOfPass({names_[0].Codes(), names_[1].Codes(), birth_date1, birth_date2,
-                          result_.cycles[0].percent, result_.cycles[1].percent,
-                          result_.cycles[2].percent, result_.average});
+  return ShownTextOfPass({name1, name2, birth_date1, birth_date2, result_.cycles[0].percent,
+                          result_.cycles[1].percent, result_.cycles[2].percent, result_.average});
 }
 
+// UTF-8 names come back as given, every character being its code's glyph,
+// unless a byte was a control code, which is shown as its glyph.
 void PairReport::AppendShownName(std::string& out, int person) const {
   const Name& name = names_[person];
-  if (name.plain) {
+  if (!name.traits.raw_controls) {
     out += name.given;
     return;
   }
-  for (char code : name.codes)
+  for (char code : CodesOf(name.given))
     AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
 }
 
@@ -163,13 +199,13 @@ void PairReport::AppendJson(std::string& out) const {
   for (int person = 0; person < 2; ++person) {
     if (person > 0) out += ',';
     const Name& name = names_[person];
-    if (name.plain) {
+    if (!name.traits.control_glyphs) {
       AppendJsonString(out, name.given);
     } else {
       // What the printer gets, with the controls a glyph stands for; JSON
       // escapes those.
       std::string utf8;
-      AppendPrinterUtf8(utf8, name.codes);
+      AppendPrinterUtf8(utf8, CodesOf(name.given));
       AppendJsonString(out, utf8);
     }
   }
@@ -208,12 +244,15 @@ void PairReport::AppendTabSeparated(std::string& out) const {
   AppendShownName(out, 0);
   out += '\t';
   AppendShownName(out, 1);
+  // The figures gathered first and appended at once.
+  std::string figures;
   for (const CycleResult& cycle : result_.cycles) {
-    out += '\t';
-    AppendPercentDigits(out, cycle.percent);
+    figures += '\t';
+    AppendPercentDigits(figures, cycle.percent);
   }
-  out += '\t';
-  AppendAverageDigits(out, result_);
+  figures += '\t';
+  AppendAverageDigits(figures, result_);
+  out += figures;
 }
 
 }  // namespace velquora

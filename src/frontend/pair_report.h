@@ -5,12 +5,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "common/result.h"
 #include "compat/cycles.h"
 #include "frontend/date_entry.h"
+#include "frontend/script_text.h"
 
 namespace velquora {
 
@@ -45,12 +47,10 @@ class PairReport {
   void AppendTabSeparated(std::string& out) const;
 
  private:
-  // A name as given, and its codes where they differ from its bytes.
+  // A name as given, and what keeps it from being written out as given.
   struct Name {
     std::string_view given;
-    bool plain = true;  // printable ASCII: the codes are the bytes given
-    std::string codes;
-    std::string_view Codes() const { return plain ? given : std::string_view(codes); }
+    NameTraits traits;
   };
 
   MaybeRefusal TakeNameOf(int person, std::string_view utf8);
@@ -71,5 +71,9 @@ std::string PercentDigits(float value);
 // calculator gives: a whole percentage, the average of three.
 void AppendPercentDigits(std::string& out, float percent);
 void AppendAverageDigits(std::string& out, const Compatibility& result);
+
+// The table's digits of the average of three whole percentages summing to
+// `sum` (0 to 300), which must be PercentDigits of that average.
+std::string_view AverageDigitsOfSum(std::uint32_t sum);
 
 }  // namespace velquora

@@ -14,28 +14,28 @@ namespace {
 enum class Slot : std::uint8_t { kWords, kName1, kName2, kBirthDate1, kBirthDate2 };
 enum class Figure : std::uint8_t { kNone, kPhysical, kEmotional, kIntellectual, kAverage };
 
-struct ItemSpec {
+struct ItemSource {
   Slot slot = Slot::kWords;
   std::string_view words;
 };
 
-struct LineSpec {
-  std::array<ItemSpec, 5> items{};
+struct LineLayout {
+  std::array<ItemSource, 5> items{};
   std::size_t count = 1;  // an empty line is one empty item
   Figure figure = Figure::kNone;
 };
 
-constexpr ItemSpec Words(std::string_view words) {
+constexpr ItemSource Words(std::string_view words) {
   return {Slot::kWords, words};
 }
 
-constexpr LineSpec kEmptyLine{};
+constexpr LineLayout kEmptyLine{};
 
-constexpr LineSpec FigureLine(std::string_view label, Figure figure) {
+constexpr LineLayout FigureLine(std::string_view label, Figure figure) {
   return {{Words(label)}, 1, figure};
 }
 
-constexpr std::array<LineSpec, kReportLineCount> kReport = {{
+constexpr std::array<LineLayout, kReportLineCount> kReport = {{
     {{Words("Velquora of "), {Slot::kName1, {}}, Words(" and "), {Slot::kName2, {}}, Words(":")},
      5},
     {{Words("Dates of birth are "),
@@ -56,7 +56,7 @@ constexpr std::array<LineSpec, kReportLineCount> kReport = {{
     kEmptyLine,
 }};
 
-std::string_view TextOf(const ItemSpec& item, const PassFigures& pass) {
+std::string_view TextOf(const ItemSource& item, const PassFigures& pass) {
   switch (item.slot) {
     case Slot::kWords: return item.words;
     case Slot::kName1: return pass.name1;
@@ -97,12 +97,12 @@ std::string WritePass(const PassFigures& pass, std::string_view line_end, Append
 }  // namespace
 
 ReportLineItems ItemsOf(ReportLine line, const PassFigures& pass) {
-  const LineSpec& spec = kReport[static_cast<std::size_t>(line)];
+  const LineLayout& layout = kReport[static_cast<std::size_t>(line)];
   ReportLineItems items;
-  items.count = spec.count;
-  for (std::size_t i = 0; i < spec.count; ++i)
-    items.texts[i] = TextOf(spec.items[i], pass);
-  items.percent = ValueOf(spec.figure, pass);
+  items.count = layout.count;
+  for (std::size_t i = 0; i < layout.count; ++i)
+    items.texts[i] = TextOf(layout.items[i], pass);
+  items.percent = ValueOf(layout.figure, pass);
   return items;
 }
 

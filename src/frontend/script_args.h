@@ -21,17 +21,17 @@ enum ScriptOption : int {
   kOptionWidth
 };
 
-inline constexpr OptionSpec kCompareOptions[] = {
-    {.id = kOptionHelp, .name = "help", .letter = 'h', .answers = true},
-    {.id = kOptionJson, .name = "json"},
-    {.id = kOptionBatch, .name = "batch"},
+inline constexpr OptionEntry kCompareOptions[] = {
+    {.name = "help", .id = kOptionHelp, .letter = 'h', .answers = true},
+    {.name = "json", .id = kOptionJson},
+    {.name = "batch", .id = kOptionBatch},
 };
 
-inline constexpr OptionSpec kChartOptions[] = {
-    {.id = kOptionHelp, .name = "help", .letter = 'h', .answers = true},
-    {.id = kOptionFrom, .name = "from", .value = OptionValue::kRequired},
-    {.id = kOptionDays, .name = "days", .value = OptionValue::kRequired},
-    {.id = kOptionWidth, .name = "width", .value = OptionValue::kRequired},
+inline constexpr OptionEntry kChartOptions[] = {
+    {.name = "help", .id = kOptionHelp, .letter = 'h', .answers = true},
+    {.name = "from", .id = kOptionFrom, .value = OptionValue::kRequired},
+    {.name = "days", .id = kOptionDays, .value = OptionValue::kRequired},
+    {.name = "width", .id = kOptionWidth, .value = OptionValue::kRequired},
 };
 
 struct CompareCommand {

@@ -82,6 +82,26 @@ Result<std::string> NameCodesFromUtf8(std::string_view utf8) {
   return codes;
 }
 
+Result<NameTraits> CheckNameUtf8(std::string_view utf8) {
+  NameTraits traits;
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < utf8.size(); ++characters) {
+    const auto byte = static_cast<std::uint8_t>(utf8[at]);
+    if (byte < 0x80) {
+      traits.raw_controls = traits.raw_controls || byte < 0x20 || byte == 0x7F;
+      ++at;
+      continue;
+    }
+    const std::optional<char32_t> code_point = NextCodePoint(utf8, at);
+    if (!code_point) return Refusal{"not valid UTF-8"};
+    const std::optional<std::uint8_t> code = CodeOf(*code_point);
+    if (!code) return Refusal{MissingCharacter(*code_point)};
+    traits.control_glyphs = traits.control_glyphs || *code < 0x20 || *code == 0x7F;
+  }
+  if (characters > LineEditor::kMaxLength) return Refusal{TooLongForAnAnswer(characters)};
+  return traits;
+}
+
 Result<std::string> TakeName(int number, std::string_view utf8) {
   Result<std::string> codes = NameCodesFromUtf8(utf8);
   if (codes) return codes;

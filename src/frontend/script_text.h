@@ -17,6 +17,18 @@ namespace velquora {
 // lacks, or more characters than an answer can hold.
 Result<std::string> NameCodesFromUtf8(std::string_view utf8);
 
+// What a valid UTF-8 name holds that keeps it from being written out as
+// given: a control byte (whose glyph is not itself), or a character that
+// stands for a control code (U+263A for 1, which the printer gets as 1).
+struct NameTraits {
+  bool raw_controls = false;
+  bool control_glyphs = false;
+};
+
+// The check of NameCodesFromUtf8, with its refusals, without building the
+// codes.
+Result<NameTraits> CheckNameUtf8(std::string_view utf8);
+
 // The name of person `number` (1 or 2) as codes, or the refusal naming the
 // name and why (see NameCodesFromUtf8).
 Result<std::string> TakeName(int number, std::string_view utf8);

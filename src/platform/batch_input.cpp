@@ -235,16 +235,16 @@ BatchPipeline::BatchPipeline(BatchFormat format) : own_comparer_(format) {
 }
 
 void BatchPipeline::Submit(std::string chunk) {
-  const std::size_t lines = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
   if (workers_.empty()) {
+    // One comparer numbers every line itself.
     ChunkResult result;
-    own_comparer_.ContinueAfter(lines_);
     own_comparer_.Lines(chunk, result.out, result.errors);
     Write(result);
-  } else {
-    if (submitted_ - written_ == workers_.size()) WriteOldest();
-    workers_[submitted_++ % workers_.size()]->Start(std::move(chunk), lines_);
+    return;
   }
+  const std::size_t lines = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
+  if (submitted_ - written_ == workers_.size()) WriteOldest();
+  workers_[submitted_++ % workers_.size()]->Start(std::move(chunk), lines_);
   lines_ += lines;
 }
 

@@ -16,8 +16,6 @@
 namespace velquora {
 namespace {
 
-constexpr int kExitWriteFailed = 1;
-
 // A command for scripts adds its synopsis under the first line
 // ("  or:  velquora ...") and its entry under a heading of its own.
 constexpr std::string_view kUsage =
@@ -59,9 +57,9 @@ constexpr std::string_view kVersion =
 
 enum MainOption : int { kOptionHelp, kOptionVersion };
 
-constexpr OptionSpec kMainOptions[] = {
-    {.id = kOptionHelp, .name = "help", .letter = 'h', .answers = true},
-    {.id = kOptionVersion, .name = "version", .letter = 'V', .answers = true},
+constexpr OptionEntry kMainOptions[] = {
+    {.name = "help", .id = kOptionHelp, .letter = 'h', .answers = true},
+    {.name = "version", .id = kOptionVersion, .letter = 'V', .answers = true},
 };
 
 }  // namespace
@@ -71,9 +69,9 @@ Result<CommandLineRequest> ReadCommandLine(int argc, char** argv) {
   const std::vector<std::string_view> words(argv + 1, argv + argc);
   const Result<OptionWords> read = ReadOptions(words, kMainOptions);
   if (!read) return read.refusal();
-  if (read->answer) {
+  if (const std::optional<int> answer = read->answer) {
     return CommandLineRequest{.run_dialog = false,
-                              .answer = *read->answer == kOptionHelp ? kUsage : kVersion};
+                              .answer = *answer == kOptionHelp ? kUsage : kVersion};
   }
   if (!read->operands.empty()) {
     return Refusal{"extra operand '" + ShownWord(read->operands.front()) + "'", kExitUsage};

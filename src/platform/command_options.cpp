@@ -24,18 +24,18 @@ Refusal Usage(std::string text) {
 // The table in getopt_long's terms. Its strings live as long as it does.
 class GetoptTable {
  public:
-  explicit GetoptTable(std::span<const OptionSpec> table) : table_(table) {
+  explicit GetoptTable(std::span<const OptionEntry> table) : table_(table) {
     // '-': operands in order; ':': a missing value is told apart, silently.
     letters_ = "-:";
     names_.reserve(table.size());
     for (std::size_t index = 0; index < table.size(); ++index) {
-      const OptionSpec& spec = table[index];
-      const bool takes_value = spec.value == OptionValue::kRequired;
-      if (spec.letter != 0) {
-        letters_.push_back(spec.letter);
+      const OptionEntry& entry = table[index];
+      const bool takes_value = entry.value == OptionValue::kRequired;
+      if (entry.letter != 0) {
+        letters_.push_back(entry.letter);
         if (takes_value) letters_.push_back(':');
       }
-      names_.emplace_back(spec.name);
+      names_.emplace_back(entry.name);
       longs_.push_back({names_.back().c_str(), takes_value ? required_argument : no_argument,
                         nullptr, kFirstLongCode + static_cast<int>(index)});
     }
@@ -46,10 +46,10 @@ class GetoptTable {
   const option* longs() const { return longs_.data(); }
 
   // The option a code of getopt_long stands for (a letter or a long option).
-  const OptionSpec* Spec(int code) const {
+  const OptionEntry* Entry(int code) const {
     if (code >= kFirstLongCode) return &table_[static_cast<std::size_t>(code - kFirstLongCode)];
-    for (const OptionSpec& spec : table_) {
-      if (spec.letter != 0 && spec.letter == code) return &spec;
+    for (const OptionEntry& entry : table_) {
+      if (entry.letter != 0 && entry.letter == code) return &entry;
     }
     return nullptr;
   }
@@ -57,14 +57,14 @@ class GetoptTable {
   // The long options that `name` abbreviates.
   std::vector<std::string_view> Abbreviated(std::string_view name) const {
     std::vector<std::string_view> found;
-    for (const OptionSpec& spec : table_) {
-      if (!name.empty() && spec.name.starts_with(name)) found.push_back(spec.name);
+    for (const OptionEntry& entry : table_) {
+      if (!name.empty() && entry.name.starts_with(name)) found.push_back(entry.name);
     }
     return found;
   }
 
  private:
-  std::span<const OptionSpec> table_;
+  std::span<const OptionEntry> table_;
   std::string letters_;
   std::vector<std::string> names_;
   std::vector<option> longs_;
@@ -133,8 +133,8 @@ Refusal UnknownLongOption(const GetoptTable& getopt, std::string_view word) {
 // getopt_long takes "--=VALUE" for an abbreviation of every option, so of
 // the only one when there is one; it names none. (The word comes before a
 // separate value.)
-bool NamesNoOption(const OptionSpec& spec, const Argv& argv, std::string_view* word) {
-  const bool separate_value = spec.value == OptionValue::kRequired && optarg != nullptr &&
+bool NamesNoOption(const OptionEntry& entry, const Argv& argv, std::string_view* word) {
+  const bool separate_value = entry.value == OptionValue::kRequired && optarg != nullptr &&
                               argv.View(optarg).data() == argv.Word(optind - 1).data();
   *word = argv.Word(optind - (separate_value ? 2 : 1));
   return word->starts_with("--=");
@@ -142,13 +142,13 @@ bool NamesNoOption(const OptionSpec& spec, const Argv& argv, std::string_view* w
 
 // What getopt_long found wrong, in its own words. `code` is '?' or ':'.
 Refusal Refused(int code, const GetoptTable& getopt, const Argv& argv) {
-  const OptionSpec* spec = getopt.Spec(optopt);
+  const OptionEntry* entry = getopt.Entry(optopt);
   const std::string_view word = argv.Word(optind - 1);
   if (optopt >= kFirstLongCode && code == '?' && word.starts_with("--=")) {
     return Usage("unrecognized option '" + ShownWord(word) + "'");
   }
   if (optopt >= kFirstLongCode) {
-    const std::string name = "--" + std::string(spec->name);
+    const std::string name = "--" + std::string(entry->name);
     return Usage("option '" + name +
                  (code == ':' ? "' requires an argument" : "' doesn't allow an argument"));
   }
@@ -161,30 +161,32 @@ Refusal Refused(int code, const GetoptTable& getopt, const Argv& argv) {
 }  // namespace
 
 Result<OptionWords> ReadOptions(std::span<const std::string_view> words,
-                                std::span<const OptionSpec> table) {
+                                std::span<const OptionEntry> table) {
   const GetoptTable getopt(table);
   Argv argv(words);
   OptionWords read;
   optind = 0;  // a fresh start, whatever an earlier reading left
   opterr = 0;
   for (;;) {
-    const int code =
-        getopt_long(argv.count(), argv.pointers(), getopt.letters(), getopt.longs(), nullptr);
+    // getopt_long keeps its state in globals: the command line is read once,
+    // before any thread starts.
+    const int code = getopt_long(  // NOLINT(concurrency-mt-unsafe)
+        argv.count(), argv.pointers(), getopt.letters(), getopt.longs(), nullptr);
     if (code == -1) break;
     if (code == kOperandCode) {
       read.operands.push_back(argv.View(optarg));
       continue;
     }
     if (code == '?' || code == ':') return Refused(code, getopt, argv);
-    const OptionSpec& spec = *getopt.Spec(code);
+    const OptionEntry& entry = *getopt.Entry(code);
     std::string_view word;
-    if (code >= kFirstLongCode && NamesNoOption(spec, argv, &word)) {
+    if (code >= kFirstLongCode && NamesNoOption(entry, argv, &word)) {
       return Usage("unrecognized option '" + ShownWord(word) + "'");
     }
-    const bool takes_value = spec.value == OptionValue::kRequired;
-    read.options.push_back({spec.id, takes_value ? argv.View(optarg) : std::string_view()});
-    if (spec.answers) {
-      read.answer = spec.id;
+    const bool takes_value = entry.value == OptionValue::kRequired;
+    read.options.push_back({entry.id, takes_value ? argv.View(optarg) : std::string_view()});
+    if (entry.answers) {
+      read.answer = entry.id;
       return read;
     }
   }

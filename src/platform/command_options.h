@@ -18,12 +18,12 @@ namespace velquora {
 // option '--bogus'", "invalid option -- 'x'", "option '--from' requires an
 // argument"...), control bytes of the words shown as \xNN.
 Result<OptionWords> ReadOptions(std::span<const std::string_view> words,
-                                std::span<const OptionSpec> table);
+                                std::span<const OptionEntry> table);
 
 // The words read, then interpreted by the command.
 template <typename Command>
 Result<Command> ReadCommand(std::span<const std::string_view> words,
-                            std::span<const OptionSpec> table,
+                            std::span<const OptionEntry> table,
                             Result<Command> (*interpret)(const OptionWords&)) {
   Result<OptionWords> read = ReadOptions(words, table);
   if (!read) return read.refusal();

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -127,6 +129,54 @@ std::string Tail(const std::string& text, std::size_t length = 300) {
   return text.size() <= length ? text : text.substr(text.size() - length);
 }
 
+// Should the test process die before its destructors run (a timeout's kill,
+// a sanitizer's abort), nothing it started may outlive it: a detached shell
+// waits for the end of a FIFO that only this process holds open, then ends
+// the process groups it was given (and the relay and the program, by the ids
+// they noted) and removes the test's folder. At a normal end it is stopped
+// first.
+class Watchdog {
+ public:
+  explicit Watchdog(const std::string& folder) : groups_(folder + "/groups") {
+    const std::string alive = folder + "/alive.fifo";
+    mkfifo(alive.c_str(), 0600);
+    alive_fd_ = open(alive.c_str(), O_RDWR | O_CLOEXEC);
+    const std::string script = "cat >/dev/null; groups=$(cat '" + groups_ +
+                               "'); for g in $groups; do kill -TERM -$g; done; sleep 2; "
+                               "for g in $groups; do kill -KILL -$g; done; "
+                               "kill -KILL $(cut -d' ' -f1-2 '" +
+                               folder + "/pids'); exec rm -rf '" + folder + "'";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, alive.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
+    if (posix_spawnp(&pid_, "sh", &actions, &attributes, const_cast<char**>(argv), environ) != 0)
+      pid_ = 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Watchdog() {
+    if (pid_ > 0 && kill(pid_, SIGKILL) == 0) waitpid(pid_, nullptr, 0);
+    if (alive_fd_ >= 0) close(alive_fd_);
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  void Watch(pid_t group) {
+    if (group > 0) std::ofstream(groups_, std::ios::app) << group << "\n";
+  }
+
+ private:
+  std::string groups_;
+  int alive_fd_ = -1;
+  pid_t pid_ = 0;
+};
+
 // Xvfb on a display number of its own choosing (-displayfd), so that tests
 // that run at the same time never collide.
 class XServer {
@@ -153,6 +203,7 @@ class XServer {
     if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
   }
   bool ok() const { return !name_.empty(); }
+  pid_t group() const { return server_ ? server_->pid() : 0; }
   const std::string& name() const { return name_; }
   std::string error() const { return "Xvfb did not start: " + Tail(ReadFile(log_)); }
 
@@ -181,7 +232,7 @@ struct Emulator {
 const Emulator kEmulators[] = {
     {"xterm", "xterm", {"-geometry", "80x25+0+0", "-e"}, false},
     {"urxvt", "urxvt", {"-geometry", "80x25+0+0", "-e"}, false},
-    {"st", "st", {"-g", "80x25+0+0", "-e"}, false},
+    {"st", "stterm", {"-g", "80x25+0+0", "-e"}, false},
     {"vte", "sakura", {"--columns", "80", "--rows", "25", "-e"}, false},
     {"alacritty",
      "alacritty",
@@ -370,7 +421,7 @@ const Difference kDifferences[] = {
     {"vte", "Shift+Ins", {}, kPastes},
     {"vte", "Shift+PgUp", {}, kScrolls},
     {"vte", "Shift+PgDn", {}, kScrolls},
-    {"vte", "Ctrl+Ins", {}, "copies: sakura's own binding"},
+    {"vte", "Ctrl+Ins", {}, "kept by sakura"},
     {"vte", "F11", {}, "full screen: sakura's own binding"},
     {"alacritty", "Shift+Home", {}, kScrolls},
     {"alacritty", "Shift+End", {}, kScrolls},
@@ -456,15 +507,22 @@ class EmulatorRun {
     process_ = std::make_unique<GroupProcess>(argv, env, LogFile());
   }
   ~EmulatorRun() {
-    // The relay and the program run in sessions of their own: end them by
-    // their ids, whatever the emulator did with them.
-    std::istringstream pids(ReadFile(folder_ + "/pids"));
-    pid_t pid = 0;
-    while (pids >> pid)
-      if (pid > 0) kill(pid, SIGKILL);
+    // The emulator's end hangs up the relay, and the relay's the program;
+    // they run in sessions of their own, so whatever is left of them is
+    // ended by its id.
     process_.reset();
+    std::istringstream pids(ReadFile(folder_ + "/pids"));
+    pid_t relay = 0, program = 0;
+    pids >> relay >> program;
+    const auto still_ours = [](pid_t pid, const std::string& binary) {
+      const std::string command = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+      return pid > 0 && command.starts_with(binary);
+    };
+    if (still_ours(program, ProgramUnderTest())) kill(program, SIGKILL);
+    if (still_ours(relay, VELQUORA_PTY_RELAY)) kill(relay, SIGKILL);
   }
 
+  pid_t group() const { return process_->pid(); }
   std::string KeysFile() const { return folder_ + "/keys"; }
   std::string ScreenFile() const { return folder_ + "/screen"; }
   std::string LogFile() const { return folder_ + "/" + emulator_.name + ".log"; }
@@ -521,13 +579,11 @@ class EmulatorRun {
     if (screen.size() <= screen_seen_) return;
     const std::string_view fresh = std::string_view(screen).substr(screen_seen_);
     vt_.Feed(fresh);
-    for (std::size_t at = 0; at < fresh.size(); ++at) {
-      if (fresh[at] == '\a') ++bells_;
-      // The edit cursor's shape: a block in insert mode, an underline in
-      // overwrite mode.
-      if (fresh.substr(at).starts_with("\x1b[1 q")) insert_ = true;
-      if (fresh.substr(at).starts_with("\x1b[3 q")) insert_ = false;
-    }
+    bells_ += static_cast<int>(std::count(fresh.begin(), fresh.end(), '\a'));
+    // The edit cursor's shape, the last one set: a block in insert mode, an
+    // underline in overwrite mode.
+    const auto block = screen.rfind("\x1b[1 q"), underline = screen.rfind("\x1b[3 q");
+    insert_ = block != std::string::npos && (underline == std::string::npos || block > underline);
     screen_seen_ = screen.size();
   }
 
@@ -766,6 +822,7 @@ TEST_P(EmulatorTest, KeysDoWhatTheKeyTableSays) {
   const auto started = Clock::now();
   TempDir folder;
   ASSERT_FALSE(folder.path().empty());
+  Watchdog watchdog(folder.path());
   Env env = {
       {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
       {"HOME", folder.path()},
@@ -781,6 +838,7 @@ TEST_P(EmulatorTest, KeysDoWhatTheKeyTableSays) {
     env["MESA_SHADER_CACHE_DISABLE"] = "true";
   }
   XServer x(folder.path(), env);
+  watchdog.Watch(x.group());
   if (!x.ok()) GTEST_SKIP() << x.error();
   env["DISPLAY"] = x.name();
   setenv("DISPLAY", x.name().c_str(), 1);  // for the xdotool and setxkbmap runs
@@ -791,6 +849,7 @@ TEST_P(EmulatorTest, KeysDoWhatTheKeyTableSays) {
   std::vector<Outcome> outcomes;
   {
     EmulatorRun run(emulator, folder.path(), env);
+    watchdog.Watch(run.group());
     if (const auto reason = run.Start()) {
       why_not = *reason;
     } else {

@@ -330,29 +330,35 @@ TEST(BatchE2eTest, AnswersEachPairAsItArrives) {
 
 // A million pairs stream through in order with flat memory: the peak
 // resident set stays far below the size of the output (some 400 MB of JSON).
+// Under the address sanitizer the peak is no measure of the program's (it
+// keeps freed memory aside and shadows all of it), so only the order is
+// checked there, on a quarter of the pairs, which keeps the run well inside
+// the test's time limit on a loaded machine.
 TEST(BatchE2eTest, AMillionLinesUnder100MiB) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kPairs = 250000;
+#else
+  constexpr int kPairs = 1000000;
+#endif
   TempDir dir;
   const std::string path = dir.File("million.tsv");
   {
     std::ofstream pairs(path, std::ios::binary);
-    for (int k = 0; k < 1000000; ++k) {
+    for (int k = 0; k < kPairs; ++k) {
       pairs << "P" << k % 97 << "\t" << 1 + k % 12 << "/" << 1 + k % 28 << "/" << 1753 + k % 300
             << "\tQ\t" << 1 + k % 7 << "-" << 1 + k % 31 << "-" << k % 100 << "\n";
     }
   }
   const Outcome run = RunBinary({"compare", "--batch", "--json"}, path);
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 500);
-  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1000000);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), kPairs);
   // In order: the last line is the last pair's.
   const std::string last_line = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
-  EXPECT_TRUE(last_line.starts_with("{\"names\":[\"P" + std::to_string(999999 % 97) + "\",\"Q\"]"))
+  EXPECT_TRUE(
+      last_line.starts_with("{\"names\":[\"P" + std::to_string((kPairs - 1) % 97) + "\",\"Q\"]"))
       << last_line;
   RecordProperty("peak_kib", std::to_string(run.peak_kib));
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer keeps freed memory aside and shadows all of it: its peak
-  // is no measure of the program's.
-  std::printf("peak %ld KiB under the address sanitizer, not checked\n", run.peak_kib);
-#else
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(run.peak_kib, 100 * 1024) << "peak " << run.peak_kib << " KiB";
 #endif
 }

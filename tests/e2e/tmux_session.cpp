@@ -83,14 +83,74 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
   return result;
 }
 
-TempDir::TempDir() {
+namespace {
+
+// Starts `command` under sh, input from `input`, output thrown away, in a
+// session of its own and as no descendant of this process: ctest ends a
+// test that runs out of time by killing the test's whole process tree, and
+// what must act after the test has gone must not go with it. (A shell starts
+// it in the background and exits; the background list takes the input from
+// descriptor 3, since sh gives an asynchronous list /dev/null.) False when
+// it could not be started.
+bool SpawnDetached(const std::string& command, const std::string& input) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  const std::string detached = "exec 3<&0; { exec <&3 3<&-; " + command + "\n} &";
+  const char* argv[] = {"sh", "-c", detached.c_str(), nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  const bool started =
+      posix_spawnp(&pid, "sh", &actions, &attributes, const_cast<char**>(argv), environ) == 0 &&
+      waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return started;
+}
+
+// A shell in a session of its own that removes, once this test process has
+// ended however it ended (a timeout's kill included), every folder whose
+// name was written to it: it reads them from a pipe whose one writer is this
+// process (close-on-exec, so that no child holds it open). The write end, or
+// -1 when the shell could not be started.
+int FolderReaper() {
+  static const int write_end = [] {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+    const bool started = SpawnDetached(
+        "while IFS= read -r folder; do set -- \"$@\" \"$folder\"; done; exec rm -rf -- \"$@\"",
+        "/dev/fd/" + std::to_string(ends[0]));
+    close(ends[0]);
+    if (!started) {
+      close(ends[1]);
+      return -1;
+    }
+    return ends[1];
+  }();
+  return write_end;
+}
+
+}  // namespace
+
+TempDir::TempDir(bool removed_if_killed) {
   std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
   // Short: a printer file's path in here must leave its error line within
   // the 80 columns that tests read it from.
   pattern += "/vq-XXXXXX";
   char* made = mkdtemp(pattern.data());
   path_ = made ? made : "";
-  if (!path_.empty()) chmod(path_.c_str(), 0777);
+  if (path_.empty()) return;
+  chmod(path_.c_str(), 0777);
+  if (!removed_if_killed) return;
+  if (const int reaper = FolderReaper(); reaper >= 0) {
+    const std::string line = path_ + "\n";
+    [[maybe_unused]] const ssize_t written = write(reaper, line.data(), line.size());
+  }
 }
 
 TempDir::~TempDir() {
@@ -104,37 +164,13 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
-namespace {
-
-// Starts `command` under sh in a session of its own (a kill of the test's
-// process group spares it), input from `input`, output thrown away; its pid,
-// or 0 when it could not be started.
-pid_t SpawnDetached(const std::string& command, const std::string& input) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "sh", &actions, &attributes, const_cast<char**>(argv), environ) != 0) {
-    pid = 0;
-  }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-}  // namespace
-
 TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, int rows,
                          bool record)
     // The server's socket lives in the session's own folder, so that it goes
     // with the folder: tmux leaves a socket in place when its server ends.
-    : socket_(dir_.File("tmux.sock")), rows_(rows) {
+    // The watchdog below removes the folder of a killed test's session, once
+    // it has ended the server, so the folder is not the reaper's.
+    : dir_(/*removed_if_killed=*/false), socket_(dir_.File("tmux.sock")), rows_(rows) {
   // The server must not outlive the test, however the test ends (a timeout's
   // kill, a sanitizer's abort): readers of this FIFO see its end when the
   // test process, its only writer, is gone. Close-on-exec, so that no child
@@ -142,6 +178,19 @@ TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, i
   const std::string alive = dir_.File("alive.fifo");
   mkfifo(alive.c_str(), 0600);
   alive_fd_ = open(alive.c_str(), O_RDWR | O_CLOEXEC);
+  // And should the program itself never end, a watchdog ends the server when
+  // the test has gone (waking it first, should a test have stopped it), and
+  // removes the session's folder, which the test can no longer do. It starts
+  // before the server, so that no moment is left unwatched; the server's pid
+  // follows in a file. A session that ended as it should has removed its
+  // socket by then: the watchdog then signals nothing, not even a pid the
+  // server no longer owns.
+  const std::string socket = ShellQuote(socket_);
+  const std::string pid_file = ShellQuote(dir_.File("server.pid"));
+  SpawnDetached("cat >/dev/null; if [ -S " + socket + " ]; then [ -s " + pid_file +
+                    " ] && kill -CONT \"$(cat " + pid_file + ")\"; tmux -S " + socket +
+                    " kill-server; fi; exec rm -rf " + ShellQuote(dir_.path()),
+                alive);
   // Status line off, so that the pane is the whole 80x25.
   std::ofstream(dir_.File("tmux.conf")) << "set -g status off\n"
                                         << "set -g history-limit 0\n";
@@ -166,24 +215,15 @@ TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, i
     Tmux({"pipe-pane", "-O", "cat >>" + ShellQuote(dir_.File("output"))});
     std::ofstream(dir_.File("recording")) << "on\n";
   }
-  // And should the program itself never end, a watchdog ends the server when
-  // the test has gone (waking it first, should a test have stopped it), and
-  // removes the session's folder, which the test can no longer do.
-  const int server = ServerPid();
-  if (server > 0) {
-    watchdog_ = SpawnDetached("cat >/dev/null; kill -CONT " + std::to_string(server) +
-                                  "; tmux -S " + ShellQuote(socket_) +
-                                  " kill-server; exec rm -rf " + ShellQuote(dir_.path()),
-                              alive);
-  }
+  std::ofstream(dir_.File("server.pid")) << ServerPid() << "\n";
 }
 
 TmuxSession::~TmuxSession() {
   Tmux({"kill-server"});
   ReportSanitizerFindings();
-  // The watchdog's work is done; it must not signal a pid the server no
-  // longer owns.
-  if (watchdog_ > 0 && kill(watchdog_, SIGKILL) == 0) waitpid(watchdog_, nullptr, 0);
+  // tmux leaves its socket behind; without it the watchdog, which wakes
+  // once the FIFO is closed, only removes the folder.
+  unlink(socket_.c_str());
   if (alive_fd_ >= 0) close(alive_fd_);
 }
 

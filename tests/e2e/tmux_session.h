@@ -32,10 +32,11 @@ struct CommandResult {
 // Runs argv without a shell and returns its exit status and standard output.
 CommandResult RunCommand(const std::vector<std::string>& argv);
 
-// A fresh temporary folder, removed with its contents at destruction.
+// A fresh temporary folder, removed with its contents at destruction, and,
+// unless told otherwise, also when the test process is killed.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(bool removed_if_killed = true);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -122,7 +123,6 @@ class TmuxSession {
   std::string socket_;
   int rows_;
   int alive_fd_ = -1;  // held open for as long as the session may live
-  int watchdog_ = 0;
 };
 
 }  // namespace velquora::e2e

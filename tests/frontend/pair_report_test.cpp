@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+
+#include "common/real.h"
 
 namespace velquora {
 namespace {
@@ -121,6 +124,18 @@ TEST(PairReport, RefusalsNameWhatWasGivenAndWhy) {
   }
   // The longest answer is taken.
   EXPECT_EQ(Report({std::string(255, 'n'), "1/1/1" + std::string(250, ' '), "B", "1/1/1"}).why, "");
+}
+
+// The table of averages is the report's digits of the calculator's average
+// for every sum three percentages can have.
+TEST(PercentDigits, TableOfAveragesIsTheReportsDigits) {
+  for (std::uint32_t sum = 0; sum <= 300; ++sum) {
+    SCOPED_TRACE(sum);
+    const float third = StoreSingle(static_cast<double>(sum) / 3);
+    const float cut = StoreSingle(Floor(100 * static_cast<double>(third)));
+    const float average = StoreSingle(static_cast<double>(cut) / 100);
+    EXPECT_EQ(AverageDigitsOfSum(sum), PercentDigits(average));
+  }
 }
 
 TEST(PercentDigits, AreTheReportsDigitsWithoutTheSignPosition) {

@@ -25,6 +25,17 @@ TEST(NameCodes, EveryCodePointAsTheCodePageHasIt) {
     const std::string codes = converted ? *converted : "";
     std::optional<std::uint8_t> expected = UnicodeToCp437(code_point);
     if (code_point < 0x80) expected = static_cast<std::uint8_t>(code_point);
+    // The check without the codes takes and refuses the same, and tells a
+    // control byte from a glyph that stands for a control code.
+    const Result<NameTraits> traits = CheckNameUtf8(utf8);
+    ASSERT_EQ(traits.ok(), converted.ok()) << std::hex << static_cast<unsigned>(code_point);
+    if (!traits) {
+      ASSERT_EQ(traits.refusal(), converted.refusal());
+    } else {
+      const bool control = *expected < 0x20 || *expected == 0x7F;
+      ASSERT_EQ(traits->raw_controls, control && code_point < 0x80);
+      ASSERT_EQ(traits->control_glyphs, control && code_point >= 0x80);
+    }
     ASSERT_EQ(why.empty(), expected.has_value())
         << std::hex << static_cast<unsigned>(code_point) << ": " << why;
     if (!expected) continue;

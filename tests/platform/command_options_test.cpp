@@ -15,12 +15,12 @@ namespace {
 using Words = std::vector<std::string_view>;
 
 enum : int { kAll, kAlso, kColor, kDays, kHelp };
-constexpr OptionSpec kTable[] = {
-    {.id = kAll, .name = "all", .letter = 'a'},
-    {.id = kAlso, .name = "also"},
-    {.id = kColor, .name = "color", .letter = 'c', .value = OptionValue::kRequired},
-    {.id = kDays, .name = "days", .letter = 'd', .value = OptionValue::kRequired},
-    {.id = kHelp, .name = "help", .letter = 'h', .answers = true},
+constexpr OptionEntry kTable[] = {
+    {.name = "all", .id = kAll, .letter = 'a'},
+    {.name = "also", .id = kAlso},
+    {.name = "color", .id = kColor, .letter = 'c', .value = OptionValue::kRequired},
+    {.name = "days", .id = kDays, .letter = 'd', .value = OptionValue::kRequired},
+    {.name = "help", .id = kHelp, .letter = 'h', .answers = true},
 };
 
 // The options read as "id=value" (or "id"), then the operands.
@@ -88,7 +88,7 @@ TEST(ReadOptions, UsageErrorsInGetoptsWords) {
     EXPECT_EQ(read.refusal(), (Refusal{c.error, 2}));
   }
   // "--=x" names no option even when the table holds only one.
-  constexpr OptionSpec kOne[] = {{.id = 0, .name = "json"}};
+  constexpr OptionEntry kOne[] = {{.name = "json", .id = 0}};
   const Result<OptionWords> one = ReadOptions(Words{"--=x"}, kOne);
   ASSERT_FALSE(one.ok());
   EXPECT_EQ(one.refusal().text, "unrecognized option '--=x'");
