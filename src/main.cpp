@@ -82,14 +82,6 @@ int EndWithInternalError(Devices& devices, const std::exception& failure) {
   return velquora::kExitInternal;
 }
 
-// The program dies of the signal that ended it, so that its parent sees
-// that signal.
-[[noreturn]] void DieOf(int signal) {
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-  std::_Exit(128 + signal);  // not reached: the signals that end the program kill
-}
-
 int RunDialog() {
   velquora::Result<Devices> opened = OpenDevices();
   if (!opened) return velquora::ReportRefusal(opened.refusal());
@@ -106,7 +98,8 @@ int RunDialog() {
   if (!exit.note.empty()) WriteLine(exit.note);
   const int stop_signal = FinishPrinter(*devices.printer);
   if (exit.signal == 0) exit.signal = stop_signal;
-  if (exit.signal != 0) DieOf(exit.signal);
+  // Dies of the signal that ended it, so that the parent sees that signal.
+  if (exit.signal != 0) velquora::DieOfSignal(exit.signal);
   return exit.status;
 }
 
