@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -113,7 +114,7 @@ std::vector<std::string> HonouredKeyCapabilities() {
 std::optional<std::string> EntryString(const std::string& name) {
   const char* value = tigetstr(name.c_str());
   // Absent or cancelled is a null pointer, not a string capability -1.
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::nullopt;
+  if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return std::nullopt;
   return std::string(value);
 }
 
