@@ -16,6 +16,7 @@
 #include "common/driver_state.h"
 #include "compat/cycles.h"
 #include "dates/date_parser.h"
+#include "dates/date_reasons.h"
 #include "dates/day_number.h"
 #include "fuzz_check.h"
 
@@ -115,6 +116,23 @@ void CheckAcceptedFields(const DriverState& s) {
   FUZZ_CHECK(s.DateYear == year, Describe(s));
 }
 
+// An ISO date that is read is a real day of the counted years, and counts
+// as the civil-date formula says.
+void CheckIsoDate(const std::string& cleaned) {
+  const Result<DateNumbers> iso = ReadIsoDate(cleaned);
+  if (!iso) return;
+  const auto year = static_cast<std::int64_t>(iso->year);
+  const auto month = static_cast<std::int64_t>(iso->month);
+  const auto day = static_cast<std::int64_t>(iso->day);
+  FUZZ_CHECK(year >= 1753 && year <= 47686, cleaned);
+  const std::int64_t next_month =
+      month == 12 ? ExpectedDayNumber(year + 1, 1, 1) : ExpectedDayNumber(year, month + 1, 1);
+  FUZZ_CHECK(day >= 1 && ExpectedDayNumber(year, month, day) < next_month, cleaned);
+  const Result<float> counted = DayNumberOf(*iso);
+  FUZZ_CHECK(counted && *counted == static_cast<float>(ExpectedDayNumber(year, month, day)),
+             cleaned);
+}
+
 // Checks, splits and counts one typed date; returns its day count (0 when it
 // is rejected or its year cannot be counted).
 float CountTypedDate(std::string_view typed) {
@@ -130,6 +148,9 @@ float CountTypedDate(std::string_view typed) {
   const Result<DateNumbers> read = ReadTypedDate(typed);
   FUZZ_CHECK(read.ok() == accepted, Describe(s));
   FUZZ_CHECK(!read || *read == (DateNumbers{s.DateMonth, s.DateDay, s.DateYear}), Describe(s));
+  // The scripting commands say why exactly when the checker refuses.
+  FUZZ_CHECK(WhyCheckerRefuses(cleaned).empty() == accepted, Describe(s));
+  if (LooksLikeIsoDate(cleaned)) CheckIsoDate(cleaned);
   if (!accepted) {
     CheckRejected(s, kBadDateMessage);
     return 0;

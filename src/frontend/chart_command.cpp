@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dates/day_number.h"
+#include "frontend/cycle_days.h"
 #include "frontend/date_entry.h"
 #include "frontend/line_editor.h"
 #include "frontend/script_text.h"
@@ -18,14 +19,29 @@ Result<std::int64_t> CountTyped(std::string_view what, std::string_view typed) {
   if (typed.size() > LineEditor::kMaxLength) {
     return NamedRefusal(what, typed, TooLongForAnAnswer(typed.size()));
   }
-  const Result<CountedDate> date = EnterDate(typed);
+  const Result<ScriptDate> date = ReadScriptDate(typed);
   if (!date) return NamedRefusal(what, typed, date.refusal().text);
-  return static_cast<std::int64_t>(date->day_number);
+  return static_cast<std::int64_t>(date->counted.day_number);
 }
 
 std::string TypedToday(const CalendarDate& today) {
   return std::to_string(today.month) + "/" + std::to_string(today.day) + "/" +
          std::to_string(today.year);
+}
+
+// The first of `days` days: the date given, or today; refused when the days
+// would run past the calendar's last.
+Result<std::int64_t> FirstDay(std::optional<std::string_view> from, int days,
+                              const CalendarDate& today) {
+  const std::string typed_first = from ? std::string(*from) : TypedToday(today);
+  const Result<std::int64_t> first_day =
+      CountTyped(from ? "--from date" : "today's date", typed_first);
+  if (!first_day) return first_day.refusal();
+  if (*first_day + days - 1 > kLastCountedDay) {
+    return Refusal{std::to_string(days) + " days from " + ChartDate(*first_day) + " run past " +
+                   ChartDate(kLastCountedDay) + ", the latest day this system counts"};
+  }
+  return *first_day;
 }
 
 }  // namespace
@@ -41,18 +57,24 @@ Result<ChartPlan> PlanChart(const ChartCommand& command, const CalendarDate& tod
     if (!birth) return birth.refusal();
     people.push_back({std::move(*name), *birth});
   }
-  const std::string typed_first = command.from ? std::string(*command.from) : TypedToday(today);
-  const Result<std::int64_t> first_day =
-      CountTyped(command.from ? "--from date" : "today's date", typed_first);
+  const Result<std::int64_t> first_day = FirstDay(command.from, command.days, today);
   if (!first_day) return first_day.refusal();
-  if (*first_day + command.days - 1 > kLastCountedDay) {
-    return Refusal{std::to_string(command.days) + " days from " + ChartDate(*first_day) +
-                   " run past " + ChartDate(kLastCountedDay) +
-                   ", the latest day this system counts"};
-  }
   const std::int64_t last_day = *first_day + std::max(command.days, 1) - 1;
   return ChartPlan{CycleChart(std::move(people), *first_day, command.width, last_day), *first_day,
                    command.days};
+}
+
+Result<CyclesPlan> PlanCycles(const CyclesCommand& command, const CalendarDate& today) {
+  if (Result<std::string> name = TakeName(1, command.name); !name) return name.refusal();
+  const Result<std::int64_t> birth = CountTyped("date of birth", command.date);
+  if (!birth) return birth.refusal();
+  const Result<std::int64_t> first_day = FirstDay(command.from, command.days, today);
+  if (!first_day) return first_day.refusal();
+  if (*first_day < *birth) {
+    return Refusal{"the first day, " + IsoDate(*first_day) + ", is before the date of birth, " +
+                   IsoDate(*birth) + ": the cycles start on the day of birth"};
+  }
+  return CyclesPlan{*birth, *first_day, command.days};
 }
 
 }  // namespace velquora

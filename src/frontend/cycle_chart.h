@@ -49,6 +49,11 @@ class CycleChart {
   // The cell of a cycle value from -1 to 1: the nearest, halves upward.
   int CellOf(double value) const;
 
+  const std::vector<ChartPerson>& people() const { return people_; }
+  // For two people: "Compatibility: physical 91%, ..., average 71%",
+  // wrapped to the width.
+  std::vector<std::string> CompatibilityLines() const;
+
  private:
   // The cells of one cycle for each remainder of days alive on division by
   // its length, from -(length - 1) to length - 1 (negative before birth).
@@ -63,7 +68,6 @@ class CycleChart {
   std::size_t WriteRow(char* row, const CalendarDate& date, const int* remainders) const;
 
   std::vector<std::string> PersonLines() const;
-  std::vector<std::string> CompatibilityLines() const;
   std::string AxisLabels() const;
   std::string AxisMarkers() const;
 

@@ -20,4 +20,14 @@ struct CountedDate {
 // cannot count.
 Result<CountedDate> EnterDate(std::string_view typed);
 
+// A date given to a scripting command: its item taken as the dialog's
+// prompt takes it (quotes, a comma refused), then read as the dialog reads
+// it or, failing that, as an ISO date (YYYY-MM-DD). A refusal says what is
+// wrong ("there is no month 13") where the dialog would only ask again.
+struct ScriptDate {
+  CountedDate counted;
+  std::string_view item;  // what the dialog would keep, blanks aside; points into the text given
+};
+Result<ScriptDate> ReadScriptDate(std::string_view given);
+
 }  // namespace velquora

@@ -9,10 +9,6 @@
 namespace velquora {
 namespace {
 
-bool IsLeadingBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n';
-}
-
 // The echo of the line being edited. It remembers where the line starts (as
 // a row counted across scrolls, so the start stays right when the echo
 // scrolls the window) and what it has drawn, so that each edit redraws only
@@ -81,30 +77,7 @@ class Echo {
   std::size_t drawn_ = 0;  // cells drawn so far, blanked leftovers included
 };
 
-// After the opening quote: the text up to the closing quote or the end.
-std::optional<std::string> TakeQuotedItem(std::string_view rest) {
-  std::size_t close = rest.find('"');
-  if (close == std::string_view::npos) return std::string(rest);
-  std::size_t after = close + 1;
-  while (after < rest.size() && IsLeadingBlank(rest[after]))
-    ++after;
-  if (after != rest.size()) return std::nullopt;
-  return std::string(rest.substr(0, close));
-}
-
 }  // namespace
-
-std::optional<std::string> TakeInputItem(std::string_view line) {
-  std::size_t start = 0;
-  while (start < line.size() && IsLeadingBlank(line[start]))
-    ++start;
-  std::string_view rest = line.substr(start);
-  if (!rest.empty() && rest.front() == '"') return TakeQuotedItem(rest.substr(1));
-  std::size_t comma = rest.find(',');
-  if (comma != std::string_view::npos) return std::nullopt;
-  std::size_t end = rest.find_last_not_of(' ');
-  return std::string(rest.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
 
 std::string Keyboard::PromptedInput(std::string_view prompt) {
   for (;;) {

@@ -7,16 +7,11 @@
 #include <string_view>
 
 #include "frontend/console.h"
+#include "frontend/input_item.h"
 #include "frontend/key_source.h"
 #include "frontend/keys.h"
 
 namespace velquora {
-
-// The one item of an answer line: leading blanks skipped, then either a
-// quoted text (up to the closing quote or the end of the line) or the text
-// up to a comma with trailing blanks removed. nullopt when more follows the
-// item (a comma, or anything after a closing quote): the answer is refused.
-std::optional<std::string> TakeInputItem(std::string_view line);
 
 class Keyboard {
  public:

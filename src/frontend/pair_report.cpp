@@ -165,10 +165,15 @@ MaybeRefusal PairReport::EnterBirthDate(int person, std::string_view typed) {
     return NamedRefusal("date of birth " + std::to_string(person + 1), typed, why);
   };
   if (typed.size() > LineEditor::kMaxLength) return refuse(TooLongForAnAnswer(typed.size()));
-  const Result<CountedDate> date = EnterDate(typed);
+  const Result<ScriptDate> date = ReadScriptDate(typed);
   if (!date) return refuse(date.refusal().text);
-  dates_[person] = {typed, date->numbers.month, date->numbers.day, WorkingYear(date->numbers.year),
-                    date->day_number};
+  const CountedDate& counted = date->counted;
+  dates_[person] = {typed,
+                    date->item,
+                    counted.numbers.month,
+                    counted.numbers.day,
+                    WorkingYear(counted.numbers.year),
+                    counted.day_number};
   return std::nullopt;
 }
 
@@ -176,8 +181,8 @@ std::string PairReport::PrinterText() const {
   // The codes of names that were checked when they were taken.
   const std::string name1 = CodesOf(names_[0].given);
   const std::string name2 = CodesOf(names_[1].given);
-  const std::string birth_date1 = RemoveBlanks(dates_[0].typed);
-  const std::string birth_date2 = RemoveBlanks(dates_[1].typed);
+  const std::string birth_date1 = RemoveBlanks(dates_[0].item);
+  const std::string birth_date2 = RemoveBlanks(dates_[1].item);
   return ShownTextOfPass({name1, name2, birth_date1, birth_date2, result_.cycles[0].percent,
                           result_.cycles[1].percent, result_.cycles[2].percent, result_.average});
 }
@@ -253,6 +258,20 @@ void PairReport::AppendTabSeparated(std::string& out) const {
   figures += '\t';
   AppendAverageDigits(figures, result_);
   out += figures;
+}
+
+void PairReport::AppendCsv(std::string& out) const {
+  for (int person = 0; person < 2; ++person) {
+    std::string shown;
+    AppendShownName(shown, person);
+    AppendCsvField(out, shown);
+    out += ',';
+  }
+  for (const CycleResult& cycle : result_.cycles) {
+    AppendPercentDigits(out, cycle.percent);
+    out += ',';
+  }
+  AppendAverageDigits(out, result_);
 }
 
 }  // namespace velquora

@@ -23,6 +23,7 @@ struct PairInput {
 // What was read from one typed birth date.
 struct DateFacts {
   std::string_view typed;
+  std::string_view item;  // the date the dialog would keep: quotes and surrounding blanks gone
   float month = 0;
   float day = 0;
   float year = 0;  // the year counted, 1943 for a typed 43
@@ -45,6 +46,8 @@ class PairReport {
   // Names, the three percentages and the average, divided by tabs, without
   // a line end.
   void AppendTabSeparated(std::string& out) const;
+  // The same as a CSV record (RFC 4180): the names quoted where they must be.
+  void AppendCsv(std::string& out) const;
 
  private:
   // A name as given, and what keeps it from being written out as given.

@@ -41,15 +41,23 @@ Result<Parsed<CompareCommand>> ParseCompare(const OptionWords& words) {
   if (words.answer == kOptionHelp) return parsed.help = true, parsed;
   CompareCommand& command = parsed.command;
   for (const OptionUse& option : words.options) {
-    (option.id == kOptionJson ? command.json : command.batch) = true;
+    switch (option.id) {
+      case kOptionJson: command.json = true; break;
+      case kOptionBatch: command.batch = true; break;
+      case kOptionCsv: command.csv = true; break;
+      default: command.header = true; break;
+    }
   }
   command.operands = words.operands;
-  const std::size_t expected = command.batch ? 0 : 4;
-  if (command.operands.size() > expected) {
-    return Usage("unexpected argument '" + ShownWord(command.operands[expected]) + "'" +
-                 (command.batch ? " (--batch reads the pairs from standard input)" : ""));
+  if (command.batch) return parsed;  // the files to read
+  if (command.csv || command.header) {
+    return Usage(std::string("option '--") + (command.csv ? "csv" : "header") +
+                 "' goes with '--batch'");
   }
-  if (command.operands.size() < expected) {
+  if (command.operands.size() > 4) {
+    return Usage("unexpected argument '" + ShownWord(command.operands[4]) + "'");
+  }
+  if (command.operands.size() < 4) {
     return Usage("expected NAME1 DATE1 NAME2 DATE2, got " +
                  std::to_string(command.operands.size()) + " argument(s)");
   }
@@ -64,6 +72,8 @@ Result<Parsed<ChartCommand>> ParseChart(const OptionWords& words) {
     MaybeRefusal refused;
     if (option.id == kOptionFrom) {
       command.from = option.value;
+    } else if (option.id == kOptionSvg) {
+      command.svg = true;
     } else if (option.id == kOptionDays) {
       refused = TakeNumber("days", option.value, 1, kMaxDays, command.days);
     } else {
@@ -79,6 +89,35 @@ Result<Parsed<ChartCommand>> ParseChart(const OptionWords& words) {
     return Usage("expected NAME DATE or NAME1 DATE1 NAME2 DATE2, got " + std::to_string(count) +
                  " argument(s)");
   }
+  return parsed;
+}
+
+Result<Parsed<CyclesCommand>> ParseCycles(const OptionWords& words) {
+  Parsed<CyclesCommand> parsed;
+  if (words.answer == kOptionHelp) return parsed.help = true, parsed;
+  CyclesCommand& command = parsed.command;
+  for (const OptionUse& option : words.options) {
+    if (option.id == kOptionFrom) {
+      command.from = option.value;
+    } else if (option.id == kOptionDays) {
+      if (MaybeRefusal refused = TakeNumber("days", option.value, 1, kMaxDays, command.days))
+        return *refused;
+    } else {
+      const CyclesFormat format =
+          option.id == kOptionJson ? CyclesFormat::kJsonLines : CyclesFormat::kCsv;
+      if (command.format != CyclesFormat::kTabSeparated && command.format != format) {
+        return Usage("options '--json' and '--csv' exclude each other");
+      }
+      command.format = format;
+    }
+  }
+  const std::vector<std::string_view>& operands = words.operands;
+  if (operands.size() > 2) return Usage("unexpected argument '" + ShownWord(operands[2]) + "'");
+  if (operands.size() < 2) {
+    return Usage("expected NAME DATE, got " + std::to_string(operands.size()) + " argument(s)");
+  }
+  command.name = operands[0];
+  command.date = operands[1];
   return parsed;
 }
 

@@ -50,4 +50,8 @@ bool SpellsTheSame(std::string_view utf8, std::string_view codes);
 // A JSON string of UTF-8 text, quotes included, escaped as JSON requires.
 void AppendJsonString(std::string& out, std::string_view utf8);
 
+// A CSV field (RFC 4180): as it stands, or in double quotes, each quote in
+// it doubled, when it holds a comma, a quote or a line end.
+void AppendCsvField(std::string& out, std::string_view text);
+
 }  // namespace velquora

@@ -1,5 +1,6 @@
 #include "platform/batch_input.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -31,7 +32,7 @@ constexpr std::size_t kWorkerStack = std::size_t{256} * 1024;
 
 enum class ReadStatus { kMore, kEnd, kFailed };
 
-// Standard input cut into chunks of whole lines, each ended by a line feed.
+// An input cut into chunks of whole lines, each ended by a line feed.
 // Each read fills a buffer of its own, which goes to a worker as it is once
 // its unfinished last line has been carried over to the next. A line too
 // long to be a pair is cut to one byte more than a batch line may have, so
@@ -39,21 +40,23 @@ enum class ReadStatus { kMore, kEnd, kFailed };
 // dropped as it arrives.
 class ChunkReader {
  public:
+  explicit ChunkReader(int fd) : fd_(fd) {}
   // One read; `chunk` gets the whole lines it completed (perhaps none). At
   // the end of the input, a last line without its line feed gets one.
   ReadStatus Read(std::string& chunk);
   // Whether a read would return at once.
-  static bool Ready();
+  bool Ready() const;
 
  private:
   void DropCutRest(std::string& buffer, std::size_t from);
 
+  int fd_;
   std::string carried_;  // the start of a line the next read goes on with
   bool cutting_ = false;
 };
 
-bool ChunkReader::Ready() {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
+bool ChunkReader::Ready() const {
+  pollfd input{fd_, POLLIN, 0};
   return poll(&input, 1, 0) != 0;
 }
 
@@ -65,7 +68,7 @@ ReadStatus ChunkReader::Read(std::string& chunk) {
   carried_.clear();
   const std::size_t kept = buffer.size();
   buffer.resize(kept + kReadPiece);
-  const ssize_t got = ReadSome(STDIN_FILENO, buffer.data() + kept, kReadPiece);
+  const ssize_t got = ReadSome(fd_, buffer.data() + kept, kReadPiece);
   buffer.resize(kept + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
   if (got < 0) return ReadStatus::kFailed;
   if (got == 0) {
@@ -109,13 +112,14 @@ struct ChunkResult {
 // taken. Kept for the whole run, so that nothing is set up per chunk.
 class Worker {
  public:
-  explicit Worker(BatchFormat format) : comparer_(format), thread_([this] { Serve(); }) {}
+  Worker(BatchFormat format, bool csv_input)
+      : comparer_(format, csv_input), thread_([this] { Serve(); }) {}
   ~Worker();
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // The chunk's lines follow line `lines_before` of the input.
-  void Start(std::string chunk, std::size_t lines_before);
+  // The chunk's lines follow line `lines_before` of the input `source`.
+  void Start(std::string chunk, std::size_t lines_before, std::string_view source);
   // Waits for the chunk's result.
   ChunkResult Take();
   std::size_t skipped() const { return comparer_.skipped(); }
@@ -142,11 +146,11 @@ Worker::~Worker() {
   thread_.join();
 }
 
-void Worker::Start(std::string chunk, std::size_t lines_before) {
+void Worker::Start(std::string chunk, std::size_t lines_before, std::string_view source) {
   {
     std::lock_guard lock(mutex_);
     chunk_ = std::move(chunk);
-    comparer_.ContinueAfter(lines_before);
+    comparer_.ContinueAfter(lines_before, source);
     result_ = {};
     working_ = true;
   }
@@ -180,8 +184,14 @@ void Worker::Serve() {
 // be made) the reading thread compares each chunk itself.
 class BatchPipeline {
  public:
-  explicit BatchPipeline(BatchFormat format);
+  explicit BatchPipeline(const BatchRequest& request);
+  // The chunks submitted next come from `source` (see BatchCompare), from
+  // its first line on.
+  void BeginSource(std::string_view source);
   void Submit(std::string chunk);
+  // A line on standard error after every result before it; the run then
+  // ends with status 1.
+  void Report(std::string_view why);
   void WriteAll();
   // Whether standard output has failed: nothing more is worth reading.
   bool failed() const { return output_.failed(); }
@@ -195,7 +205,10 @@ class BatchPipeline {
   std::vector<std::unique_ptr<Worker>> workers_;
   std::size_t submitted_ = 0;
   std::size_t written_ = 0;
-  std::size_t lines_ = 0;
+  std::size_t lines_ = 0;  // of the current source, submitted so far
+  std::string_view source_;
+  bool header_pending_ = false;  // the input's first line is still to come
+  bool reported_ = false;
   ScriptOutput output_;
 };
 
@@ -220,21 +233,36 @@ void UseSmallStacks() {
   pthread_attr_destroy(&small);
 }
 
-BatchPipeline::BatchPipeline(BatchFormat format) : own_comparer_(format) {
+BatchPipeline::BatchPipeline(const BatchRequest& request)
+    : own_comparer_(request.format, request.csv_input), header_pending_(request.header) {
+  if (request.header) output_.text() = BatchHeader(request.format);
   // One processor gains nothing from a thread.
   const unsigned count = std::clamp(UsableProcessors(), 1u, kMostWorkers);
   if (count < 2) return;
   UseSmallStacks();
   for (unsigned k = 0; k < count; ++k) {
     try {
-      workers_.push_back(std::make_unique<Worker>(format));
+      workers_.push_back(std::make_unique<Worker>(request.format, request.csv_input));
     } catch (const std::system_error&) {
       break;  // a resource limit: go on with the workers made so far
     }
   }
 }
 
+void BatchPipeline::BeginSource(std::string_view source) {
+  source_ = source;
+  lines_ = 0;
+  own_comparer_.ContinueAfter(0, source);
+}
+
 void BatchPipeline::Submit(std::string chunk) {
+  if (header_pending_) {
+    // The header names the input's columns; it is passed over, unread.
+    header_pending_ = false;
+    chunk.erase(0, chunk.find('\n') + 1);
+    ++lines_;
+    own_comparer_.ContinueAfter(lines_, source_);
+  }
   if (workers_.empty()) {
     // One comparer numbers every line itself.
     ChunkResult result;
@@ -244,8 +272,17 @@ void BatchPipeline::Submit(std::string chunk) {
   }
   const std::size_t lines = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
   if (submitted_ - written_ == workers_.size()) WriteOldest();
-  workers_[submitted_++ % workers_.size()]->Start(std::move(chunk), lines_);
+  workers_[submitted_++ % workers_.size()]->Start(std::move(chunk), lines_, source_);
   lines_ += lines;
+}
+
+void BatchPipeline::Report(std::string_view why) {
+  WriteAll();
+  reported_ = true;
+  std::string line = "velquora: ";
+  line += why;
+  line += '\n';
+  if (!output_.failed()) output_.Errors(line);
 }
 
 void BatchPipeline::WriteOldest() {
@@ -271,27 +308,53 @@ int BatchPipeline::Finish() {
   std::size_t skipped = own_comparer_.skipped();
   for (const auto& worker : workers_)
     skipped += worker->skipped();
-  return output_.Finish(skipped > 0 ? kExitRefused : kExitOk);
+  return output_.Finish(skipped > 0 || reported_ ? kExitRefused : kExitOk);
 }
 
-}  // namespace
-
-int RunBatchCompare(BatchFormat format) {
-  BatchPipeline pipeline(format);
-  ChunkReader reader;
+// One input read to its end (or until standard output fails) into the
+// pipeline; `name` says which in a read error.
+void ReadSource(BatchPipeline& pipeline, int fd, std::string_view name) {
+  ChunkReader reader(fd);
   std::string chunk;
   for (;;) {
     // Before waiting for more input, what is done goes out: a pair typed or
     // piped in slowly gets its answer at once.
-    if (!ChunkReader::Ready()) pipeline.WriteAll();
+    if (!reader.Ready()) pipeline.WriteAll();
     const ReadStatus status = reader.Read(chunk);
     if (!chunk.empty()) pipeline.Submit(std::move(chunk));
-    if (status == ReadStatus::kEnd || pipeline.failed()) break;
+    if (status == ReadStatus::kEnd || pipeline.failed()) return;
     if (status == ReadStatus::kFailed) {
       const int error = errno;
-      pipeline.Finish();
-      return Refused(std::string("cannot read standard input: ") + ErrorText(error));
+      pipeline.Report("cannot read " + std::string(name) + ": " + ErrorText(error));
+      return;
     }
+  }
+}
+
+}  // namespace
+
+int RunBatchCompare(const BatchRequest& request) {
+  BatchPipeline pipeline(request);
+  static constexpr std::string_view kStandardInput = "-";
+  const std::vector<std::string_view> files =
+      request.files.empty() ? std::vector<std::string_view>{kStandardInput} : request.files;
+  for (const std::string_view file : files) {
+    if (pipeline.failed()) break;
+    if (file == kStandardInput) {
+      pipeline.BeginSource({});
+      ReadSource(pipeline, STDIN_FILENO, "standard input");
+      continue;
+    }
+    // A file that cannot be read is said and passed over, as cat does.
+    const int fd = open(std::string(file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      pipeline.Report(std::string(file) + ": " + ErrorText(error));
+      continue;
+    }
+    pipeline.BeginSource(file);
+    ReadSource(pipeline, fd, file);
+    close(fd);
   }
   return pipeline.Finish();
 }

@@ -55,11 +55,13 @@ TEST(MessagesE2eTest, RefusalsShowHostileTextEscaped) {
       {"compare, OSC title in a date",
        {"compare", "Ann", "\x1b]2;X\x1b\\", "Bob", "1/1/1960"},
        {},
-       "velquora: date of birth 1 '\\033]2;X\\033\\': * * * BAD DATE INPUT * * *\n"},
+       "velquora: date of birth 1 '\\033]2;X\\033\\': '\\033' is neither a digit nor a date "
+       "separator (/ or -)\n"},
       {"compare, raw control bytes in a date",
        {"compare", "Ann", "1/1/1950", "Bob", "1/1/19\x01\x08\r"},
        {},
-       "velquora: date of birth 2 '1/1/19\\001\\b\\r': * * * BAD DATE INPUT * * *\n"},
+       "velquora: date of birth 2 '1/1/19\\001\\b\\r': '\\001' is neither a digit nor a date "
+       "separator (/ or -)\n"},
       {"compare, DEL and invalid UTF-8 in a name",
        {"compare", "\xff\x7f", "1/1/1950", "Bob", "1/1/1960"},
        {},
@@ -76,18 +78,22 @@ TEST(MessagesE2eTest, RefusalsShowHostileTextEscaped) {
       {"chart, --from with a colour",
        {"chart", "--from", "\x1b[31m", "Ann", "1/1/1950"},
        {},
-       "velquora: --from date '\\033[31m': * * * BAD DATE INPUT * * *\n"},
+       "velquora: --from date '\\033[31m': '\\033' is neither a digit nor a date separator (/ or "
+       "-)\n"},
       {"batch, a clear screen in a date",
        {"compare", "--batch"},
        "A\t\x1b[2J\tB\t1/1/1960\n",
-       "velquora: line 1: date of birth 1 '\\033[2J': * * * BAD DATE INPUT * * *\n"},
+       "velquora: line 1: date of birth 1 '\\033[2J': too short for a date: 4 characters, at least "
+       "5 (mm/dd/yy)\n"},
       {"batch, DEL, an invalid byte, an arrow and a bell",
        {"compare", "--batch"},
        "A\t1/1/1950\tB\t1/1/\x7f\n\xff\t1/1/1950\tB\t1/1/1960\n"
        "\xe2\x86\x90]2;X\t1/1/50\tB\t\a\n"sv,
-       "velquora: line 1: date of birth 2 '1/1/\\x7f': * * * BAD DATE INPUT * * *\n"
+       "velquora: line 1: date of birth 2 '1/1/\\x7f': '\\x7f' is neither a digit nor a date "
+       "separator (/ or -)\n"
        "velquora: line 2: name 1 '\\xff': not valid UTF-8\n"
-       "velquora: line 3: date of birth 2 '\\a': * * * BAD DATE INPUT * * *\n"},
+       "velquora: line 3: date of birth 2 '\\a': too short for a date: 1 character, at least 5 "
+       "(mm/dd/yy)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

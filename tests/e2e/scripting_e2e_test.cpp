@@ -142,6 +142,8 @@ TEST_F(DialogTest, CompareTextAndJsonAreTheDialogsReport) {
        "da, \"Q\"",
        "12/31/47686"},
       {"", "7/4/1776", "Cy", "09-15-00"},
+      // One item each, as the prompt takes it: a quoted date, blanks around it.
+      {"Di", "\"9/15/43\"", "Ed", "  \" 12/31/1999  "},
   };
   Start();
   std::size_t printed_before = 0;
@@ -186,15 +188,34 @@ TEST_F(DialogTest, CompareTextAndJsonAreTheDialogsReport) {
   }
 }
 
+// Every date the dialog asks for again is refused by compare, which says
+// why: the calendar's own words for a year it cannot count, and the rule the
+// checker applied where the dialog only says BAD DATE INPUT.
 TEST_F(DialogTest, EveryDateTheDialogRefusesIsCompareError) {
-  const std::string refused[] = {"13/1/50",  "0/1/50",  "1/32/50",   "9.15.43",   "9/15",
-                                 "abcde",    "/9/15",   "9//15",     "1/1/-5",    "9/15/43/1",
-                                 "1/1/1700", "1/1/100", "1/1/50000", "12/31/1752"};
+  const std::string too_early = "The year 1753 is the earliest this system works.";
+  const struct {
+    std::string date, why;
+  } refused[] = {
+      {"13/1/50", "there is no month 13"},
+      {"0/1/50", "there is no month 0"},
+      {"1/32/50", "there is no day 32"},
+      {"9.15.43", "'.' is neither a digit nor a date separator (/ or -)"},
+      {"9/15", "too short for a date: 4 characters, at least 5 (mm/dd/yy)"},
+      {"abcde", "'a' is neither a digit nor a date separator (/ or -)"},
+      {"/9/15", "the month is missing"},
+      {"9//15", "the day is missing"},
+      {"1/1/-5", "a date has 3 fields (month/day/year), this one has 4"},
+      {"9/15/43/1", "a date has 3 fields (month/day/year), this one has 4"},
+      {"1/1/1700", too_early},
+      {"1/1/100", too_early},
+      {"1/1/50000", "The year 47686 is the latest this system works."},
+      {"12/31/1752", too_early},
+  };
   const std::string prompt = "Date of birth, person number 1?";
   Start();
   tty().TypeLine("Ann");
   tty().TypeLine("Bob");
-  for (const std::string& date : refused) {
+  for (const auto& [date, why] : refused) {
     SCOPED_TRACE(date);
     AnswerPrompt(tty(), prompt, date);
     // The typed row, an empty row, the dialog's reason, the prompt again.
@@ -208,13 +229,14 @@ TEST_F(DialogTest, EveryDateTheDialogRefusesIsCompareError) {
       }
       return false;
     }));
+    EXPECT_EQ(shown, why.starts_with("The year") ? why : "* * * BAD DATE INPUT * * *");
     for (int person : {1, 2}) {
       const Outcome run = person == 1 ? RunBinary({"compare", "Ann", date, "Bob", "1/1/50"})
                                       : RunBinary({"compare", "Ann", "1/1/50", "Bob", date});
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err, "velquora: date of birth " + std::to_string(person) + " '" + date +
-                             "': " + shown + "\n");
+                             "': " + why + "\n");
     }
   }
 }
@@ -242,7 +264,7 @@ TEST(BatchE2eTest, GoodBadAndEmptyLines) {
             "Zo\xc3\xab\tJos\xc3\xa9\t13\t78\t57\t49.33\n"
             "A\tB\t91\t92\t93\t92\n");
   const std::string errors =
-      "velquora: line 3: date of birth 1 '13/1/50': * * * BAD DATE INPUT * * *\n"
+      "velquora: line 3: date of birth 1 '13/1/50': there is no month 13\n"
       "velquora: line 5: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n";
   EXPECT_EQ(tsv.err, errors);
 

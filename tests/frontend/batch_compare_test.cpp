@@ -28,7 +28,7 @@ TEST(BatchCompare, GoodBadAndEmptyLines) {
     batch.Lines(input, out, errors);
     EXPECT_EQ(errors,
               "velquora: line 4: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n"
-              "velquora: line 6: date of birth 1 '13/1/50': * * * BAD DATE INPUT * * *\n"
+              "velquora: line 6: date of birth 1 '13/1/50': there is no month 13\n"
               "velquora: line 7: 5 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
               "DATE2\n"
               "velquora: line 8: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
@@ -79,6 +79,48 @@ TEST(BatchCompare, NumbersLinesAcrossChunksAndSkipsOverlongOnes) {
   batch.Line("A\t1/1/50\tB\t1/1/1700", out, errors);
   EXPECT_NE(errors.find("velquora: line 1001: date of birth 2"), std::string::npos);
   EXPECT_EQ(batch.skipped(), 3u);
+}
+
+// CSV records as RFC 4180 writes them, one a line; comments pass over in
+// either form; errors name the file and its line.
+TEST(BatchCompare, CsvRecordsCommentsAndTheFileInErrors) {
+  struct Case {
+    std::string line;
+    std::string out;  // CSV out
+    std::string error;
+  };
+  const std::string fields4 = ", expected 4 divided by commas: NAME1, DATE1, NAME2, DATE2";
+  const Case cases[] = {
+      {"Ann,9/15/43,Bob,12/31/1999", "Ann,Bob,91,35,87,71\n", ""},
+      {"\"Doe, Jo\",\"9/15/43\",\"Say \"\"hi\"\"\",1999-12-31\r",
+       "\"Doe, Jo\",\"Say \"\"hi\"\"\",91,35,87,71\n", ""},
+      {"\"\",\"9/15/43\",,9/15/43", ",,100,100,100,100\n", ""},
+      {"# Ann,9/15/43,Bob,12/31/1999", "", ""},
+      {"", "", ""},
+      {"Ann,9/15/43,Bob", "", "3 fields" + fields4},
+      {"Ann,9/15/43,Bob,1/1/50,", "", "5 fields" + fields4},
+      {"Ann,\"9/15/43,Bob,1/1/50", "", "field 2: a quoted field does not end on its line"},
+      {"\"Ann\"x,9/15/43,Bob,1/1/50", "", "field 1: text after its closing quote"},
+      {"Ann,9/15/43,Bob,\"9/15,43\"", "",
+       "date of birth 2 '9/15,43': a comma divides it into two answers, where one is asked for"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    BatchCompare batch(BatchFormat::kCsv, /*csv_input=*/true);
+    batch.ContinueAfter(6, "pairs.csv");
+    std::string out, errors;
+    batch.Lines(c.line + "\n", out, errors);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(errors, c.error.empty() ? "" : "velquora: pairs.csv:7: " + c.error + "\n");
+  }
+  BatchCompare tabs(BatchFormat::kTabSeparated);
+  std::string out, errors;
+  tabs.Lines("# NAME1\tDATE1\tNAME2\tDATE2\nAnn\t9/15/43\tBob\t12/31/1999\n", out, errors);
+  EXPECT_EQ(out, "Ann\tBob\t91\t35\t87\t71\n");
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(BatchHeader(BatchFormat::kTabSeparated),
+            "name1\tname2\tphysical\temotional\tintellectual\taverage\n");
+  EXPECT_EQ(BatchHeader(BatchFormat::kJsonLines), "");
 }
 
 }  // namespace

@@ -53,5 +53,43 @@ TEST(EnterDate, AcceptsWhatTheCheckerAndCalendarTakeAndSaysWhyNot) {
   }
 }
 
+// The dates of the scripting commands: the dialog's item and date, or an ISO
+// date; each refusal in words.
+TEST(ReadScriptDate, TakesTheItemThenTheDialogsFormOrIso) {
+  struct Case {
+    std::string given;
+    std::string item;  // accepted: the item, and its count
+    float day_number;
+    std::string why;  // refused
+  };
+  const Case cases[] = {
+      {"9/15/43", "9/15/43", 69763, ""},
+      {"1943-09-15", "1943-09-15", 69763, ""},
+      {" \"9/15/43\" ", "9/15/43", 69763, ""},
+      {"\"9/15/43", "9/15/43", 69763, ""},
+      {"  9 / 15 / 43  ", "9 / 15 / 43", 69763, ""},
+      {"\" 1943-09-15 \"", " 1943-09-15 ", 69763, ""},
+      {"0012-01-05", "0012-01-05", 55961, ""},  // the dialog's 12/1/1905 comes first
+      {"9/15,43", "", 0, "a comma divides it into two answers, where one is asked for"},
+      {"\"9/15\",43", "", 0, "more follows the closing quote"},
+      {"\"9/15/43\" x", "", 0, "more follows the closing quote"},
+      {"1950-13-01", "", 0, "there is no month 13"},
+      {"13/1/50", "", 0, "there is no month 13"},
+      {"1/1/1700", "", 0, kEarly},
+      {"1700-01-01", "", 0, kEarly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const Result<ScriptDate> date = ReadScriptDate(c.given);
+    ASSERT_EQ(date.ok(), c.why.empty());
+    if (!date) {
+      EXPECT_EQ(date.refusal().text, c.why);
+      continue;
+    }
+    EXPECT_EQ(date->item, c.item);
+    EXPECT_EQ(date->counted.day_number, c.day_number);
+  }
+}
+
 }  // namespace
 }  // namespace velquora

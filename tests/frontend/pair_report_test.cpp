@@ -101,9 +101,9 @@ TEST(PairReport, RefusalsNameWhatWasGivenAndWhy) {
   const std::string long_name(256, 'n');
   const std::string long_date = "1/1/1" + std::string(251, ' ');
   const Case cases[] = {
-      {{"Ann", "13/1/50", "Bob", "1/1/50"},
-       "date of birth 1 '13/1/50': * * * BAD DATE INPUT * * *"},
-      {{"Ann", "1/1/50", "Bob", "abc"}, "date of birth 2 'abc': * * * BAD DATE INPUT * * *"},
+      {{"Ann", "13/1/50", "Bob", "1/1/50"}, "date of birth 1 '13/1/50': there is no month 13"},
+      {{"Ann", "1/1/50", "Bob", "abc"},
+       "date of birth 2 'abc': too short for a date: 3 characters, at least 5 (mm/dd/yy)"},
       {{"Ann", "1/1/50", "Bob", "1/1/1700"},
        "date of birth 2 '1/1/1700': The year 1753 is the earliest this system works."},
       {{"Ann", "1/1/50000", "Bob", "1/1/50"},

@@ -46,6 +46,9 @@ usr/share/man/man6/velquora.6.gz -rw-r--r--
 usr/share/doc/velquora/copyright -rw-r--r--
 usr/share/doc/velquora/changelog.gz -rw-r--r--
 usr/share/doc/velquora/NEWS.gz -rw-r--r--
+usr/share/bash-completion/completions/velquora -rw-r--r--
+usr/share/zsh/vendor-completions/_velquora -rw-r--r--
+usr/share/fish/vendor_completions.d/velquora.fish -rw-r--r--
 CONTENTS
 awk '$6 != "./" && $6 != "./usr/" && $6 !~ /^\.\/usr\// { print }' "${work}/contents" >"${work}/stray"
 [[ -s ${work}/stray ]] && fail "files outside /usr: $(cat "${work}/stray")"

@@ -1,0 +1,146 @@
+#include "dates/date_reasons.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "dates/date_parser.h"
+#include "dates/day_number.h"
+
+namespace velquora {
+namespace {
+
+constexpr std::size_t kShortestDate = 5;
+constexpr std::size_t kFields = 3;
+constexpr std::array<std::string_view, 12> kMonthNames = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '-';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+// The value of a text of digits alone (at most five here).
+int DigitsValue(std::string_view digits) {
+  int value = 0;
+  for (const char c : digits)
+    value = value * 10 + (c - '0');
+  return value;
+}
+
+// The digits of a field without their leading zeros, as a person reads it.
+std::string_view Unpadded(std::string_view digits) {
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string_view::npos ? digits.substr(0, 1) : digits.substr(first);
+}
+
+// The first character at `at`, whole: a UTF-8 sequence is one character.
+std::string_view CharacterAt(std::string_view text, std::size_t at) {
+  std::size_t end = at + 1;
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    ++end;
+  return text.substr(at, end - at);
+}
+
+std::string NoSuch(std::string_view what, std::string_view field) {
+  if (field.empty()) return "the " + std::string(what) + " is missing";
+  return "there is no " + std::string(what) + " " + std::string(Unpadded(field));
+}
+
+// A month or day field: digits only, whose value lies in the range.
+std::string WhyNotField(std::string_view what, std::string_view field, int low, int high) {
+  if (field.empty() || !AllDigits(field)) return NoSuch(what, field);
+  const std::string_view digits = Unpadded(field);
+  if (digits.size() > 2) return NoSuch(what, field);
+  const int value = DigitsValue(digits);
+  if (value < low || value > high) return NoSuch(what, field);
+  return {};
+}
+
+// The month, day and year texts between the separators; the year keeps
+// any later separator.
+std::array<std::string_view, kFields> SplitFields(std::string_view text) {
+  std::array<std::string_view, kFields> fields{};
+  for (std::size_t k = 0; k + 1 < kFields; ++k) {
+    const std::size_t end = std::min(text.size(), text.find_first_of("/-"));
+    fields[k] = text.substr(0, end);
+    text.remove_prefix(std::min(text.size(), end + 1));
+  }
+  fields[kFields - 1] = text;
+  return fields;
+}
+
+// std::chrono's years end at 32767; the calendar counts on to 47686.
+int DaysInMonth(int month, int year) {
+  static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return kDays[static_cast<std::size_t>(month - 1)] + (month == 2 && leap ? 1 : 0);
+}
+
+std::string CountOfFields(std::string_view text) {
+  const auto separators = std::count_if(text.begin(), text.end(), IsSeparator);
+  return "a date has 3 fields (month/day/year), this one has " + std::to_string(separators + 1);
+}
+
+}  // namespace
+
+std::string WhyCheckerRefuses(std::string_view cleaned) {
+  if (CheckCleanDate(cleaned)) return {};
+  if (cleaned.empty()) return "no date given";
+  if (cleaned.size() < kShortestDate) {
+    return "too short for a date: " + std::to_string(cleaned.size()) +
+           (cleaned.size() == 1 ? " character" : " characters") + ", at least 5 (mm/dd/yy)";
+  }
+  for (std::size_t at = 0; at < cleaned.size(); ++at) {
+    if (!IsSeparator(cleaned[at]) && !IsDigit(cleaned[at])) {
+      return "'" + std::string(CharacterAt(cleaned, at)) +
+             "' is neither a digit nor a date separator (/ or -)";
+    }
+  }
+  const std::array<std::string_view, kFields> fields = SplitFields(cleaned);
+  if (std::string why = WhyNotField("month", fields[0], 1, 12); !why.empty()) return why;
+  if (std::string why = WhyNotField("day", fields[1], 1, 31); !why.empty()) return why;
+  // Only a separator within the year is left to refuse.
+  return CountOfFields(cleaned);
+}
+
+bool LooksLikeIsoDate(std::string_view cleaned) {
+  const std::size_t dash = cleaned.find('-');
+  return (dash == 4 || dash == 5) && AllDigits(cleaned.substr(0, dash));
+}
+
+Result<DateNumbers> ReadIsoDate(std::string_view cleaned) {
+  const std::size_t year_digits = cleaned.find('-');
+  const std::string_view rest =
+      year_digits == std::string_view::npos ? std::string_view() : cleaned.substr(year_digits + 1);
+  const bool shaped = LooksLikeIsoDate(cleaned) && rest.size() == 5 && rest[2] == '-' &&
+                      AllDigits(rest.substr(0, 2)) && AllDigits(rest.substr(3));
+  if (!shaped) {
+    return Refusal{"an ISO date is written YYYY-MM-DD, with two digits for the month and the day"};
+  }
+  const int year = DigitsValue(cleaned.substr(0, year_digits));
+  // Refused here, as the year is in full: the calendar would take 0043 for 1943.
+  if (year < kEarliestCountedYear) return Refusal{std::string(kTooEarlyText)};
+  if (year > kLatestCountedYear) return Refusal{std::string(kTooLateText)};
+  const std::string_view month_text = rest.substr(0, 2), day_text = rest.substr(3);
+  if (std::string why = WhyNotField("month", month_text, 1, 12); !why.empty()) {
+    return Refusal{std::move(why)};
+  }
+  const int month = DigitsValue(month_text);
+  const int day = DigitsValue(day_text);
+  const int last = DaysInMonth(month, year);
+  if (day < 1 || day > last) {
+    if (day < 1 || day > 31) return Refusal{NoSuch("day", day_text)};
+    return Refusal{std::string(kMonthNames[static_cast<std::size_t>(month - 1)]) + " " +
+                   std::to_string(year) + " has " + std::to_string(last) + " days"};
+  }
+  return DateNumbers{static_cast<float>(month), static_cast<float>(day), static_cast<float>(year)};
+}
+
+}  // namespace velquora

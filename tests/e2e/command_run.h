@@ -1,0 +1,66 @@
+// Runs the program as a script does: arguments, standard input from a file,
+// both outputs caught, in a fixed environment (UTC, a UTF-8 locale), and no
+// terminal anywhere.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/tmux_session.h"
+
+namespace velquora::e2e {
+
+struct CommandRun {
+  int status = -1;
+  std::string out, err;
+};
+
+inline CommandRun RunCommand(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& input_file = "/dev/null",
+                             std::vector<std::string> environment = {}) {
+  TempDir dir;
+  const std::string out = dir.File("out"), err = dir.File("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  for (const char* entry : {"TZ=UTC", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"})
+    environment.emplace_back(entry);
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "HOME"}) {
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment)
+    envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  CommandRun run;
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  return run;
+}
+
+// The program under test.
+inline CommandRun RunVelquora(const std::vector<std::string>& args,
+                              const std::string& input_file = "/dev/null") {
+  return RunCommand(ProgramUnderTest(), args, input_file);
+}
+
+}  // namespace velquora::e2e
