@@ -57,6 +57,52 @@ int FinishPrinter(velquora::ChannelPrinter& printer) {
   return printer.Finish(WriteLine);
 }
 
+// The printer and the terminal, in that order: a printer setting that is
+// refused is said before the terminal turns raw.
+struct Devices {
+  std::unique_ptr<velquora::ChannelPrinter> printer;
+  std::unique_ptr<velquora::Terminal> terminal;
+};
+
+velquora::Result<Devices> OpenDevices() {
+  auto printer = velquora::MakePrinter(std::getenv("VELQUORA_PRINTER"),
+                                       std::getenv("VELQUORA_PRINTER_CHARSET"));
+  if (!printer) return printer.refusal();
+  auto terminal = velquora::Terminal::Open();
+  if (!terminal) return terminal.refusal();
+  return Devices{std::move(printer).value(), std::move(terminal).value()};
+}
+
+// An exception that escaped the dialog: the terminal back, the cause said,
+// and the printer command ended as at any other end.
+int EndWithInternalError(Devices& devices, const std::exception& failure) {
+  devices.terminal.reset();
+  velquora::WriteErrorLine(std::string("velquora: internal error: ") + failure.what());
+  FinishPrinter(*devices.printer);
+  return velquora::kExitInternal;
+}
+
+int RunDialog() {
+  velquora::Result<Devices> opened = OpenDevices();
+  if (!opened) return velquora::ReportRefusal(opened.refusal());
+  Devices devices = std::move(opened).value();
+  velquora::ProgramExit exit;
+  try {
+    exit = RunProgram(*devices.terminal, *devices.printer);
+  } catch (const std::exception& failure) {
+    return EndWithInternalError(devices, failure);
+  }
+  // The terminal first, so that the printer's lines and its wait for a
+  // command happen on a cooked terminal, where Ctrl+C can end that wait.
+  devices.terminal.reset();
+  if (!exit.note.empty()) WriteLine(exit.note);
+  const int stop_signal = FinishPrinter(*devices.printer);
+  if (exit.signal == 0) exit.signal = stop_signal;
+  // Dies of the signal that ended it, so that the parent sees that signal.
+  if (exit.signal != 0) velquora::DieOfSignal(exit.signal);
+  return exit.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,32 +115,5 @@ int main(int argc, char** argv) {
       velquora::ReadCommandLine(argc, argv);
   if (!request) return velquora::ReportRefusal(request.refusal());
   if (!request->run_dialog) return velquora::WriteAnswer(request->answer);
-  auto made = velquora::MakePrinter(std::getenv("VELQUORA_PRINTER"),
-                                    std::getenv("VELQUORA_PRINTER_CHARSET"));
-  if (!made) return velquora::ReportRefusal(made.refusal());
-  std::unique_ptr<velquora::ChannelPrinter> printer = std::move(made).value();
-  auto opened = velquora::Terminal::Open();
-  if (!opened) return velquora::ReportRefusal(opened.refusal());
-  std::unique_ptr<velquora::Terminal> terminal = std::move(opened).value();
-
-  velquora::ProgramExit exit;
-  try {
-    exit = RunProgram(*terminal, *printer);
-  } catch (const std::exception& failure) {
-    terminal.reset();
-    velquora::WriteErrorLine(std::string("velquora: internal error: ") + failure.what());
-    FinishPrinter(*printer);
-    return velquora::kExitInternal;
-  }
-  // The terminal first, so that the printer's lines and its wait for a
-  // command happen on a cooked terminal, where Ctrl+C can end that wait.
-  terminal.reset();
-  if (!exit.note.empty()) WriteLine(exit.note);
-  const int stop_signal = FinishPrinter(*printer);
-  if (exit.signal == 0) exit.signal = stop_signal;
-  if (exit.signal != 0) {
-    std::signal(exit.signal, SIG_DFL);
-    std::raise(exit.signal);
-  }
-  return exit.status;
+  return RunDialog();
 }

@@ -100,13 +100,7 @@ void Driver::WaitForKey() {
   BlankKeyRow();
   console_.SetCursor(23, 1, 1);
   console_.WriteText(Target::kScreen, kKeyPrompt, false);
-  // The key itself is discarded, whatever it is. Between polls the keyboard
-  // blocks until something arrives, so the wait costs no CPU.
-  while (keyboard_.PollKey().empty()) {
-    keyboard_.BreakCheck();
-    console_.Flush();
-    keyboard_.AwaitKey();
-  }
+  keyboard_.AwaitAnyKey();  // the key itself is discarded, whatever it is
   BlankKeyRow();
   console_.SetCursor(1, 1, 0);
 }

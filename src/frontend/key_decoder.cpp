@@ -32,14 +32,12 @@
 #include <array>
 #include <charconv>
 
+#include "common/utf8.h"
 #include "frontend/cp437.h"
 
 namespace velquora {
 namespace {
 
-constexpr std::uint8_t kEscByte = 0x1B;
-constexpr std::uint8_t kBelByte = 0x07;
-constexpr std::uint8_t kDelByte = 0x7F;
 constexpr std::size_t kIntroducerLength = 2;  // ESC [ or ESC O
 
 // The keys of the letter forms: "CSI A" and "CSI 1;N A" are the same key.
@@ -198,8 +196,8 @@ std::optional<KeyMeaning> BuiltInMeaning(std::string_view sequence) {
 
 // The byte of a plain key: control characters are keys of their own.
 Key ByteKey(std::uint8_t byte) {
-  if (byte == 0x00) return Key::Special(scan::kCtrlAt);       // Ctrl+2, Ctrl+@, Ctrl+Space
-  if (byte == kDelByte) return Key::Char(chars::kBackspace);  // most terminals' Backspace
+  if (byte == 0x00) return Key::Special(scan::kCtrlAt);          // Ctrl+2, Ctrl+@, Ctrl+Space
+  if (byte == chars::kDel) return Key::Char(chars::kBackspace);  // most terminals' Backspace
   return Key::Char(byte);
 }
 
@@ -207,16 +205,10 @@ Key ByteKey(std::uint8_t byte) {
 // (overlong forms, surrogates, beyond U+10FFFF) and what code page 437 lacks.
 // A glyph whose code is a control code stays a typed character.
 Key Utf8Key(char32_t value, int length) {
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[length] || value > 0x10FFFF) return Key::None();
-  if (value >= 0xD800 && value <= 0xDFFF) return Key::None();
+  if (!IsUtf8Scalar(value, length)) return Key::None();
   const auto code = UnicodeToCp437(value);
   if (!code) return Key::None();
-  return *code < 0x20 || *code == kDelByte ? Key::Glyph(*code) : Key::Char(*code);
-}
-
-bool IsContinuation(std::uint8_t byte) {
-  return (byte & 0xC0) == 0x80;
+  return *code < 0x20 || *code == chars::kDel ? Key::Glyph(*code) : Key::Char(*code);
 }
 
 bool IsDigits(std::string_view text) {
@@ -289,7 +281,7 @@ void KeyDecoder::Step(std::uint8_t byte, Millis now) {
 }
 
 void KeyDecoder::StepGround(std::uint8_t byte) {
-  if (byte == kEscByte) {
+  if (byte == chars::kEsc) {
     state_ = State::kEsc;
     sequence_.assign(1, static_cast<char>(byte));
     alt_ = false;
@@ -302,7 +294,7 @@ void KeyDecoder::StepGround(std::uint8_t byte) {
 }
 
 void KeyDecoder::StepEsc(std::uint8_t byte, Millis now) {
-  if (byte == kEscByte && !alt_) {
+  if (byte == chars::kEsc && !alt_) {
     // ESC ESC: Alt with Esc, unless a sequence follows, which then has Alt.
     alt_ = true;
     return Append(byte);
@@ -350,7 +342,7 @@ std::optional<Key> KeyDecoder::TableKeyEndingHere() const {
 
 void KeyDecoder::StepSequence(std::uint8_t byte, Millis now) {
   // A control or non-ASCII byte cannot be part of a sequence.
-  if (byte < 0x20 || byte >= kDelByte) return Abort(byte, now);
+  if (byte < 0x20 || byte >= chars::kDel) return Abort(byte, now);
   const bool csi = state_ == State::kCsi;
   const bool bare = Body().size() == kIntroducerLength && !overflow_;
   Append(byte);
@@ -400,7 +392,7 @@ Key KeyDecoder::UnfinishedKey() const {
 }
 
 void KeyDecoder::StepConsoleF(std::uint8_t byte, Millis now) {
-  if (byte < 0x20 || byte >= kDelByte) return Abort(byte, now);
+  if (byte < 0x20 || byte >= chars::kDel) return Abort(byte, now);
   Append(byte);
   Complete();
 }
@@ -413,12 +405,12 @@ void KeyDecoder::StepMouse(std::uint8_t byte, Millis now) {
 }
 
 void KeyDecoder::StepString(std::uint8_t byte, Millis now) {
-  if (byte == kBelByte) return Finish(Key::None());
-  if (byte == kEscByte) {
+  if (byte == chars::kBel) return Finish(Key::None());
+  if (byte == chars::kEsc) {
     state_ = State::kStringEsc;
     return;
   }
-  if (byte < 0x20 || byte == kDelByte) return Abort(byte, now);
+  if (byte < 0x20 || byte == chars::kDel) return Abort(byte, now);
   Append(byte);  // only so that the string is known to have text
 }
 
@@ -427,25 +419,17 @@ void KeyDecoder::StepStringEsc(std::uint8_t byte, Millis now) {
   // ESC cuts the string short and starts anew.
   if (byte == '\\') return Finish(Key::None());
   Finish(Key::None());
-  Step(kEscByte, now);
+  Step(chars::kEsc, now);
   Step(byte, now);
 }
 
 bool KeyDecoder::StartUtf8(std::uint8_t lead, bool after_esc) {
   // The length follows from the lead byte alone; C0, C1 and F5-F7 then fail
   // the checks of a complete character, so a bad sequence is one key.
-  if (lead >= 0xC0 && lead <= 0xDF) {
-    utf8_length_ = 2;
-    utf8_value_ = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    utf8_length_ = 3;
-    utf8_value_ = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF7) {
-    utf8_length_ = 4;
-    utf8_value_ = lead & 0x07;
-  } else {
-    return false;
-  }
+  const Utf8Lead form = Utf8LeadOf(lead);
+  if (form.length < 2) return false;
+  utf8_length_ = form.length;
+  utf8_value_ = form.bits;
   utf8_left_ = utf8_length_ - 1;
   utf8_alt_ = after_esc;
   state_ = State::kUtf8;
@@ -454,7 +438,7 @@ bool KeyDecoder::StartUtf8(std::uint8_t lead, bool after_esc) {
 
 void KeyDecoder::StepUtf8(std::uint8_t byte, Millis now) {
   // A truncated character is refused and the byte that cut it short decoded.
-  if (!IsContinuation(byte)) return Abort(byte, now);
+  if (!IsUtf8Continuation(byte)) return Abort(byte, now);
   utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
   if (--utf8_left_ > 0) return;
   Finish(utf8_alt_ ? Key::None() : Utf8Key(utf8_value_, utf8_length_));

@@ -4,12 +4,10 @@
 #include <iterator>
 #include <optional>
 
+#include "common/ascii_case.h"
+
 namespace velquora {
 namespace {
-
-constexpr std::uint8_t kEscByte = 0x1B;
-constexpr std::uint8_t kTabByte = 0x09;
-constexpr std::uint8_t kDelByte = 0x7F;
 
 // A PC key's scan codes alone and with each modifier; 0 where the PC has no
 // such key combination. Shift with a cursor-pad key gives the plain key's
@@ -48,7 +46,7 @@ std::optional<std::uint8_t> AltScan(std::uint8_t byte) {
   static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm",
                                                "1234567890-="};
   static constexpr std::uint8_t kFirst[] = {16, 30, 44, 120};
-  if (byte >= 'A' && byte <= 'Z') byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
+  byte = static_cast<std::uint8_t>(AsciiLower(static_cast<char>(byte)));
   for (std::size_t row = 0; row < std::size(kRows); ++row) {
     const auto at = kRows[row].find(static_cast<char>(byte));
     if (at != std::string_view::npos) return static_cast<std::uint8_t>(kFirst[row] + at);
@@ -59,8 +57,8 @@ std::optional<std::uint8_t> AltScan(std::uint8_t byte) {
 }  // namespace
 
 Key AltKey(std::uint8_t byte) {
-  if (byte == kDelByte) return Key::Special(scan::kAltBackspace);
-  if (byte == kTabByte) return Key::Special(scan::kShiftTab);
+  if (byte == chars::kDel) return Key::Special(scan::kAltBackspace);
+  if (byte == chars::kTab) return Key::Special(scan::kShiftTab);
   if (const auto alt = AltScan(byte)) return Key::Special(*alt);
   return Key::None();
 }
@@ -79,7 +77,7 @@ Key PcKeyOf(KeyMeaning meaning, bool alt) {
 }
 
 void KeyTable::Add(std::string_view bytes, KeyMeaning meaning) {
-  if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes.front()) != kEscByte) return;
+  if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes.front()) != chars::kEsc) return;
   rows_.insert_or_assign(std::string(bytes), meaning);
 }
 

@@ -21,9 +21,8 @@ class Echo {
         start_col_(console.screen().CursorCol()) {}
 
   void Show(const std::string& line) {
-    std::size_t first = 0;
-    while (first < line.size() && first < shown_.size() && line[first] == shown_[first])
-      ++first;
+    const auto first =
+        static_cast<std::size_t>(std::ranges::mismatch(line, shown_).in1 - line.begin());
     std::string text = line.substr(first);
     if (shown_.size() > line.size()) text.append(shown_.size() - line.size(), ' ');
     if (!text.empty()) {
@@ -127,9 +126,12 @@ Key Keyboard::NextEditKey() {
   }
 }
 
-void Keyboard::AwaitKey() {
-  console_.Flush();
-  keys_.AwaitKey();
+void Keyboard::AwaitAnyKey() {
+  while (keys_.PollKey().empty()) {
+    BreakCheck();
+    console_.Flush();
+    keys_.AwaitKey();
+  }
 }
 
 void Keyboard::BreakCheck() {

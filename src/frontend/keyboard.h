@@ -23,13 +23,10 @@ class Keyboard {
   std::string PromptedInput(std::string_view prompt);
   // The prompt alone; returns the whole line as typed.
   std::string PromptedLineInput(std::string_view prompt);
-  // Never waits: "" when no key is waiting (or the key yields nothing), one
-  // character for an ordinary key, code 0 and the scan code for a special key.
-  std::string PollKey() { return keys_.PollKey(); }
-  // Shows the screen, then blocks until PollKey may have something to
-  // return: bytes arrived, a pending Esc is decided, or the break key was
-  // pressed.
-  void AwaitKey();
+  // Waits for a key KeySource::PollKey returns, and discards it; the break
+  // key ends the program instead. Between polls the screen is shown and the
+  // wait blocks, so it costs no CPU.
+  void AwaitAnyKey();
   // Ends the program with the break sequence when the break key was pressed.
   void BreakCheck();
 

@@ -26,13 +26,15 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
-// Character codes of the keys the line editor treats specially.
+// Character codes of the keys the line editor treats specially, and the
+// control bytes the key decoder reads sequences by.
 namespace chars {
 inline constexpr std::uint8_t kCtrlB = 2, kCtrlC = 3, kCtrlE = 5, kCtrlF = 6, kCtrlG = 7;
 inline constexpr std::uint8_t kBackspace = 8, kTab = 9, kCtrlJ = 10, kCtrlK = 11, kCtrlL = 12;
 inline constexpr std::uint8_t kEnter = 13, kCtrlN = 14, kCtrlR = 18, kCtrlT = 20, kCtrlU = 21;
 inline constexpr std::uint8_t kEsc = 27, kCtrlBackslash = 28, kCtrlRightBracket = 29;
 inline constexpr std::uint8_t kCtrlCaret = 30, kCtrlUnderscore = 31;
+inline constexpr std::uint8_t kBel = kCtrlG, kDel = 127;
 }  // namespace chars
 
 // PC keyboard scan codes of special keys.

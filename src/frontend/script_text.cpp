@@ -13,37 +13,12 @@
 namespace velquora {
 namespace {
 
-bool IsContinuation(std::uint8_t byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-// The bytes of the sequence a lead byte starts, 0 for a byte that starts none.
-int SequenceLength(std::uint8_t lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The code point at `at`, stepping past it; nullopt for what UTF-8 forbids
-// (stray or missing continuation bytes, overlong forms, surrogates, values
-// beyond U+10FFFF).
+// The code point at `at`, stepping past it; nullopt for what UTF-8 forbids.
 std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  static constexpr std::uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  const int length = SequenceLength(static_cast<std::uint8_t>(text[at]));
-  if (length == 0 || text.size() - at < static_cast<std::size_t>(length)) return std::nullopt;
-  char32_t value = static_cast<std::uint8_t>(text[at]) & kLeadBits[length];
-  for (int k = 1; k < length; ++k) {
-    const auto byte = static_cast<std::uint8_t>(text[at + k]);
-    if (!IsContinuation(byte)) return std::nullopt;
-    value = (value << 6) | (byte & 0x3F);
-  }
-  if (value < kSmallest[length] || value > 0x10FFFF) return std::nullopt;
-  if (value >= 0xD800 && value <= 0xDFFF) return std::nullopt;
-  at += static_cast<std::size_t>(length);
-  return value;
+  const std::optional<Utf8Char> decoded = DecodeUtf8(text.substr(at));
+  if (!decoded) return std::nullopt;
+  at += decoded->length;
+  return decoded->code_point;
 }
 
 std::string MissingCharacter(char32_t code_point) {

@@ -17,19 +17,24 @@ static_assert(std::atomic<pid_t>::is_always_lock_free, "signal handlers need loc
 // Async-signal-safe calls only.
 void StopChildGroupAndDie(int sig) {
   StopChildGroup();
+  DieOfSignal(sig);
+}
+
+}  // namespace
+
+void DieOfSignal(int sig) noexcept {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
+  // Without the default action, raise() would only come back to a handler.
   if (sigaction(sig, &default_action, nullptr) != 0) _exit(128 + sig);
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, sig);
   pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
   raise(sig);
-  _exit(128 + sig);  // not reached: the default action of these signals ends the process
+  _exit(128 + sig);  // not reached for the signals whose default action ends the process
 }
-
-}  // namespace
 
 void PublishChildGroup(pid_t group) noexcept {
   g_child_group.store(group > 0 ? group : -1);

@@ -18,6 +18,10 @@ void PublishChildGroup(pid_t group) noexcept;
 // any. Async-signal-safe: for the fatal-signal handler.
 void StopChildGroup() noexcept;
 
+// Ends the process by `sig` as its default action would, whatever its
+// disposition and mask were. Async-signal-safe: handlers end with it too.
+[[noreturn]] void DieOfSignal(int sig) noexcept;
+
 }  // namespace velquora
 
 namespace velquora {

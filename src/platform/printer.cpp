@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/ascii_case.h"
 #include "frontend/cp437.h"
 #include "platform/error_text.h"
 
@@ -82,13 +83,6 @@ bool IsDevicePath(std::string_view text) {
   return InDev(absolute.lexically_normal()) || (!error && InDev(resolved));
 }
 
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
 std::string FaultReason(const PrinterFault& fault) {
   switch (fault.stage) {
     case PrinterFault::Stage::kStall: return "accepted nothing for " + Seconds(fault.stall);
@@ -154,7 +148,7 @@ PrinterTarget ParsePrinterSetting(const char* setting) {
 }
 
 std::optional<PrinterCharset> ParsePrinterCharset(const char* setting) {
-  const std::string value = LowerCase(setting ? setting : "");
+  const std::string value = AsciiLower(setting ? setting : "");
   if (value.empty()) return PrinterCharset::kAutomatic;
   if (value == "cp437") return PrinterCharset::kCp437;
   if (value == "utf-8" || value == "utf8") return PrinterCharset::kUtf8;

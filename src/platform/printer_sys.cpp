@@ -1,27 +1,27 @@
 // The printer channel's real system calls. Every descriptor is close-on-exec
 // so that a printer command inherits nothing but its three standard streams.
+// A departed reader is an EPIPE, not a death, because the terminal's signal
+// table ignores SIGPIPE while the dialog (the only sender) runs.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/child_group.h"
@@ -54,14 +54,6 @@ int AboveStdio(int fd) {
   return moved;
 }
 
-// The program ignores SIGPIPE so that a departed reader is an EPIPE, not a
-// death; make sure of it even if the printer is used before that is set up.
-void IgnoreSigpipe() {
-  struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-    signal(SIGPIPE, SIG_IGN);
-}
-
 bool Ignored(int sig) {
   struct sigaction current {};
   return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
@@ -85,88 +77,50 @@ struct Pipe {
   }
 };
 
-// Reads the command's standard error as it comes, keeping the last bytes,
-// so that the command never blocks on a full pipe however much it says and
-// whatever the program is doing meanwhile. Its thread takes no signals: they
-// stay with the main thread, which the terminal's handlers and the end's
-// signal wait expect.
-class MessageCapture {
+// The command's standard error goes to an anonymous file, read once at the
+// end for its last bytes: the command never blocks on it however much it
+// says, and nothing runs beside the program meanwhile. The file shares its
+// offset with the command, so its size is how much was said.
+class MessageFile {
  public:
-  explicit MessageCapture(int fd) : fd_(fd) {
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    if (stop_.Make() < 0) return;
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-      // No thread to spare: what the pipe holds is still read at the end.
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  }
-  ~MessageCapture() { Take(); }
-  MessageCapture(const MessageCapture&) = delete;
-  MessageCapture& operator=(const MessageCapture&) = delete;
+  explicit MessageFile(int fd) : fd_(fd) {}
+  ~MessageFile() { close(fd_); }
+  MessageFile(const MessageFile&) = delete;
+  MessageFile& operator=(const MessageFile&) = delete;
 
-  // Stops the reading, after taking what is already in the pipe.
-  PrinterSys::Messages Take() {
-    if (thread_.joinable()) {
-      char stop = 's';
-      while (write(stop_.write, &stop, 1) < 0 && errno == EINTR) {
-      }
-      thread_.join();
-    }
-    if (fd_ >= 0) {
-      Drain();  // the thread never ran, or its last read raced the stop
-      close(fd_);
-      fd_ = -1;
-    }
-    stop_.Close();
-    std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
+  // Frees what can no longer be kept, so that a command that says much
+  // holds memory for the last bytes only; the size stays as it was.
+  void Trim() {
+    const off_t size = Size();
+    const off_t page = 4096;
+    const off_t forgotten = (size - static_cast<off_t>(kMessagesKept)) / page * page;
+    if (forgotten > trimmed_ &&
+        fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, forgotten) == 0)
+      trimmed_ = forgotten;
+  }
+
+  PrinterSys::Messages Take() const {
+    const off_t size = Size();
+    const off_t from = std::max<off_t>(0, size - static_cast<off_t>(kMessagesKept));
+    PrinterSys::Messages messages;
+    messages.text.resize(static_cast<std::size_t>(size - from));
+    ssize_t got;
+    do
+      got = pread(fd_, messages.text.data(), messages.text.size(), from);
+    while (got < 0 && errno == EINTR);
+    messages.text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    messages.cut = from > 0;
+    return messages;
   }
 
  private:
-  void Run() {
-    for (;;) {
-      pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_.read, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-      if (fds[1].revents != 0) return;
-      // At its end (every writer gone) there is nothing more to wait for.
-      if (fds[0].revents != 0 && !Drain()) return;
-    }
-  }
-
-  // Reads all that is there; false at the end of the pipe or on an error.
-  bool Drain() {
-    char buffer[4096];
-    for (;;) {
-      ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n > 0) {
-        Keep(std::string_view(buffer, static_cast<std::size_t>(n)));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-  }
-
-  void Keep(std::string_view bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::string& text = messages_.text;
-    text.append(bytes);
-    if (text.size() > kMessagesKept) {
-      text.erase(0, text.size() - kMessagesKept);
-      messages_.cut = true;
-    }
+  off_t Size() const {
+    struct stat st {};
+    return fstat(fd_, &st) == 0 ? st.st_size : 0;
   }
 
   int fd_;
-  Pipe stop_;
-  std::thread thread_;
-  std::mutex mutex_;
-  PrinterSys::Messages messages_;
+  off_t trimmed_ = 0;
 };
 
 // The process of a /proc entry's name; nullopt for the entries that are not
@@ -186,7 +140,6 @@ class RealPrinterSys : public PrinterSys {
   RealPrinterSys& operator=(const RealPrinterSys&) = delete;
 
   int Open(const std::string& path, bool create) override {
-    IgnoreSigpipe();
     int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
     int fd;
     do
@@ -203,6 +156,7 @@ class RealPrinterSys : public PrinterSys {
   int Spawn(const std::string& command, Child& child) override;
 
   long Write(int fd, std::string_view bytes) override {
+    if (messages_) messages_->Trim();
     ssize_t n = write(fd, bytes.data(), bytes.size());
     return n < 0 ? Failed() : n;
   }
@@ -261,9 +215,9 @@ class RealPrinterSys : public PrinterSys {
   int AwaitChildOrStop(Millis timeout) override;
 
   Messages TakeMessages() override {
-    if (!capture_) return {};
-    Messages messages = capture_->Take();
-    capture_.reset();
+    if (!messages_) return {};
+    Messages messages = messages_->Take();
+    messages_.reset();
     return messages;
   }
 
@@ -298,7 +252,7 @@ class RealPrinterSys : public PrinterSys {
 
   std::string shell_;
   pid_t reaped_ = -1;
-  std::unique_ptr<MessageCapture> capture_;
+  std::unique_ptr<MessageFile> messages_;
   sigset_t held_{};
   sigset_t before_{};
   bool holding_ = false;
@@ -309,20 +263,21 @@ class RealPrinterSys : public PrinterSys {
 // at its default and none blocked whatever the program had set: ignored
 // signals and the mask would otherwise survive exec.
 int RealPrinterSys::Spawn(const std::string& command, Child& child) {
-  IgnoreSigpipe();
-  Pipe input, errors;
-  int made = input.Make();
-  if (made == 0) made = errors.Make();
-  if (made < 0) {
+  Pipe input;
+  if (int made = input.Make(); made < 0) {
     input.Close();
-    errors.Close();
     return made;
+  }
+  const int errors = AboveStdio(memfd_create("velquora-printer-stderr", MFD_CLOEXEC));
+  if (errors < 0) {
+    input.Close();
+    return Failed();
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, errors.write, STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t all, none;
@@ -341,14 +296,13 @@ int RealPrinterSys::Spawn(const std::string& command, Child& child) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(input.read);
-  close(errors.write);
   if (failed != 0) {
     close(input.write);
-    close(errors.read);
+    close(errors);
     return -failed;
   }
   fcntl(input.write, F_SETFL, fcntl(input.write, F_GETFL) | O_NONBLOCK);
-  capture_ = std::make_unique<MessageCapture>(errors.read);
+  messages_ = std::make_unique<MessageFile>(errors);
   child = {pid, input.write};
   // The group is the command's own from its start (posix_spawn sets it in
   // the child before exec), so it is whole to stop from here on.
@@ -379,6 +333,7 @@ void RealPrinterSys::HoldStopSignals(bool hold) {
 }
 
 int RealPrinterSys::AwaitChildOrStop(Millis timeout) {
+  if (messages_) messages_->Trim();
   timespec wait = ToTimespec(timeout);
   int sig = sigtimedwait(&held_, nullptr, &wait);
   return sig == SIGINT || sig == SIGTERM || sig == SIGHUP ? sig : 0;

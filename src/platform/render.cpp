@@ -31,6 +31,12 @@ bool IsBlank(const Screen::Cells& cells) {
   return std::all_of(cells.begin(), cells.end(), [](std::uint8_t code) { return code == kBlank; });
 }
 
+// Every glyph is taken to be one column wide. Code page 437's box drawing,
+// shades, blocks and Greek letters are East Asian ambiguous-width characters:
+// a terminal set to show those wide (xterm's -cjk_width, GNOME Terminal's
+// ambiguous-width setting; the usual choice in CJK locales) draws them on two
+// columns and the frames break. No sequence asks a terminal which width it
+// uses, so the narrow one, every terminal's default, is assumed.
 void AppendGlyph(std::uint8_t code, std::string& out) {
   if (code < 0x80 && code >= 0x20 && code != 0x7f) {
     out.push_back(static_cast<char>(code));
@@ -234,7 +240,8 @@ void Renderer::MoveTo(Row row, Col col, std::string& out) {
   if (at_.known() && at_.row + 1 == row && at_.row < kWindowBottom) try_fill("\r\n", Col{1});
   // A few backspaces to the left (Backspace at the end of the line costs a
   // byte a move), but never from past the end: terminals disagree on what BS
-  // does while a wrap is pending.
+  // does while a wrap is pending. tmux only ends the wrap, leaving the cursor
+  // on column 80; the Linux console moves it to column 79.
   if (at_.row == row && col < at_.col && at_.col <= kLastCol &&
       static_cast<std::size_t>(at_.col - col) < best.size()) {
     best.assign(static_cast<std::size_t>(at_.col - col), '\b');

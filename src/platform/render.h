@@ -14,6 +14,8 @@
 //                           has its own cursor codes and ignores DECSCUSR
 //   CR, LF                  column 1 / next row, scrolling at the region's bottom
 // and the terminal's own keypad-transmit strings from its terminfo entry.
+// Every glyph is assumed one column wide, East Asian ambiguous-width ones
+// (code page 437's box drawing and Greek letters) included.
 #pragma once
 
 #include <array>

@@ -10,33 +10,6 @@
 
 namespace velquora {
 
-namespace {
-
-// Whether a failed call should be made again: interrupted, or a descriptor
-// that another program left non-blocking and that is not ready, which is
-// waited for. Any other failure stands.
-bool ShouldRetry(int fd, short ready_for) {
-  if (errno == EINTR) return true;
-  if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-  pollfd wait{fd, ready_for, 0};
-  while (poll(&wait, 1, -1) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && ShouldRetry(fd, POLLOUT)) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 ssize_t ReadSome(int fd, char* data, std::size_t size) {
   for (;;) {
     const ssize_t got = read(fd, data, size);

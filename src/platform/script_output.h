@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/descriptor_io.h"  // WriteAll, for the commands' own writes
+
 namespace velquora {
 
 inline constexpr int kExitOk = 0;
@@ -17,11 +19,6 @@ inline constexpr int kExitUsage = 2;
 // A failure of the program itself (sysexits' EX_SOFTWARE), in the dialog as
 // in the scripting commands.
 inline constexpr int kExitInternal = 70;
-
-// All of `bytes` to the descriptor, retrying interrupted writes; on a
-// descriptor left non-blocking, waiting until it takes more. False at the
-// first write that fails, with errno set.
-bool WriteAll(int fd, std::string_view bytes);
 
 // One read of at most `size` bytes, as read(2) gives it, but retrying an
 // interrupted read and waiting on a non-blocking descriptor until there is

@@ -185,17 +185,7 @@ void OnSuspendSignal(int) {
 void OnFatalSignal(int sig) {
   StopChildGroup();
   if (SignalState* state = g_state.load()) EmergencyRestore(*state);
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  // Without the default action, raise() would only come back here.
-  if (sigaction(sig, &default_action, nullptr) != 0) _exit(128 + sig);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, sig);
-  pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(sig);
-  _exit(128 + sig);  // not reached: the default action of every fatal signal ends the process
+  DieOfSignal(sig);
 }
 
 // The disposition for one action. Every handler runs on the alternate stack.

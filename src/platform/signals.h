@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -79,6 +80,16 @@ inline constexpr SignalRule kSignalTable[] = {
     {SIGPIPE, SignalAction::kIgnore},
     {SIGXFSZ, SignalAction::kIgnore},
 };
+
+// One rule per signal: a second would leave its handling to the order of
+// installation.
+constexpr bool EachSignalRuledOnce() {
+  for (std::size_t i = 0; i < std::size(kSignalTable); ++i)
+    for (std::size_t j = i + 1; j < std::size(kSignalTable); ++j)
+      if (kSignalTable[i].signal == kSignalTable[j].signal) return false;
+  return true;
+}
+static_assert(EachSignalRuledOnce(), "a signal has two rules in kSignalTable");
 
 struct SignalEvents {
   bool resized = false;

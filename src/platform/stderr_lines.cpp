@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/shown_text.h"
+#include "platform/descriptor_io.h"
 
 namespace velquora {
 namespace {
@@ -52,17 +53,7 @@ class QuietWriteFailures {
 // another program) is waited for.
 void WriteToStderr(std::string_view bytes) {
   QuietWriteFailures quiet;
-  while (!bytes.empty()) {
-    const ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
-    pollfd out{.fd = STDERR_FILENO, .events = POLLOUT, .revents = 0};
-    if (poll(&out, 1, -1) < 0 && errno != EINTR) return;
-  }
+  WriteAll(STDERR_FILENO, bytes);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "frontend/program_exit.h"
 #include "platform/clock.h"
+#include "platform/descriptor_io.h"
 #include "platform/terminal_wait.h"
 
 namespace velquora {
@@ -94,7 +95,7 @@ Terminal::Terminal(int in_fd, int out_fd, const termios& saved, TerminalType typ
 
 Terminal::~Terminal() {
   renderer_.AppendRestore(pending_);
-  WriteAll(pending_);
+  WriteAll(out_fd_, pending_);
   pending_.clear();
   // modes_ then restores the settings, signals_ the dispositions.
 }
@@ -154,27 +155,9 @@ void Terminal::Bell() {
 
 void Terminal::Flush() {
   if (pending_.empty()) return;
-  const bool sent = WriteAll(pending_);
+  const bool sent = WriteAll(out_fd_, pending_);
   pending_.clear();
   if (!sent) Gone();
-}
-
-// One write loop per frame: partial writes continue, EINTR retries, and a
-// full output queue (EAGAIN, should the descriptor be non-blocking) waits.
-bool Terminal::WriteAll(std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t n = write(out_fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{.fd = out_fd_, .events = POLLOUT, .revents = 0};
-      if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
-      if (out.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
-    } else if (n >= 0 || errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
 }
 
 Millis Terminal::Now() {

@@ -74,7 +74,6 @@ class Terminal final : public Display, public InputPort {
   void Flush();
   PollResult Poll(std::optional<Millis> deadline);
   void TakeSignals();
-  bool WriteAll(std::string_view bytes) noexcept;
   bool ApplySignals();
   bool ReadAvailable(std::string& bytes);
   [[noreturn]] void Gone();

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <utility>
 
 // Last: term.h defines a macro for every capability name (lines, columns,
@@ -90,30 +92,40 @@ std::optional<KeyMeaning> ModifiedKeyMeaning(std::string_view capability) {
   return std::nullopt;
 }
 
-// The strings the program reads besides the keys' (k...).
+// The strings the program reads besides the keys'.
 constexpr std::string_view kOtherStrings[] = {"cup", "smkx", "rmkx", "cnorm"};
 
-bool Wanted(std::string_view name) {
-  return name.starts_with('k') || std::find(std::begin(kOtherStrings), std::end(kOtherStrings),
-                                            name) != std::end(kOtherStrings);
+// The name of every key capability KeyCapabilityMeaning knows.
+std::vector<std::string> HonouredKeyCapabilities() {
+  std::vector<std::string> names;
+  for (const NamedKey& named : kNamedKeys)
+    names.emplace_back(named.capability);
+  for (const ModifiedStem& stem : kModifiedStems) {
+    names.emplace_back(stem.stem);
+    for (char digit = '3'; digit <= '8'; ++digit)
+      names.push_back(std::string(stem.stem) + digit);
+  }
+  for (int number = 1; number <= 63; ++number)
+    names.push_back("kf" + std::to_string(number));
+  return names;
 }
 
-// The key strings and the other strings the program reads of the entry now
-// set up, by name.
+// The entry now set up's string `name`; nullopt when it has none.
+std::optional<std::string> EntryString(const std::string& name) {
+  const char* value = tigetstr(name.c_str());
+  // Absent or cancelled is a null pointer, not a string capability -1.
+  if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return std::nullopt;
+  return std::string(value);
+}
+
+// The strings of the entry now set up that the program reads, by name.
 std::vector<std::pair<std::string, std::string>> EntryStrings() {
+  std::vector<std::string> names = HonouredKeyCapabilities();
+  names.insert(names.end(), std::begin(kOtherStrings), std::end(kOtherStrings));
   std::vector<std::pair<std::string, std::string>> strings;
-  const TERMTYPE& entry = cur_term->type;
-  // Extended capabilities follow the standard ones; their names follow the
-  // extended booleans' and numbers' names.
-  const int standard = entry.num_Strings - entry.ext_Strings;
-  for (int i = 0; i < entry.num_Strings; ++i) {
-    const char* value = entry.Strings[i];
-    // Absent is a null pointer, cancelled (@ in the source) is -1.
-    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) continue;
-    const char* name =
-        i < standard ? strnames[i]
-                     : entry.ext_Names[entry.ext_Booleans + entry.ext_Numbers + (i - standard)];
-    if (Wanted(name)) strings.emplace_back(name, value);
+  for (std::string& name : names) {
+    if (std::optional<std::string> value = EntryString(name))
+      strings.emplace_back(std::move(name), std::move(*value));
   }
   return strings;
 }

@@ -24,7 +24,7 @@ struct KeyString {
 struct TerminalType {
   std::string name;
   bool known = false;                  // the database has the entry
-  std::vector<KeyString> key_strings;  // every key capability of the entry
+  std::vector<KeyString> key_strings;  // the entry's strings of the keys the program honours
   KeyTable keys;                       // those the program honours
   RenderOptions render;
 };

@@ -6,18 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "support/reference_calendar.h"
+
 namespace velquora {
 namespace {
 
-// The test's own civil calendar, independent of the code under test.
-bool IsLeap(std::int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(std::int64_t year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
-}
+using support::DaysInMonth;
+using support::IsLeap;
 
 DriverState Counted(float month, float day, float year) {
   DriverState state;

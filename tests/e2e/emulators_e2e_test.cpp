@@ -39,6 +39,7 @@
 #include "frontend/key_decoder.h"
 #include "frontend/line_editor.h"
 #include "platform/terminfo.h"
+#include "support/wait_until.h"
 #include "vt_model.h"
 
 namespace velquora::e2e {
@@ -113,10 +114,8 @@ class GroupProcess {
   void Stop() {
     if (pid_ <= 0) return;
     kill(-pid_, SIGTERM);
-    const auto deadline = Clock::now() + 2s;
-    while ((Running() || GroupRuns(pid_)) && Clock::now() < deadline)
-      std::this_thread::sleep_for(10ms);
-    if (Running() || GroupRuns(pid_)) kill(-pid_, SIGKILL);
+    if (!support::WaitUntil([&] { return !Running() && !GroupRuns(pid_); }, 2s, 10ms))
+      kill(-pid_, SIGKILL);
     if (!reaped_) waitpid(pid_, nullptr, 0);
     pid_ = 0;
   }

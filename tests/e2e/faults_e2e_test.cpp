@@ -19,6 +19,7 @@
 #include "e2e/process_probe.h"
 #include "e2e/tmux_session.h"
 #include "platform/proc_stat.h"
+#include "support/wait_until.h"
 
 namespace velquora::e2e {
 namespace {
@@ -276,9 +277,7 @@ TEST(FaultsE2eTest, StopAndContinueBringRawModeAndTheScreenBack) {
   ASSERT_FALSE(pane.empty());
 
   ASSERT_EQ(kill(pid, SIGSTOP), 0);
-  const auto deadline = steady_clock::now() + milliseconds(2000);
-  while (Sample(pid).state != 'T' && steady_clock::now() < deadline)
-    std::this_thread::sleep_for(milliseconds(5));
+  support::WaitUntil([&] { return Sample(pid).state == 'T'; }, milliseconds(2000));
   ASSERT_EQ(Sample(pid).state, 'T');
   ASSERT_EQ(RunCommand({"stty", "-F", pane, "sane"}).status, 0);
   RunCommand({"sh", "-c", "printf '\\033[H\\033[2Jshell output\\n' >" + pane});

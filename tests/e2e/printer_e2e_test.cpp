@@ -22,6 +22,7 @@
 #include "e2e/process_probe.h"
 #include "e2e/processes.h"
 #include "e2e/tmux_session.h"
+#include "support/wait_until.h"
 #include "worked_example.h"
 
 namespace velquora::e2e {
@@ -86,10 +87,9 @@ class PrinterFailureTest : public ::testing::TestWithParam<FailureCase> {
     if (terminal_.master < 0) return;
     const int pid = tty.ProgramPid();
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!HasOpen(pid, terminal_.path) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(HasOpen(pid, terminal_.path)) << "the program never opened " << terminal_.path;
+    ASSERT_TRUE(
+        support::WaitUntil([&] { return HasOpen(pid, terminal_.path); }, std::chrono::seconds(20)))
+        << "the program never opened " << terminal_.path;
     close(terminal_.master);
     terminal_.master = -1;
   }
@@ -311,9 +311,8 @@ TEST(PrinterE2eTest, StuckCommandIsStoppedWholeByCtrlC) {
     AnswerDialogWithPrinter(tty);
     ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
     tty.TypeLine("n");
-    const auto noted = steady_clock::now() + std::chrono::seconds(10);
-    while (ReadFile(errors).find("waiting") == std::string::npos && steady_clock::now() < noted)
-      std::this_thread::sleep_for(milliseconds(20));
+    support::WaitUntil([&] { return ReadFile(errors).find("waiting") != std::string::npos; },
+                       std::chrono::seconds(10), milliseconds(20));
     ASSERT_EQ(ReadFile(errors),
               "velquora: printer |sleep 300: waiting for it to finish (Ctrl+C stops it)\n");
     const int pid = tty.ProgramPid();
@@ -328,8 +327,7 @@ TEST(PrinterE2eTest, StuckCommandIsStoppedWholeByCtrlC) {
 
     tty.Keys({"C-c"});
     const auto sent = steady_clock::now();
-    while (GroupRuns(command.group) && steady_clock::now() - sent < milliseconds(3000))
-      std::this_thread::sleep_for(milliseconds(5));
+    support::WaitUntil([&] { return !GroupRuns(command.group); }, milliseconds(3000));
     EXPECT_LT(steady_clock::now() - sent, milliseconds(1000));
     EXPECT_FALSE(GroupRuns(command.group));
     EXPECT_EQ(tty.WaitForExit(), 0);
@@ -375,9 +373,8 @@ TEST(PrinterE2eTest, FatalSignalStopsTheCommandsWholeGroup) {
     ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
     if (c.at_the_end) {
       tty.TypeLine("n");
-      const auto noted = steady_clock::now() + std::chrono::seconds(10);
-      while (ReadFile(errors).find("waiting") == std::string::npos && steady_clock::now() < noted)
-        std::this_thread::sleep_for(milliseconds(20));
+      support::WaitUntil([&] { return ReadFile(errors).find("waiting") != std::string::npos; },
+                         std::chrono::seconds(10), milliseconds(20));
       ASSERT_NE(ReadFile(errors).find("waiting"), std::string::npos);
     }
     const int pid = tty.ProgramPid();
@@ -390,9 +387,7 @@ TEST(PrinterE2eTest, FatalSignalStopsTheCommandsWholeGroup) {
 
     ASSERT_TRUE(tty.Signal(c.signal));
     EXPECT_EQ(tty.WaitForExit(), 128 + c.signal);
-    const auto ended = steady_clock::now();
-    while (GroupRuns(command.group) && steady_clock::now() - ended < milliseconds(1000))
-      std::this_thread::sleep_for(milliseconds(5));
+    support::WaitUntil([&] { return !GroupRuns(command.group); }, milliseconds(1000));
     EXPECT_FALSE(GroupRuns(command.group)) << "the printer command outlived the program";
     if (GroupRuns(command.group)) kill(-command.group, SIGKILL);  // leave nothing behind
     EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());

@@ -9,23 +9,13 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
+#include "support/reference_calendar.h"
 #include "worked_example.h"
 
 namespace velquora::e2e {
 namespace {
 
 using Rows = std::vector<std::string>;
-
-// Day count of a civil date, by the test's own arithmetic (days since
-// 1 March of year 0 in the proleptic Gregorian calendar).
-long DaysFromCivil(long year, long month, long day) {
-  year -= month <= 2;
-  const long era = (year >= 0 ? year : year - 399) / 400;
-  const long year_of_era = year - era * 400;
-  const long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era;
-}
 
 struct Expected {
   long physical, emotional, intellectual;
@@ -210,8 +200,8 @@ TEST_F(ProgramTest, ReportsMatchAnIndependentCalendar) {
     }
     Dialog("P", "Q", c.date1, c.date2, "n", "y");
     ASSERT_TRUE(WaitForReport());
-    const Expected expected =
-        ExpectedFor(std::labs(DaysFromCivil(c.y1, c.m1, c.d1) - DaysFromCivil(c.y2, c.m2, c.d2)));
+    const Expected expected = ExpectedFor(std::labs(support::DaysFromCivil(c.y1, c.m1, c.d1) -
+                                                    support::DaysFromCivil(c.y2, c.m2, c.d2)));
     EXPECT_EQ(tty().Row(5), NumberRow("Biorhythm indicated physical compatibility is . . . ",
                                       std::to_string(expected.physical)));
     EXPECT_EQ(tty().Row(7), NumberRow("Biorhythm indicated emotional compatibility is . . .",

@@ -22,6 +22,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
+#include "support/wait_until.h"
 
 extern char** environ;
 
@@ -39,15 +40,6 @@ if [ -n "$6" ]; then cat "$6"; else cat; fi >>"${DEVICE_URI#tofile:}"
 
 bool Installed(const char* path) {
   return access(path, X_OK) == 0;
-}
-
-bool WaitUntil(const std::function<bool()>& done, milliseconds limit) {
-  const auto deadline = steady_clock::now() + limit;
-  while (!done()) {
-    if (steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return true;
 }
 
 // A cupsd of the test's own: its own configuration, spool and socket, the
@@ -128,8 +120,8 @@ class PrivateSpooler {
     if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     struct stat st {};
-    ready_ = pid_ > 0 &&
-             WaitUntil([&] { return stat(socket().c_str(), &st) == 0; }, milliseconds(10000));
+    ready_ = pid_ > 0 && support::WaitUntil([&] { return stat(socket().c_str(), &st) == 0; },
+                                            milliseconds(10000));
   }
 
   TempDir dir_;
@@ -169,8 +161,8 @@ TEST_F(SpoolerE2eTest, OneJobPerRunAtTheEndInUtf8) {
   EXPECT_EQ(access(printed.c_str(), F_OK), -1);
   tty.TypeLine("n");
   EXPECT_EQ(tty.WaitForExit(), 0);
-  ASSERT_TRUE(WaitUntil([&] { return !ReadFile(printed).empty() && spooler_->Jobs().empty(); },
-                        milliseconds(20000)));
+  ASSERT_TRUE(support::WaitUntil(
+      [&] { return !ReadFile(printed).empty() && spooler_->Jobs().empty(); }, milliseconds(20000)));
   const std::string job = ReadFile(printed);
   EXPECT_EQ(job.rfind("Velquora of Jos\xC3\xA9 and Zo\xC3\xAB:\r\n", 0), 0u) << job;
   EXPECT_TRUE(job.ends_with("    Average:   71 %\r\n\r\n\r\n\r\n\r\n")) << job;

@@ -68,6 +68,10 @@ TEST(TerminalE2eTest, CursorHiddenOutsideInputAndShownAtThePrompt) {
   EXPECT_EQ(cursor.row, 6);
   EXPECT_EQ(cursor.col, 15);
   EXPECT_TRUE(cursor.visible);
+  // The break's closing wait reads a key, but no input: the cursor is hidden.
+  tty.Keys({"C-c"});
+  ASSERT_TRUE(tty.WaitForRow(7, "Hit any key to return to system"));
+  EXPECT_FALSE(tty.Cursor().visible);
 }
 
 }  // namespace

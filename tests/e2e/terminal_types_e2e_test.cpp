@@ -13,6 +13,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
 #include "platform/terminfo.h"
+#include "support/wait_until.h"
 
 namespace velquora::e2e {
 namespace {
@@ -23,12 +24,8 @@ constexpr int kNameRow = 6;
 
 // What the program has written, polled until `needle` appears after `from`.
 bool WaitForOutput(TmuxSession& tty, std::string_view needle, std::size_t from = 0) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (tty.Output().find(needle, from) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
+  return support::WaitUntil([&] { return tty.Output().find(needle, from) != std::string::npos; },
+                            10s, 20ms);
 }
 
 TerminalType Entry(const std::string& name) {

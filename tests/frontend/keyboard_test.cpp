@@ -107,7 +107,7 @@ TEST_F(KeyboardTest, PromptedLineInputKeepsTheLineAsTyped) {
 
 TEST_F(KeyboardTest, TypeAheadAnswersSuccessivePrompts) {
   input_.Type("xAnn\rBob\r 9/15/43 \rY\r");
-  EXPECT_EQ(keyboard_.PollKey(), "x");
+  EXPECT_EQ(keys_.PollKey(), "x");
   EXPECT_EQ(keyboard_.PromptedLineInput("Name 1 "), "Ann");
   EXPECT_EQ(keyboard_.PromptedLineInput("Name 2 "), "Bob");
   EXPECT_EQ(keyboard_.PromptedInput("Date"), "9/15/43");
@@ -215,16 +215,24 @@ TEST_F(KeyboardTest, BreakKeyWhileReadLineWaits) {
 TEST_F(KeyboardTest, BreakKeyWhileTheKeyPollLoopWaits) {
   input_.Break(Millis{1000});
   input_.Type("k", Millis{500});
-  std::optional<int> status = RunToExit([&] {
-    for (int pass = 0; pass < 100 && keyboard_.PollKey().empty(); ++pass) {
-      keyboard_.BreakCheck();
-      keyboard_.AwaitKey();
-    }
-  });
+  std::optional<int> status = RunToExit([&] { keyboard_.AwaitAnyKey(); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Row(1), "*Break*");
   EXPECT_EQ(Row(2), "Hit any key to return to system");
   EXPECT_LT(input_.waits, 10);  // blocked in Wait, no busy polling
+}
+
+// The wait for any key shows the screen once before each block, and only
+// the key that PollKey returns ends it.
+TEST_F(KeyboardTest, AnyKeyWaitShowsTheScreenOncePerWait) {
+  input_.Type("\x1b[I", Millis{300});  // a focus report: no key
+  input_.Type("k", Millis{300});
+  input_.Type("after", Millis{0});
+  const int presents = display_.presents;
+  keyboard_.AwaitAnyKey();
+  EXPECT_EQ(display_.presents - presents, 2);  // one per block: before 300 ms, before 600 ms
+  EXPECT_GE(input_.now, Millis{600});
+  EXPECT_EQ(keys_.PollKey(), "a");
 }
 
 TEST_F(KeyboardTest, PollKeyNeverWaits) {
@@ -246,18 +254,18 @@ TEST_F(KeyboardTest, PollKeyNeverWaits) {
     input_.Type(c.bytes);
     const Millis start = input_.now;
     for (const std::string& want : c.polls)
-      EXPECT_EQ(keyboard_.PollKey(), want);
+      EXPECT_EQ(keys_.PollKey(), want);
     EXPECT_EQ(input_.now, start);
   }
 }
 
 TEST_F(KeyboardTest, LoneEscIsDecidedByTime) {
   input_.Type("\x1b");
-  EXPECT_EQ(keyboard_.PollKey(), "");
-  keyboard_.AwaitKey();
+  EXPECT_EQ(keys_.PollKey(), "");
+  keys_.AwaitKey();
   EXPECT_GE(input_.now, KeyDecoder::kQuietTime);
   EXPECT_LT(input_.waits, 5);  // one wait up to the quiet time's end decides it
-  EXPECT_EQ(keyboard_.PollKey(), "\x1b");
+  EXPECT_EQ(keys_.PollKey(), "\x1b");
 }
 
 // A deadline that never comes due (one already past, handed back again and
@@ -310,8 +318,8 @@ TEST_F(KeyboardTest, GlyphsWithControlCodesAreTypedAndPolledAsTheirCodes) {
   EXPECT_EQ(Row(1), "Name A\u00a7B\u2665C\u266a");
   EXPECT_EQ(display_.bells, 0);
   input_.Type("\u2665\x03");
-  EXPECT_EQ(keyboard_.PollKey(), "\x03");
-  EXPECT_EQ(keyboard_.PollKey(), "\x03");
+  EXPECT_EQ(keys_.PollKey(), "\x03");
+  EXPECT_EQ(keys_.PollKey(), "\x03");
 }
 
 }  // namespace

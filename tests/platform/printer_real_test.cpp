@@ -22,6 +22,7 @@
 #include "e2e/processes.h"
 #include "platform/printer.h"
 #include "platform/printer_status_print.h"
+#include "support/wait_until.h"
 
 namespace velquora {
 
@@ -225,11 +226,10 @@ TEST_F(RealPrinter, CommandStartsWithDefaultSignalsInItsOwnGroup) {
   EXPECT_NE(group, std::to_string(getpgrp()));
   EXPECT_EQ(input.rfind("pipe:[", 0), 0u) << input;
   EXPECT_EQ(output, "/dev/null");
-  EXPECT_EQ(errors.rfind("pipe:[", 0), 0u) << errors;
-  EXPECT_NE(input, errors);
+  EXPECT_EQ(errors.rfind("/memfd:", 0), 0u) << errors;
 }
 
-// The command's standard error is read while it runs, so a command that says
+// The command's standard error is a file of its own, so a command that says
 // much before it reads never blocks on it, even while the program is busy
 // elsewhere; only the end of what it said is kept.
 TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
@@ -237,10 +237,8 @@ TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
   auto printer = Make("|yes 'said on stderr' | head -c 300000 >&2; echo end >&2; touch '" + done +
                       "'; exit 2");
   ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
-  auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(done) && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(fs::exists(done)) << "the command blocked on its standard error";
+  EXPECT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, std::chrono::seconds(10)))
+      << "the command blocked on its standard error";
   std::vector<std::string> lines = FinishLines(*printer);
   ASSERT_EQ(lines.size(), 1u);
   const std::string head = "velquora: printer |yes";
@@ -249,6 +247,21 @@ TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
               testing::HasSubstr("exit 2: exited with status 2; 1 byte was never read:\n..."));
   EXPECT_TRUE(lines[0].ends_with("said on stderr\nend")) << lines[0];
   EXPECT_LT(lines[0].size(), 4096u + 200u);
+}
+
+// What can no longer be kept of the command's standard error is let go as
+// the channel is used, so that it holds no more than the last bytes.
+TEST_F(RealPrinter, CommandThatSaysMuchHoldsLittleMemory) {
+  std::string done = Path("done"), blocks = Path("blocks");
+  auto printer = Make("|head -c 1000000 /dev/zero >&2; touch '" + done +
+                      "'; cat >/dev/null; stat -L -c %b /proc/$$/fd/2 >'" + blocks + "'");
+  ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
+  ASSERT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, std::chrono::seconds(10)));
+  ASSERT_EQ(printer->Send("y"), PrinterStatus::kOk);
+  printer->Close();
+  EXPECT_TRUE(FinishLines(*printer).empty());
+  // In 512-byte blocks: the last 4 KiB, and a page either side at most.
+  EXPECT_LE(std::stoi(Read(blocks)), 3 * 4096 / 512) << Read(blocks);
 }
 
 // A command that does not end is stopped whole, its children too, and the
@@ -273,9 +286,7 @@ TEST_F(RealPrinter, StuckCommandIsStoppedWithEveryProcessOfIt) {
     timeouts.term_grace = std::chrono::milliseconds(300);
     ChannelPrinter printer(ParsePrinterSetting(command.c_str()), MakeRealPrinterSys(), timeouts);
     ASSERT_EQ(printer.Send("x"), PrinterStatus::kOk);
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Read(pid_file).empty() && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    support::WaitUntil([&] { return !Read(pid_file).empty(); }, std::chrono::seconds(5));
     pid_t group = std::atoi(Read(pid_file).c_str());
     ASSERT_GT(group, 0);
     auto start = Clock::now();
@@ -342,20 +353,22 @@ TEST_F(RealPrinter, UnknownStatusIsNoSuccess) {
 }
 
 TEST_F(RealPrinter, CommandThatClosesItsInputIsUnavailable) {
-  auto printer = Make("|exec 0<&-; sleep 1");
-  bool some_sent = printer->Send("x") == PrinterStatus::kOk;
+  // The shell closes its input only once a first byte is in the pipe.
+  const std::string sent = Path("sent");
+  const std::string command =
+      "|while [ ! -e '" + sent + "' ]; do sleep 0.01; done; exec 0<&-; sleep 1";
+  auto printer = Make(command);
+  ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
+  std::ofstream(sent).put('1');
   EXPECT_EQ(SendUntilFailure(*printer, std::chrono::seconds(5)), PrinterStatus::kUnavailable);
   std::vector<std::string> lines = FinishLines(*printer);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0],
-            "velquora: printer |exec 0<&-; sleep 1: Broken pipe (the command stopped "
-            "reading its input)");
+  EXPECT_EQ(lines[0], "velquora: printer " + command +
+                          ": Broken pipe (the command stopped reading its input)");
   // Bytes that went into the pipe before the shell closed it were never read.
-  if (some_sent) {
-    EXPECT_TRUE(lines.back().ends_with(" was never read") ||
-                lines.back().ends_with(" were never read"))
-        << lines.back();
-  }
+  EXPECT_TRUE(lines.back().ends_with(" was never read") ||
+              lines.back().ends_with(" were never read"))
+      << lines.back();
 }
 
 // What reached the target before a fault stays there.

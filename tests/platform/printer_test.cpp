@@ -30,6 +30,7 @@ class FakeSys : public PrinterSys {
   static constexpr Millis kNever{1LL << 40};
 
   int open_result = kFd;
+  int close_result = 0;     // what closing the channel (not its extra read end) gives
   int probe_result = -EIO;  // the second open that asks a port for its status
   bool character_device = false;
   int spawn_result = 0;
@@ -92,7 +93,7 @@ class FakeSys : public PrinterSys {
   int LpStatus(int) override { return Count(), lp_status; }
   int ReopenForReading(int) override { return Count(), kFd + 1; }
   long UnreadBytes(int) override { return Count(), unread; }
-  int Close(int) override { return Count(), 0; }
+  int Close(int fd) override { return Count(), fd == kFd ? close_result : 0; }
   int WaitChild(pid_t pid, ChildExit& exit) override {
     Count();
     EXPECT_EQ(pid, kPid);
@@ -478,6 +479,36 @@ TEST(PrinterClose, ClosingNeverWaits) {
   EXPECT_LE(ch->sys->calls, calls + 2);  // the extra read end, and the close
   EXPECT_EQ(ch->sys->now, Millis{0});
   EXPECT_TRUE(ch->sys->kills.empty());
+}
+
+// A file or device can report lost bytes only when it is closed (a network
+// file system does): that is said at the end. An interrupted close is no
+// loss, and a command's own end says how it went instead.
+TEST(PrinterFinish, FailedCloseOfAFileIsSaid) {
+  struct Case {
+    const char* name;
+    PrinterTarget target;
+    int close_result;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"file, EIO",
+       kFile,
+       -EIO,
+       {"velquora: printer /tmp/printer.txt: closing it failed: Input/output error"}},
+      {"file, EINTR", kFile, -EINTR, {}},
+      {"file, closed cleanly", kFile, 0, {}},
+      {"command, EIO", kCommand, -EIO, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ch = MakeChannel(c.target, [&](FakeSys& sys) {
+      sys.close_result = c.close_result;
+      sys.child_ends_at = Millis{100};
+    });
+    ASSERT_EQ(ch->printer.Send("line\r\n"), PrinterStatus::kOk);
+    ch->printer.Close();
+    EXPECT_EQ(Finish(ch->printer).lines, c.lines);
+  }
 }
 
 TEST(PrinterFinish, CommandEndingIsReportedUnlessClean) {

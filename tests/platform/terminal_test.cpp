@@ -19,6 +19,7 @@
 #include "e2e/process_probe.h"
 #include "frontend/program_exit.h"
 #include "frontend/screen.h"
+#include "support/wait_until.h"
 
 namespace velquora {
 namespace {
@@ -143,6 +144,26 @@ TEST_F(TerminalTest, RawModeWhileOpenAndSettingsRestoredExactly) {
   EXPECT_NE(ReadUntil("\x1b[4H").find("\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[4H"), std::string::npos);
 }
 
+// The signal table alone decides what a departed reader (SIGPIPE) and a file
+// at its size limit (SIGXFSZ) do: ignored while the terminal is open, so that
+// they are write errors, and as they were found once it is closed.
+TEST_F(TerminalTest, SignalTableOwnsPipeAndFileSizeSignalsWhileOpen) {
+  const auto disposition = [](int sig) {
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    return current.sa_handler;
+  };
+  for (const int sig : {SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    const auto found = std::signal(sig, SIG_DFL);
+    Open();
+    EXPECT_EQ(disposition(sig), SIG_IGN);
+    terminal_.reset();
+    EXPECT_EQ(disposition(sig), SIG_DFL);
+    std::signal(sig, found);
+  }
+}
+
 TEST_F(TerminalTest, WaitReturnsTypedBytesOrStopsAtTheDeadline) {
   Open();
   std::string bytes;
@@ -209,9 +230,7 @@ TEST_F(TerminalTest, DiscardTypeAheadDropsPendingKeysOnly) {
   Open();
   Type("xyz");
   int pending = 0;
-  for (auto deadline = Clock::now() + 2s; pending < 3 && Clock::now() < deadline;) {
-    ioctl(slave_, FIONREAD, &pending);
-  }
+  support::WaitUntil([&] { return ioctl(slave_, FIONREAD, &pending) == 0 && pending == 3; }, 2s);
   ASSERT_EQ(pending, 3);
   terminal_->DiscardTypeAhead();
   Type("k");
@@ -359,10 +378,8 @@ class ChildTest : public TerminalTest {
   // The child's status once it changed, or fails the test after five seconds.
   int WaitChild(int options) {
     int status = 0;
-    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;) {
-      if (waitpid(child_, &status, WNOHANG | options) == child_) return status;
-      std::this_thread::sleep_for(1ms);
-    }
+    const auto changed = [&] { return waitpid(child_, &status, WNOHANG | options) == child_; };
+    if (support::WaitUntil(changed, 5s, 1ms)) return status;
     kill(child_, SIGKILL);
     waitpid(child_, &status, 0);
     ADD_FAILURE() << "the child did not react";
@@ -396,11 +413,9 @@ class ChildTest : public TerminalTest {
     ASSERT_GE(filler, 0);
     e2e::FillOutput(filler);
     close(filler);
-    const auto deadline = Clock::now() + 2s;
-    while (!e2e::InWrite(child_).value_or(false) && Clock::now() < deadline) {
-      kill(child_, SIGWINCH);
-      std::this_thread::sleep_for(5ms);
-    }
+    support::WaitUntil(
+        [&] { return e2e::InWrite(child_).value_or(false) || (kill(child_, SIGWINCH), false); },
+        2s);
     ASSERT_EQ(e2e::InWrite(child_), true);
   }
 
@@ -417,6 +432,22 @@ TEST_F(ChildTest, FatalSignalsRestoreTheTerminalAndEndTheProcessByThatSignal) {
     ExpectSignalled(WaitChild(0), rule.signal);
     ExpectRestored();
   }
+}
+
+// The restore's bytes are kept ready between frames; a resize that changes
+// what the terminal shows (here the too-small notice, on row 1 in place of
+// the screen) changes where the restore leaves the cursor.
+TEST_F(ChildTest, FatalSignalAfterAResizeRestoresForTheNewFrame) {
+  StartChild();
+  Resize(Row{5}, Col{80});
+  kill(child_, SIGWINCH);
+  ASSERT_NE(ReadUntil("needs a terminal").find("needs a terminal"), std::string::npos);
+  output_.clear();
+  kill(child_, SIGTERM);
+  ExpectSignalled(WaitChild(0), SIGTERM);
+  ExpectSettingsRestored();
+  const std::string restore = "\x18\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[2H";
+  EXPECT_NE(ReadUntil(restore).find(restore), std::string::npos) << output_;
 }
 
 // The keypad string goes out whole however long it is: cut short, a string

@@ -4,15 +4,21 @@
 #include "platform/terminfo.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/key_decoder.h"
+
+// Last: term.h defines a macro for every capability name.
+#include <term.h>
 
 namespace velquora {
 namespace {
@@ -139,6 +145,30 @@ TerminalType Load(const std::string& name) {
   return type ? *type : TerminalType{};
 }
 
+// Every key string of the entry `name`, found by walking the library's own
+// record of it: the program asks only for the keys it honours, so the test
+// needs its own list of the rest.
+std::vector<KeyString> EveryKeyString(const std::string& name) {
+  std::vector<KeyString> keys;
+  int status = 0;
+  if (setupterm(name.c_str(), STDOUT_FILENO, &status) != 0) return keys;
+  const TERMTYPE& entry = cur_term->type;
+  // Extended capabilities follow the standard ones; their names follow the
+  // extended booleans' and numbers' names.
+  const int standard = entry.num_Strings - entry.ext_Strings;
+  for (int i = 0; i < entry.num_Strings; ++i) {
+    const char* value = entry.Strings[i];
+    // Absent is a null pointer, cancelled (@ in the source) is -1.
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) continue;
+    const std::string capability =
+        i < standard ? strnames[i]
+                     : entry.ext_Names[entry.ext_Booleans + entry.ext_Numbers + (i - standard)];
+    if (capability.starts_with('k')) keys.push_back({capability, value});
+  }
+  del_curterm(cur_term);
+  return keys;
+}
+
 std::string Printable(const std::string& bytes) {
   std::string out;
   for (const char c : bytes) {
@@ -163,11 +193,16 @@ TEST(TerminfoTest, EveryKeyStringOfRealEntriesGivesItsKeyAndSwallowsNothing) {
   for (const char* name : kEntries) {
     SCOPED_TRACE(name);
     const TerminalType type = Load(name);
-    EXPECT_FALSE(type.key_strings.empty());
-    for (const KeyString& key : type.key_strings) {
+    const std::vector<KeyString> every_key = EveryKeyString(name);
+    EXPECT_FALSE(every_key.empty());
+    std::set<std::pair<std::string, std::string>> honoured, loaded;
+    for (const KeyString& key : type.key_strings)
+      loaded.emplace(key.capability, key.bytes);
+    for (const KeyString& key : every_key) {
       SCOPED_TRACE(key.capability + "=" + Printable(key.bytes));
       const std::optional<Key> meaning = MeaningOf(key.capability);
       EXPECT_EQ(KeyCapabilityMeaning(key.capability).has_value(), meaning.has_value());
+      if (meaning) honoured.emplace(key.capability, key.bytes);
       // kbs=^?, kspd=^Z are the control keys they are; kmous only starts the
       // mouse reports, which are never turned on.
       if (key.bytes.size() < 2 || key.bytes[0] != '\x1b' || key.capability == "kmous") continue;
@@ -183,6 +218,8 @@ TEST(TerminfoTest, EveryKeyStringOfRealEntriesGivesItsKeyAndSwallowsNothing) {
       if (!meaning) not_taken.insert(key.capability);
       ++checked;
     }
+    // What the program asked the library for is every honoured key, no more.
+    EXPECT_EQ(loaded, honoured);
   }
   std::string list;
   for (const std::string& capability : not_taken)
