@@ -1,10 +1,12 @@
 // Runs the program as a script does: arguments, standard input from a file,
-// both outputs caught, in a fixed environment (UTC, a UTF-8 locale), and no
-// terminal anywhere.
+// both outputs caught (standard output into `output_file` when one is named,
+// and then not read back), in a fixed environment (UTC, a UTF-8 locale), and
+// no terminal anywhere.
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -18,13 +20,16 @@ namespace velquora::e2e {
 struct CommandRun {
   int status = -1;
   std::string out, err;
+  long peak_kib = 0;  // the child's peak resident set
 };
 
 inline CommandRun RunCommand(const std::string& program, const std::vector<std::string>& args,
                              const std::string& input_file = "/dev/null",
-                             std::vector<std::string> environment = {}) {
+                             std::vector<std::string> environment = {},
+                             const std::string& output_file = "") {
   TempDir dir;
-  const std::string out = dir.File("out"), err = dir.File("err");
+  const std::string out = output_file.empty() ? dir.File("out") : output_file;
+  const std::string err = dir.File("err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
@@ -48,11 +53,13 @@ inline CommandRun RunCommand(const std::string& program, const std::vector<std::
   pid_t pid = 0;
   if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peak_kib = usage.ru_maxrss;
   }
   posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadFile(out);
+  if (output_file.empty()) run.out = ReadFile(out);
   run.err = ReadFile(err);
   return run;
 }

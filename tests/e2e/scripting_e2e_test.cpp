@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/command_run.h"
 #include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
 
@@ -32,50 +33,11 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-  long peak_kib = 0;  // the child's peak resident set
-};
+using Outcome = CommandRun;
 
-// Runs the binary with `args`, standard input from `input_file` (or
-// /dev/null) and both outputs in files, in a fixed environment.
 Outcome RunProgram(const std::string& binary, const std::vector<std::string>& args,
                    const std::string& input_file, const std::string& output_file) {
-  TempDir dir;
-  const std::string out = output_file.empty() ? dir.File("out") : output_file;
-  const std::string err = dir.File("err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = {"TZ=UTC", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name))
-      environment.push_back(std::string(name) + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : environment)
-    envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  Outcome run;
-  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.peak_kib = usage.ru_maxrss;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (output_file.empty()) run.out = ReadFile(out);
-  run.err = ReadFile(err);
-  return run;
+  return RunCommand(binary, args, input_file, {}, output_file);
 }
 
 Outcome RunBinary(const std::vector<std::string>& args, const std::string& input_file = "/dev/null",
