@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "dates/date_parser.h"
 #include "dates/day_number.h"
@@ -15,6 +18,15 @@ constexpr std::size_t kFields = 3;
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
+
+// The pieces of a reason joined in one string that grows: g++ 12 at -O3
+// takes "text" + std::string(...) for an overlapping copy and warns.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces)
+    text.append(piece);
+  return text;
+}
 
 bool IsSeparator(char c) {
   return c == '/' || c == '-';
@@ -49,8 +61,8 @@ std::string_view CharacterAt(std::string_view text, std::size_t at) {
 }
 
 std::string NoSuch(std::string_view what, std::string_view field) {
-  if (field.empty()) return "the " + std::string(what) + " is missing";
-  return "there is no " + std::string(what) + " " + std::string(Unpadded(field));
+  if (field.empty()) return Joined({"the ", what, " is missing"});
+  return Joined({"there is no ", what, " ", Unpadded(field)});
 }
 
 // A month or day field: digits only, whose value lies in the range.
@@ -85,7 +97,8 @@ int DaysInMonth(int month, int year) {
 
 std::string CountOfFields(std::string_view text) {
   const auto separators = std::count_if(text.begin(), text.end(), IsSeparator);
-  return "a date has 3 fields (month/day/year), this one has " + std::to_string(separators + 1);
+  return Joined(
+      {"a date has 3 fields (month/day/year), this one has ", std::to_string(separators + 1)});
 }
 
 }  // namespace
@@ -94,13 +107,13 @@ std::string WhyCheckerRefuses(std::string_view cleaned) {
   if (CheckCleanDate(cleaned)) return {};
   if (cleaned.empty()) return "no date given";
   if (cleaned.size() < kShortestDate) {
-    return "too short for a date: " + std::to_string(cleaned.size()) +
-           (cleaned.size() == 1 ? " character" : " characters") + ", at least 5 (mm/dd/yy)";
+    return Joined({"too short for a date: ", std::to_string(cleaned.size()),
+                   cleaned.size() == 1 ? " character" : " characters", ", at least 5 (mm/dd/yy)"});
   }
   for (std::size_t at = 0; at < cleaned.size(); ++at) {
     if (!IsSeparator(cleaned[at]) && !IsDigit(cleaned[at])) {
-      return "'" + std::string(CharacterAt(cleaned, at)) +
-             "' is neither a digit nor a date separator (/ or -)";
+      return Joined(
+          {"'", CharacterAt(cleaned, at), "' is neither a digit nor a date separator (/ or -)"});
     }
   }
   const std::array<std::string_view, kFields> fields = SplitFields(cleaned);
@@ -137,8 +150,8 @@ Result<DateNumbers> ReadIsoDate(std::string_view cleaned) {
   const int last = DaysInMonth(month, year);
   if (day < 1 || day > last) {
     if (day < 1 || day > 31) return Refusal{NoSuch("day", day_text)};
-    return Refusal{std::string(kMonthNames[static_cast<std::size_t>(month - 1)]) + " " +
-                   std::to_string(year) + " has " + std::to_string(last) + " days"};
+    return Refusal{Joined({kMonthNames[static_cast<std::size_t>(month - 1)], " ",
+                           std::to_string(year), " has ", std::to_string(last), " days"})};
   }
   return DateNumbers{static_cast<float>(month), static_cast<float>(day), static_cast<float>(year)};
 }
