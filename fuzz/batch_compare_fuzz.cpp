@@ -207,8 +207,9 @@ Written OneByOne(BatchFormat format, const std::vector<std::string>& lines,
     } else {
       comparer.Line(line, out, errors);
     }
-    const bool blank = line.empty() || line == "\r";
-    FUZZ_CHECK(blank ? out.empty() && errors.empty() : out.empty() != errors.empty(), lines[k]);
+    // Blank lines and comment lines give neither a result nor an error.
+    const bool silent = line.empty() || line == "\r" || line.starts_with('#');
+    FUZZ_CHECK(silent ? out.empty() && errors.empty() : out.empty() != errors.empty(), lines[k]);
     if (!errors.empty()) {
       FUZZ_CHECK(errors.find('\n') == errors.size() - 1, errors);
       CheckErrorLine(errors, k + 1);
