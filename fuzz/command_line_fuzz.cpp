@@ -61,9 +61,9 @@ struct ModelReading {
 // every one it is a prefix of.
 std::vector<const OptionEntry*> Matches(std::string_view name, std::span<const OptionEntry> table) {
   std::vector<const OptionEntry*> found;
-  for (const OptionEntry& spec : table) {
-    if (spec.name == name) return {&spec};
-    if (!name.empty() && spec.name.starts_with(name)) found.push_back(&spec);
+  for (const OptionEntry& entry : table) {
+    if (entry.name == name) return {&entry};
+    if (!name.empty() && entry.name.starts_with(name)) found.push_back(&entry);
   }
   return found;
 }
@@ -76,9 +76,9 @@ bool ModelLong(const std::vector<std::string_view>& words, std::size_t& k,
   const std::size_t equals = body.find('=');
   const std::vector<const OptionEntry*> found = Matches(body.substr(0, equals), table);
   if (found.size() != 1) return false;
-  const OptionEntry& spec = *found.front();
-  ModelOption option{spec.id};
-  if (spec.value == OptionValue::kRequired) {
+  const OptionEntry& entry = *found.front();
+  ModelOption option{entry.id};
+  if (entry.value == OptionValue::kRequired) {
     if (equals != std::string_view::npos) {
       option.word = k;
       option.offset = 2 + equals + 1;
@@ -92,7 +92,7 @@ bool ModelLong(const std::vector<std::string_view>& words, std::size_t& k,
     return false;
   }
   reading.options.push_back(option);
-  if (spec.answers) reading.answer = spec.id;
+  if (entry.answers) reading.answer = entry.id;
   return true;
 }
 
@@ -100,14 +100,14 @@ bool ModelLong(const std::vector<std::string_view>& words, std::size_t& k,
 // letters take no value.
 bool ModelShort(std::string_view word, std::span<const OptionEntry> table, ModelReading& reading) {
   for (const char letter : word.substr(1)) {
-    const OptionEntry* spec = nullptr;
+    const OptionEntry* entry = nullptr;
     for (const OptionEntry& candidate : table) {
-      if (candidate.letter != 0 && candidate.letter == letter) spec = &candidate;
+      if (candidate.letter != 0 && candidate.letter == letter) entry = &candidate;
     }
-    if (spec == nullptr) return false;
-    reading.options.push_back({spec->id});
-    if (spec->answers) {
-      reading.answer = spec->id;
+    if (entry == nullptr) return false;
+    reading.options.push_back({entry->id});
+    if (entry->answers) {
+      reading.answer = entry->id;
       return true;
     }
   }
