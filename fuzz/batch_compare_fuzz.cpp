@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/shown_text.h"
-#include "frontend/batch_compare.h"
+#include "frontend/scripting/batch_compare.h"
 #include "fuzz_check.h"
 #include "text_checks.h"
 

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "common/shown_text.h"
-#include "frontend/chart_command.h"
-#include "frontend/date_entry.h"
+#include "frontend/report/date_entry.h"
+#include "frontend/scripting/chart_command.h"
 #include "fuzz_check.h"
 #include "text_checks.h"
 

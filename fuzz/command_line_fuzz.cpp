@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "common/shown_text.h"
-#include "frontend/command_options.h"
-#include "frontend/cycle_chart.h"
-#include "frontend/script_args.h"
+#include "frontend/scripting/command_options.h"
+#include "frontend/scripting/cycle_chart.h"
+#include "frontend/scripting/script_args.h"
 #include "fuzz_check.h"
 #include "platform/command_line.h"
 #include "platform/command_options.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "frontend/key_decoder.h"
-#include "frontend/keys.h"
+#include "frontend/keyboard/key_decoder.h"
+#include "frontend/keyboard/keys.h"
 #include "fuzz_check.h"
 
 namespace velquora::fuzz {

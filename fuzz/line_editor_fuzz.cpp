@@ -25,14 +25,14 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/console.h"
+#include "frontend/console/console.h"
+#include "frontend/console/program_exit.h"
+#include "frontend/console/screen.h"
 #include "frontend/fakes.h"
-#include "frontend/key_decoder.h"
-#include "frontend/key_source.h"
-#include "frontend/keyboard.h"
-#include "frontend/line_editor.h"
-#include "frontend/program_exit.h"
-#include "frontend/screen.h"
+#include "frontend/keyboard/key_decoder.h"
+#include "frontend/keyboard/key_source.h"
+#include "frontend/keyboard/keyboard.h"
+#include "frontend/keyboard/line_editor.h"
 #include "fuzz_check.h"
 
 namespace velquora::fuzz {

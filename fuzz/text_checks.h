@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "frontend/cp437.h"
+#include "frontend/console/cp437.h"
 
 namespace velquora::fuzz {
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/key_decoder.h"
-#include "frontend/keys.h"
-#include "frontend/ports.h"
-#include "frontend/program_exit.h"
-#include "frontend/screen.h"
+#include "frontend/console/ports.h"
+#include "frontend/console/program_exit.h"
+#include "frontend/console/screen.h"
+#include "frontend/keyboard/key_decoder.h"
+#include "frontend/keyboard/keys.h"
 #include "platform/stderr_lines.h"
 #include "platform/terminal.h"
 

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "frontend/ports.h"
+#include "frontend/console/ports.h"
 
 namespace velquora {
 

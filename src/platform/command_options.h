@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "frontend/command_options.h"
+#include "frontend/scripting/command_options.h"
 
 namespace velquora {
 

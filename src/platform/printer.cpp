@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "common/ascii_case.h"
-#include "frontend/cp437.h"
+#include "frontend/console/cp437.h"
 #include "platform/error_text.h"
 
 namespace velquora {

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "frontend/ports.h"
+#include "frontend/console/ports.h"
 
 namespace velquora {
 

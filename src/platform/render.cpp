@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/utf8.h"
-#include "frontend/cp437.h"
+#include "frontend/console/cp437.h"
 
 namespace velquora {
 namespace {

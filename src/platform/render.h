@@ -25,8 +25,8 @@
 #include <utility>
 
 #include "common/position.h"
-#include "frontend/ports.h"
-#include "frontend/screen.h"
+#include "frontend/console/ports.h"
+#include "frontend/console/screen.h"
 
 namespace velquora {
 

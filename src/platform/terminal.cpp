@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "frontend/program_exit.h"
+#include "frontend/console/program_exit.h"
 #include "platform/clock.h"
 #include "platform/descriptor_io.h"
 #include "platform/terminal_wait.h"

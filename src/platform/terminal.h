@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "frontend/ports.h"
-#include "frontend/screen.h"
+#include "frontend/console/ports.h"
+#include "frontend/console/screen.h"
 #include "platform/render.h"
 #include "platform/signals.h"
 #include "platform/terminal_wait.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "frontend/key_table.h"
+#include "frontend/keyboard/key_table.h"
 #include "platform/render.h"
 
 namespace velquora {

@@ -35,9 +35,9 @@
 
 #include "e2e/processes.h"
 #include "e2e/tmux_session.h"
-#include "frontend/cp437.h"
-#include "frontend/key_decoder.h"
-#include "frontend/line_editor.h"
+#include "frontend/console/cp437.h"
+#include "frontend/keyboard/key_decoder.h"
+#include "frontend/keyboard/line_editor.h"
 #include "platform/terminfo.h"
 #include "support/wait_until.h"
 #include "vt_model.h"

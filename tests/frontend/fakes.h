@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/ports.h"
-#include "frontend/screen.h"
+#include "frontend/console/ports.h"
+#include "frontend/console/screen.h"
 
 namespace velquora::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/script_args.h"
+#include "frontend/scripting/script_args.h"
 
 namespace velquora {
 namespace {

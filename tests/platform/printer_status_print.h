@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "frontend/ports.h"
+#include "frontend/console/ports.h"
 
 namespace velquora {
 

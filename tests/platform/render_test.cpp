@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "frontend/cp437.h"
-#include "frontend/screen.h"
+#include "frontend/console/cp437.h"
+#include "frontend/console/screen.h"
 
 namespace velquora {
 namespace {

@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "e2e/process_probe.h"
-#include "frontend/program_exit.h"
-#include "frontend/screen.h"
+#include "frontend/console/program_exit.h"
+#include "frontend/console/screen.h"
 #include "support/wait_until.h"
 
 namespace velquora {

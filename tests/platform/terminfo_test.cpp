@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/key_decoder.h"
+#include "frontend/keyboard/key_decoder.h"
 
 // Last: term.h defines a macro for every capability name.
 #include <term.h>

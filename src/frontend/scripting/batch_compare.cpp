@@ -1,0 +1,184 @@
+#include "frontend/scripting/batch_compare.h"
+
+#include <algorithm>
+#include <array>
+
+namespace velquora {
+namespace {
+
+constexpr std::size_t kFields = 4;
+constexpr std::size_t kTabs = kFields - 1;
+
+// Where a line's first tabs stand, and how many it has in all.
+struct Tabs {
+  std::array<std::size_t, kTabs> at{};
+  std::size_t count = 0;
+  void Note(std::size_t position) {
+    if (count < kTabs) at[count] = position;
+    ++count;
+  }
+};
+
+std::string FieldCountError(std::size_t fields) {
+  return std::to_string(fields) + (fields == 1 ? " field" : " fields") +
+         ", expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2";
+}
+
+bool IsComment(std::string_view line) {
+  return !line.empty() && line.front() == '#';
+}
+
+// The fields of a CSV record (RFC 4180) on one line: divided by commas, a
+// field in double quotes may hold commas, and quotes doubled. A field that
+// needs a copy (a doubled quote) is unquoted into `copies`.
+Result<std::size_t> SplitCsv(std::string_view line, std::array<std::string_view, kFields>& fields,
+                             std::array<std::string, kFields>& copies) {
+  std::size_t count = 0;
+  for (std::size_t at = 0;;) {
+    std::string_view field;
+    if (at < line.size() && line[at] == '"') {
+      std::size_t close = at + 1;
+      bool doubled = false;
+      for (;; close += 2) {
+        close = line.find('"', close);
+        if (close == std::string_view::npos) {
+          return Refusal{"field " + std::to_string(count + 1) +
+                         ": a quoted field does not end on its line"};
+        }
+        if (close + 1 >= line.size() || line[close + 1] != '"') break;
+        doubled = true;
+      }
+      field = line.substr(at + 1, close - at - 1);
+      if (doubled && count < kFields) {
+        std::string& copy = copies[count];
+        copy.clear();
+        for (std::size_t k = 0; k < field.size(); ++k) {
+          copy += field[k];
+          if (field[k] == '"') ++k;  // the second of the pair
+        }
+        field = copy;
+      }
+      at = close + 1;
+      if (at < line.size() && line[at] != ',') {
+        return Refusal{"field " + std::to_string(count + 1) + ": text after its closing quote"};
+      }
+    } else {
+      const std::size_t comma = std::min(line.find(',', at), line.size());
+      field = line.substr(at, comma - at);
+      at = comma;
+    }
+    if (count < kFields) fields[count] = field;
+    ++count;
+    if (at >= line.size()) return count;
+    ++at;  // the comma
+  }
+}
+
+}  // namespace
+
+std::string BatchHeader(BatchFormat format) {
+  if (format == BatchFormat::kJsonLines) return {};
+  std::string header = "name1,name2,physical,emotional,intellectual,average\n";
+  if (format == BatchFormat::kTabSeparated) std::replace(header.begin(), header.end(), ',', '\t');
+  return header;
+}
+
+void BatchCompare::Line(std::string_view line, std::string& out, std::string& errors) {
+  ++line_number_;
+  if (csv_input_) return CompareCsv(line, out, errors);
+  Tabs tabs;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    if (line[k] == '\t') tabs.Note(k);
+  }
+  Compare(line, tabs.at, tabs.count, out, errors);
+}
+
+void BatchCompare::Compare(std::string_view line, const std::array<std::size_t, 3>& tabs,
+                           std::size_t tab_count, std::string& out, std::string& errors) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty() || IsComment(line)) return;
+  // A carriage return ending the line is not part of its last field, but a
+  // tab cannot follow it, so the tabs found stand.
+  if (tab_count != kTabs) return Skip(FieldCountError(tab_count + 1), errors);
+  const PairInput pair{line.substr(0, tabs[0]), line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1),
+                       line.substr(tabs[1] + 1, tabs[2] - tabs[1] - 1), line.substr(tabs[2] + 1)};
+  ComparePair(pair, out, errors);
+}
+
+void BatchCompare::CompareCsv(std::string_view line, std::string& out, std::string& errors) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty() || IsComment(line)) return;
+  std::array<std::string_view, kFields> fields;
+  const Result<std::size_t> count = SplitCsv(line, fields, unquoted_);
+  if (!count) return Skip(count.refusal().text, errors);
+  if (*count != kFields) {
+    return Skip(std::to_string(*count) + (*count == 1 ? " field" : " fields") +
+                    ", expected 4 divided by commas: NAME1, DATE1, NAME2, DATE2",
+                errors);
+  }
+  ComparePair({fields[0], fields[1], fields[2], fields[3]}, out, errors);
+}
+
+void BatchCompare::ComparePair(const PairInput& pair, std::string& out, std::string& errors) {
+  if (const MaybeRefusal why = report_.Compare(pair)) return Skip(why->text, errors);
+  switch (format_) {
+    case BatchFormat::kJsonLines: report_.AppendJson(out); break;
+    case BatchFormat::kCsv: report_.AppendCsv(out); break;
+    case BatchFormat::kTabSeparated: report_.AppendTabSeparated(out); break;
+  }
+  out += '\n';
+}
+
+void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& errors) {
+  // Room for a result line a pair, most of it at once.
+  out.reserve(out.size() + lines.size() + lines.size() / 2);
+  if (csv_input_) {
+    for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string_view::npos;
+         start = end + 1) {
+      const std::string_view line = lines.substr(start, end - start);
+      if (line.size() <= kMaxLineBytes) {
+        Line(line, out, errors);
+      } else {
+        ++line_number_;
+        Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", errors);
+      }
+    }
+    return;
+  }
+  // One pass over each line for its tabs and its end.
+  std::size_t start = 0;
+  Tabs tabs;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const char c = lines[k];
+    if (c == '\t') {
+      tabs.Note(k - start);
+    } else if (c == '\n') {
+      const std::string_view line = lines.substr(start, k - start);
+      ++line_number_;
+      if (line.size() <= kMaxLineBytes) {
+        Compare(line, tabs.at, tabs.count, out, errors);
+      } else {
+        Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", errors);
+      }
+      start = k + 1;
+      tabs = {};
+    }
+  }
+}
+
+void BatchCompare::Skip(std::string_view why, std::string& errors) {
+  ++skipped_;
+  errors += "velquora: ";
+  if (source_.empty()) {
+    errors += "line ";
+  } else {
+    errors += source_;
+    errors += ':';
+  }
+  errors += std::to_string(line_number_);
+  errors += ": ";
+  errors += why;
+  errors += '\n';
+}
+
+}  // namespace velquora

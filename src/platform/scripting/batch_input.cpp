@@ -1,0 +1,362 @@
+#include "platform/scripting/batch_input.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/error_text.h"
+#include "platform/script_output.h"
+
+namespace velquora {
+namespace {
+
+// Input is read in pieces of this size; each piece's whole lines make one
+// chunk of work.
+constexpr std::size_t kReadPiece = std::size_t{128} * 1024;
+// More threads than this gain little: writing the results takes over.
+constexpr unsigned kMostWorkers = 8;
+// Each worker's stack: its deepest call formats a number or an error line.
+constexpr std::size_t kWorkerStack = std::size_t{256} * 1024;
+
+enum class ReadStatus { kMore, kEnd, kFailed };
+
+// An input cut into chunks of whole lines, each ended by a line feed.
+// Each read fills a buffer of its own, which goes to a worker as it is once
+// its unfinished last line has been carried over to the next. A line too
+// long to be a pair is cut to one byte more than a batch line may have, so
+// that it is still reported under its own number, and the rest of it is
+// dropped as it arrives.
+class ChunkReader {
+ public:
+  explicit ChunkReader(int fd) : fd_(fd) {}
+  // One read; `chunk` gets the whole lines it completed (perhaps none). At
+  // the end of the input, a last line without its line feed gets one.
+  ReadStatus Read(std::string& chunk);
+  // Whether a read would return at once.
+  bool Ready() const;
+
+ private:
+  void DropCutRest(std::string& buffer, std::size_t from);
+
+  int fd_;
+  std::string carried_;  // the start of a line the next read goes on with
+  bool cutting_ = false;
+};
+
+bool ChunkReader::Ready() const {
+  pollfd input{fd_, POLLIN, 0};
+  return poll(&input, 1, 0) != 0;
+}
+
+ReadStatus ChunkReader::Read(std::string& chunk) {
+  chunk.clear();
+  std::string buffer;
+  buffer.reserve(carried_.size() + kReadPiece);
+  buffer = carried_;
+  carried_.clear();
+  const std::size_t kept = buffer.size();
+  buffer.resize(kept + kReadPiece);
+  const ssize_t got = ReadSome(fd_, buffer.data() + kept, kReadPiece);
+  buffer.resize(kept + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  if (got < 0) return ReadStatus::kFailed;
+  if (got == 0) {
+    if (!buffer.empty()) {
+      buffer += '\n';
+      chunk = std::move(buffer);
+    }
+    return ReadStatus::kEnd;
+  }
+  if (cutting_) DropCutRest(buffer, kept);
+  const std::size_t last = buffer.rfind('\n');
+  if (last == std::string::npos) {
+    carried_ = std::move(buffer);
+  } else {
+    carried_.assign(buffer, last + 1);
+    buffer.resize(last + 1);
+    chunk = std::move(buffer);
+  }
+  if (!cutting_ && carried_.size() > BatchCompare::kMaxLineBytes) {
+    carried_.resize(BatchCompare::kMaxLineBytes + 1);
+    cutting_ = true;
+  }
+  return ReadStatus::kMore;
+}
+
+// Drops what arrived from `from` on up to the line feed that ends the cut
+// line, or all of it while that line goes on.
+void ChunkReader::DropCutRest(std::string& buffer, std::size_t from) {
+  const std::size_t end = buffer.find('\n', from);
+  buffer.erase(from, end == std::string::npos ? std::string::npos : end - from);
+  cutting_ = end == std::string::npos;
+}
+
+struct ChunkResult {
+  std::string out;
+  std::string errors;
+};
+
+// One worker thread with its own comparer and one chunk of work at a time:
+// handed a chunk, it compares it in the background until its result is
+// taken. Kept for the whole run, so that nothing is set up per chunk.
+class Worker {
+ public:
+  Worker(BatchFormat format, bool csv_input)
+      : comparer_(format, csv_input), thread_([this] { Serve(); }) {}
+  ~Worker();
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // The chunk's lines follow line `lines_before` of the input `source`.
+  void Start(std::string chunk, std::size_t lines_before, std::string_view source);
+  // Waits for the chunk's result.
+  ChunkResult Take();
+  std::size_t skipped() const { return comparer_.skipped(); }
+
+ private:
+  void Serve();
+
+  BatchCompare comparer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string chunk_;
+  ChunkResult result_;
+  bool working_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once everything above is ready
+};
+
+Worker::~Worker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void Worker::Start(std::string chunk, std::size_t lines_before, std::string_view source) {
+  {
+    std::lock_guard lock(mutex_);
+    chunk_ = std::move(chunk);
+    comparer_.ContinueAfter(lines_before, source);
+    result_ = {};
+    working_ = true;
+  }
+  changed_.notify_all();
+}
+
+ChunkResult Worker::Take() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !working_; });
+  return std::move(result_);
+}
+
+void Worker::Serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return working_ || stopping_; });
+    if (stopping_) return;
+    lock.unlock();
+    ChunkResult result;
+    comparer_.Lines(chunk_, result.out, result.errors);
+    lock.lock();
+    result_ = std::move(result);
+    working_ = false;
+    changed_.notify_all();
+  }
+}
+
+// Chunks compared in the background and written in the order they were read:
+// chunk k goes to worker k mod N, whose previous chunk has been written by
+// then, as at most N chunks are in flight. Without any worker (none could
+// be made) the reading thread compares each chunk itself.
+class BatchPipeline {
+ public:
+  explicit BatchPipeline(const BatchRequest& request);
+  // The chunks submitted next come from `source` (see BatchCompare), from
+  // its first line on.
+  void BeginSource(std::string_view source);
+  void Submit(std::string chunk);
+  // A line on standard error after every result before it; the run then
+  // ends with status 1.
+  void Report(std::string_view why);
+  void WriteAll();
+  // Whether standard output has failed: nothing more is worth reading.
+  bool failed() const { return output_.failed(); }
+  int Finish();
+
+ private:
+  void WriteOldest();
+  void Write(ChunkResult& result);
+
+  BatchCompare own_comparer_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::size_t submitted_ = 0;
+  std::size_t written_ = 0;
+  std::size_t lines_ = 0;  // of the current source, submitted so far
+  std::string_view source_;
+  bool header_pending_ = false;  // the input's first line is still to come
+  bool reported_ = false;
+  ScriptOutput output_;
+};
+
+// The processors this process may run on (taskset, a container's share),
+// not all those the machine has.
+unsigned UsableProcessors() {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  if (sched_getaffinity(0, sizeof usable, &usable) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&usable));
+  }
+  return std::thread::hardware_concurrency();
+}
+
+// A worker needs little stack: the default (the stack limit, often 8 MiB)
+// reserves that much address space per thread, which an address-space limit
+// may not hold for all of them.
+void UseSmallStacks() {
+  pthread_attr_t small;
+  if (pthread_attr_init(&small) != 0) return;
+  if (pthread_attr_setstacksize(&small, kWorkerStack) == 0) pthread_setattr_default_np(&small);
+  pthread_attr_destroy(&small);
+}
+
+BatchPipeline::BatchPipeline(const BatchRequest& request)
+    : own_comparer_(request.format, request.csv_input), header_pending_(request.header) {
+  if (request.header) output_.text() = BatchHeader(request.format);
+  // One processor gains nothing from a thread.
+  const unsigned count = std::clamp(UsableProcessors(), 1u, kMostWorkers);
+  if (count < 2) return;
+  UseSmallStacks();
+  for (unsigned k = 0; k < count; ++k) {
+    try {
+      workers_.push_back(std::make_unique<Worker>(request.format, request.csv_input));
+    } catch (const std::system_error&) {
+      break;  // a resource limit: go on with the workers made so far
+    }
+  }
+}
+
+void BatchPipeline::BeginSource(std::string_view source) {
+  source_ = source;
+  lines_ = 0;
+  own_comparer_.ContinueAfter(0, source);
+}
+
+void BatchPipeline::Submit(std::string chunk) {
+  if (header_pending_) {
+    // The header names the input's columns; it is passed over, unread.
+    header_pending_ = false;
+    chunk.erase(0, chunk.find('\n') + 1);
+    ++lines_;
+    own_comparer_.ContinueAfter(lines_, source_);
+  }
+  if (workers_.empty()) {
+    // One comparer numbers every line itself.
+    ChunkResult result;
+    own_comparer_.Lines(chunk, result.out, result.errors);
+    Write(result);
+    return;
+  }
+  const std::size_t lines = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
+  if (submitted_ - written_ == workers_.size()) WriteOldest();
+  workers_[submitted_++ % workers_.size()]->Start(std::move(chunk), lines_, source_);
+  lines_ += lines;
+}
+
+void BatchPipeline::Report(std::string_view why) {
+  WriteAll();
+  reported_ = true;
+  std::string line = "velquora: ";
+  line += why;
+  line += '\n';
+  if (!output_.failed()) output_.Errors(line);
+}
+
+void BatchPipeline::WriteOldest() {
+  ChunkResult result = workers_[written_++ % workers_.size()]->Take();
+  Write(result);
+}
+
+// Once standard output has failed, the rest is dropped: the reason is said
+// once, at the end.
+void BatchPipeline::Write(ChunkResult& result) {
+  if (output_.failed()) return;
+  output_.Write(result.out);
+  if (!output_.failed()) output_.Errors(result.errors);
+}
+
+void BatchPipeline::WriteAll() {
+  while (written_ < submitted_)
+    WriteOldest();
+}
+
+int BatchPipeline::Finish() {
+  WriteAll();
+  std::size_t skipped = own_comparer_.skipped();
+  for (const auto& worker : workers_)
+    skipped += worker->skipped();
+  return output_.Finish(skipped > 0 || reported_ ? kExitRefused : kExitOk);
+}
+
+// One input read to its end (or until standard output fails) into the
+// pipeline; `name` says which in a read error.
+void ReadSource(BatchPipeline& pipeline, int fd, std::string_view name) {
+  ChunkReader reader(fd);
+  std::string chunk;
+  for (;;) {
+    // Before waiting for more input, what is done goes out: a pair typed or
+    // piped in slowly gets its answer at once.
+    if (!reader.Ready()) pipeline.WriteAll();
+    const ReadStatus status = reader.Read(chunk);
+    if (!chunk.empty()) pipeline.Submit(std::move(chunk));
+    if (status == ReadStatus::kEnd || pipeline.failed()) return;
+    if (status == ReadStatus::kFailed) {
+      const int error = errno;
+      pipeline.Report("cannot read " + std::string(name) + ": " + ErrorText(error));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int RunBatchCompare(const BatchRequest& request) {
+  BatchPipeline pipeline(request);
+  static constexpr std::string_view kStandardInput = "-";
+  const std::vector<std::string_view> files =
+      request.files.empty() ? std::vector<std::string_view>{kStandardInput} : request.files;
+  for (const std::string_view file : files) {
+    if (pipeline.failed()) break;
+    if (file == kStandardInput) {
+      pipeline.BeginSource({});
+      ReadSource(pipeline, STDIN_FILENO, "standard input");
+      continue;
+    }
+    // A file that cannot be read is said and passed over, as cat does.
+    const int fd = open(std::string(file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      pipeline.Report(std::string(file) + ": " + ErrorText(error));
+      continue;
+    }
+    pipeline.BeginSource(file);
+    ReadSource(pipeline, fd, file);
+    close(fd);
+  }
+  return pipeline.Finish();
+}
+
+}  // namespace velquora

@@ -1,0 +1,147 @@
+// The driver on the screen model, with scripted keys and a recorded printer.
+#include "frontend/dialog/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "frontend/console/console.h"
+#include "frontend/console/program_exit.h"
+#include "frontend/fakes.h"
+#include "frontend/keyboard/key_source.h"
+#include "frontend/keyboard/keyboard.h"
+#include "frontend/report/report_lines.h"
+#include "worked_example.h"
+
+namespace velquora {
+namespace {
+
+using testing::FakeDisplay;
+using testing::FakePrinter;
+using testing::ScriptedInput;
+
+TEST(CenterLineTest, BlanksAreOneColumnShortOfCentring) {
+  struct Case {
+    std::size_t length;
+    std::size_t blanks;
+  };
+  const Case cases[] = {{0, 39}, {1, 38}, {8, 35}, {31, 23}, {75, 1},
+                        {76, 1}, {77, 0}, {78, 0}, {80, 0},  {200, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string line(c.length, 'x');
+    EXPECT_EQ(CenterLine(line), std::string(c.blanks, ' ') + line);
+  }
+}
+
+// The driver with the console and keyboard it drives and the fakes behind
+// them, wired as the program wires the real ones.
+struct DriverRig {
+  DriverRig() : keys(input), console(display, printer, keys), keyboard(console, keys) {}
+
+  // Runs the program until it ends; its exit status.
+  int Run() {
+    try {
+      Driver(state, console, keyboard).Run();
+    } catch (const ProgramExit& exit) {
+      return exit.status;
+    }
+  }
+
+  FakeDisplay display;
+  FakePrinter printer;
+  ScriptedInput input;
+  KeySource keys;
+  Console console;
+  Keyboard keyboard;
+  DriverState state;
+};
+
+TEST(DriverTest, PassWithThePrinterOnSendsTheWholeReport) {
+  DriverRig rig;
+  rig.input.Type("x");
+  rig.input.Type("Ann\rBob\r 9 / 15 / 43\r12-31-1999\rY\r\r");
+  rig.input.Type("n\r");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_EQ(rig.state.BirthDate1, "9/15/43");
+  EXPECT_EQ(rig.state.DayCount1, 69763);
+  EXPECT_EQ(rig.state.DayCount2, 90324);
+  EXPECT_EQ(rig.state.PrinterChoice, "y");
+  EXPECT_EQ(rig.printer.bytes_sent, PrintedReport("Ann", "Bob", "12-31-1999"));
+  EXPECT_EQ(rig.printer.closes, 1);
+  EXPECT_EQ(rig.console.screen().RowText(Row{13}), " * * * Average Compatibility is * * * 71 %");
+}
+
+// The command line prints the printer's lines of a pass from its record, by
+// a list of its own; it must be what the dialog prints, byte for byte, for
+// wrapped long lines and unusual names too.
+TEST(DriverPrinterLines, AreThoseOfThePassRecord) {
+  struct Case {
+    std::string typed_names;  // name 1, Enter, name 2, Enter
+  };
+  const Case cases[] = {
+      {"Ann\rBob\r"},
+      {std::string(75, 'N') + "\rBob\r"},  // the heading wraps
+      {"\rJos\xc3\xa9 \x01\r"},            // empty, code 130, Ctrl+A
+      {std::string(62, 'x') + "\rY\r"},    // the heading is exactly 80
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed_names);
+    DriverRig rig;
+    rig.input.Type("x");
+    rig.input.Type(c.typed_names + "9/15/43\r2 - 29 - 2000\ry\r\rn\r");
+    rig.Run();
+    EXPECT_EQ(rig.printer.bytes_sent, PrinterBytesOfPass(PassFiguresOf(rig.state), "\r\n"));
+    EXPECT_NE(rig.printer.bytes_sent.find("Average:"), std::string::npos);
+  }
+}
+
+TEST(DriverTest, ConfirmationNoAsksEverythingAgain) {
+  DriverRig rig;
+  rig.input.Type("x");
+  rig.input.Type("A\rB\r1/1/1753\r1/1/1753\rn\rN\r");
+  rig.input.Type("C\rD\r1/1/1753\r1/2/1753\rn\ry\r");
+  rig.input.Type("q\r");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_EQ(rig.state.PersonName1, "C");
+  EXPECT_EQ(rig.state.AveragePercent, 92.0f);
+  EXPECT_EQ(rig.printer.bytes_sent, "");
+  EXPECT_EQ(rig.console.screen().RowText(Row{3}), " . . . for C and D. . .");
+}
+
+// A printer failure's report names the report line that failed: each
+// failing line gives its own line number, none the helpers' own.
+TEST(DriverTest, PrinterFailureNamesTheFailingReportLine) {
+  const std::string heading = "Velquora of Ann and Bob:\r\n";
+  const std::string dates = "Dates of birth are 9/15/43 and 12-31-1999.\r\n";
+  const std::size_t fail_after[] = {
+      0,                                           // the heading
+      heading.size(),                              // the dates line
+      heading.size() + dates.size(),               // the empty line before the figures
+      heading.size() + dates.size() + 2,           // "Physical:"
+      heading.size() + dates.size() + 2 + 21 + 21  // "Intellectual:"
+  };
+  std::set<int> lines;
+  for (const std::size_t after : fail_after) {
+    SCOPED_TRACE(after);
+    DriverRig rig;
+    rig.printer.fail_after = after;
+    rig.input.Type("x");
+    rig.input.Type("Ann\rBob\r9/15/43\r12-31-1999\ry\ry\r");
+    rig.input.Type("k", Millis{500});
+    EXPECT_EQ(rig.Run(), 0);
+    std::smatch match;
+    const std::string text = rig.console.screen().ToText();
+    ASSERT_TRUE(std::regex_search(
+        text, match, std::regex("Device unavailable in line ([0-9]+) of module DRIVER")))
+        << text;
+    lines.insert(std::stoi(match[1]));
+  }
+  EXPECT_EQ(lines.size(), std::size(fail_after));
+}
+
+}  // namespace
+}  // namespace velquora

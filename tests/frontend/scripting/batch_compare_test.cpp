@@ -1,0 +1,127 @@
+#include "frontend/scripting/batch_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velquora {
+namespace {
+
+// Good, bad and empty lines in one input: the good ones give their line,
+// the bad ones an error line with their number, the empty ones nothing.
+TEST(BatchCompare, GoodBadAndEmptyLines) {
+  const std::string input =
+      "Ann\t9/15/43\tBob\t12/31/1999\n"
+      "\n"
+      "Ann\t9/15/43\tBob\t12/31/1999\r\n"
+      "just one field\n"
+      "\r\n"
+      "A\t13/1/50\tB\t1/1/50\n"
+      "A\t1/1/50\tB\t1/1/50\textra\n"
+      "A\t1/1/50\tB\n"
+      "Cy\t1/1/1753\tDi\t1/2/1753\n"
+      "A\t1/1/50\t\t1/1/1700\n"
+      "\t1/1/50\t\t1/1/50\n";
+  for (BatchFormat format : {BatchFormat::kTabSeparated, BatchFormat::kJsonLines}) {
+    BatchCompare batch(format);
+    std::string out, errors;
+    batch.Lines(input, out, errors);
+    EXPECT_EQ(errors,
+              "velquora: line 4: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n"
+              "velquora: line 6: date of birth 1 '13/1/50': there is no month 13\n"
+              "velquora: line 7: 5 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
+              "DATE2\n"
+              "velquora: line 8: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
+              "DATE2\n"
+              "velquora: line 10: date of birth 2 '1/1/1700': The year 1753 is the earliest "
+              "this system works.\n");
+    EXPECT_EQ(batch.skipped(), 5u);
+    if (format == BatchFormat::kTabSeparated) {
+      EXPECT_EQ(out,
+                "Ann\tBob\t91\t35\t87\t71\n"
+                "Ann\tBob\t91\t35\t87\t71\n"
+                "Cy\tDi\t91\t92\t93\t92\n"
+                "\t\t100\t100\t100\t100\n");
+    } else {
+      // One object a line, for the same pairs.
+      const std::string expected_starts[] = {"Ann\",\"Bob", "Ann\",\"Bob", "Cy\",\"Di", "\",\""};
+      const std::string expected_ends[] = {"71}", "71}", "92}", "100}"};
+      std::size_t start = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const std::size_t end = out.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = out.substr(start, end - start);
+        EXPECT_TRUE(line.starts_with("{\"names\":[\"" + expected_starts[k] + "\"]")) << line;
+        EXPECT_TRUE(line.ends_with(",\"average\":" + expected_ends[k])) << line;
+        start = end + 1;
+      }
+      EXPECT_EQ(start, out.size());
+    }
+  }
+}
+
+// Lines come in chunks: numbering goes on where the caller says the chunk
+// starts, and a line past the limit is skipped under its own number.
+TEST(BatchCompare, NumbersLinesAcrossChunksAndSkipsOverlongOnes) {
+  BatchCompare batch(BatchFormat::kTabSeparated);
+  std::string out, errors;
+  batch.ContinueAfter(41);
+  batch.Lines(std::string(BatchCompare::kMaxLineBytes + 1, 'x') + "\n" +
+                  std::string(BatchCompare::kMaxLineBytes, 'x') + "\n",
+              out, errors);
+  EXPECT_EQ(errors,
+            "velquora: line 42: longer than 4096 bytes\n"
+            "velquora: line 43: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
+            "DATE2\n");
+  EXPECT_EQ(out, "");
+  batch.ContinueAfter(1000);
+  batch.Line("A\t1/1/50\tB\t1/1/1700", out, errors);
+  EXPECT_NE(errors.find("velquora: line 1001: date of birth 2"), std::string::npos);
+  EXPECT_EQ(batch.skipped(), 3u);
+}
+
+// CSV records as RFC 4180 writes them, one a line; comments pass over in
+// either form; errors name the file and its line.
+TEST(BatchCompare, CsvRecordsCommentsAndTheFileInErrors) {
+  struct Case {
+    std::string line;
+    std::string out;  // CSV out
+    std::string error;
+  };
+  const std::string fields4 = ", expected 4 divided by commas: NAME1, DATE1, NAME2, DATE2";
+  const Case cases[] = {
+      {"Ann,9/15/43,Bob,12/31/1999", "Ann,Bob,91,35,87,71\n", ""},
+      {"\"Doe, Jo\",\"9/15/43\",\"Say \"\"hi\"\"\",1999-12-31\r",
+       "\"Doe, Jo\",\"Say \"\"hi\"\"\",91,35,87,71\n", ""},
+      {"\"\",\"9/15/43\",,9/15/43", ",,100,100,100,100\n", ""},
+      {"# Ann,9/15/43,Bob,12/31/1999", "", ""},
+      {"", "", ""},
+      {"Ann,9/15/43,Bob", "", "3 fields" + fields4},
+      {"Ann,9/15/43,Bob,1/1/50,", "", "5 fields" + fields4},
+      {"Ann,\"9/15/43,Bob,1/1/50", "", "field 2: a quoted field does not end on its line"},
+      {"\"Ann\"x,9/15/43,Bob,1/1/50", "", "field 1: text after its closing quote"},
+      {"Ann,9/15/43,Bob,\"9/15,43\"", "",
+       "date of birth 2 '9/15,43': a comma divides it into two answers, where one is asked for"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    BatchCompare batch(BatchFormat::kCsv, /*csv_input=*/true);
+    batch.ContinueAfter(6, "pairs.csv");
+    std::string out, errors;
+    batch.Lines(c.line + "\n", out, errors);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(errors, c.error.empty() ? "" : "velquora: pairs.csv:7: " + c.error + "\n");
+  }
+  BatchCompare tabs(BatchFormat::kTabSeparated);
+  std::string out, errors;
+  tabs.Lines("# NAME1\tDATE1\tNAME2\tDATE2\nAnn\t9/15/43\tBob\t12/31/1999\n", out, errors);
+  EXPECT_EQ(out, "Ann\tBob\t91\t35\t87\t71\n");
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(BatchHeader(BatchFormat::kTabSeparated),
+            "name1\tname2\tphysical\temotional\tintellectual\taverage\n");
+  EXPECT_EQ(BatchHeader(BatchFormat::kJsonLines), "");
+}
+
+}  // namespace
+}  // namespace velquora

@@ -1,0 +1,275 @@
+#include "frontend/scripting/cycle_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontend/scripting/chart_command.h"
+#include "frontend/scripting/pair_report.h"
+
+namespace velquora {
+namespace {
+
+// The test's own calendar: dates walked a day at a time, and their day
+// counts summed from 1/1/1753 (day 111) year by year and month by month.
+struct Date {
+  int month, day, year;
+};
+bool IsLeap(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+int DaysInMonth(int month, int year) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+}
+std::int64_t CountOf(const Date& date) {
+  std::int64_t count = 111;
+  for (int year = 1753; year < date.year; ++year)
+    count += IsLeap(year) ? 366 : 365;
+  for (int month = 1; month < date.month; ++month)
+    count += DaysInMonth(month, date.year);
+  return count + date.day - 1;
+}
+Date NextDay(Date date) {
+  if (++date.day > DaysInMonth(date.month, date.year)) {
+    date.day = 1;
+    if (++date.month > 12) date.month = 1, ++date.year;
+  }
+  return date;
+}
+std::string Text(const Date& date) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.month, date.day, date.year);
+  return text;
+}
+
+// The row the test expects: each cycle's letter in the cell nearest to
+// (sin(2 pi days / length) + 1) / 2 of the axis, "*" where two meet, "|" on
+// the empty zero cell.
+// The date column is "mm/dd/yyyy " unless the chart reaches five-digit years.
+std::string ExpectedRow(const Date& date, const std::vector<std::int64_t>& births, int width,
+                        int date_columns = 11) {
+  const int room = width - date_columns;
+  const int cells = room % 2 == 1 ? room : room - 1;
+  std::string axis(static_cast<std::size_t>(cells), ' ');
+  axis[static_cast<std::size_t>(cells / 2)] = '|';
+  std::vector<int> count(static_cast<std::size_t>(cells), 0);
+  const char* letters[] = {"PEI", "pei"};
+  const double lengths[] = {23, 28, 33};
+  for (std::size_t p = 0; p < births.size(); ++p) {
+    for (int k = 0; k < 3; ++k) {
+      // The phase from the remainder, exact at any age.
+      const double days = static_cast<double>(CountOf(date) - births[p]);
+      const double value =
+          std::sin(2 * std::numbers::pi * std::fmod(days, lengths[k]) / lengths[k]);
+      const auto cell = static_cast<std::size_t>(std::lround((value + 1) / 2 * (cells - 1)));
+      axis[cell] = ++count[cell] > 1 ? '*' : letters[p][k];
+    }
+  }
+  std::string row = Text(date);
+  row.resize(static_cast<std::size_t>(date_columns), ' ');
+  row += axis;
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+TEST(CycleChart, RowsStandWhereTheSineSaysForEveryWidth) {
+  const std::vector<std::int64_t> births = {CountOf({9, 15, 1943}), CountOf({12, 31, 1999})};
+  for (int width : {40, 41, 80, 81, 200}) {
+    for (std::size_t people = 1; people <= 2; ++people) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", people " + std::to_string(people));
+      std::vector<ChartPerson> persons;
+      std::vector<std::int64_t> used(births.begin(), births.begin() + people);
+      for (std::int64_t birth : used)
+        persons.push_back({"X", birth});
+      Date date{2, 20, 2000};  // across a leap day and a year's end
+      const CycleChart chart(persons, CountOf(date), width);
+      for (int day = 0; day < 400; ++day, date = NextDay(date)) {
+        const std::string row = chart.Row(CountOf(date));
+        ASSERT_EQ(row, ExpectedRow(date, used, width)) << Text(date);
+        ASSERT_LE(row.size(), static_cast<std::size_t>(width));
+      }
+    }
+  }
+}
+
+// A chart that reaches the years from 10000 widens its date column by one
+// for every row, so that rows keep the width and marks stand on the axis:
+// the first five-digit year and the calendar's last days.
+TEST(CycleChart, FiveDigitYearsWidenTheDateColumnOfEveryRow) {
+  const std::vector<std::int64_t> births = {CountOf({1, 1, 1970}), CountOf({2, 2, 1980})};
+  for (int width : {40, 80}) {
+    for (const Date& first : {Date{12, 25, 9999}, Date{12, 18, 47686}}) {
+      SCOPED_TRACE("width " + std::to_string(width) + " from " + Text(first));
+      const std::int64_t first_day = CountOf(first);
+      const CycleChart chart({{"A", births[0]}, {"B", births[1]}}, first_day, width,
+                             first_day + 13);
+      EXPECT_EQ(chart.date_columns(), 12);
+      const std::vector<std::string> heading = chart.Heading();
+      const std::string& markers = heading.back();
+      EXPECT_EQ(markers.find('+'), 12u) << markers;
+      EXPECT_LE(markers.size(), static_cast<std::size_t>(width));
+      EXPECT_EQ(heading[heading.size() - 2].find("-100%"), 12u);
+      Date date = first;
+      for (int day = 0; day < 14; ++day, date = NextDay(date)) {
+        const std::string row = chart.Row(CountOf(date));
+        ASSERT_EQ(row, ExpectedRow(date, births, width, 12)) << Text(date);
+        ASSERT_LE(row.size(), static_cast<std::size_t>(width));
+      }
+    }
+  }
+  // Four-digit years alone keep the narrower column.
+  EXPECT_EQ(CycleChart({{"A", births[0]}}, CountOf({1, 1, 9999}), 80, CountOf({12, 31, 9999}))
+                .date_columns(),
+            11);
+}
+
+// Rows written in a run step the date and each cycle on from the first
+// day; they must be the rows of each day on its own, across a birth (days
+// alive below 0, then from 0), leap days and the step into year 10000.
+TEST(CycleChart, RowsInARunAreTheRowsOfEachDay) {
+  struct Case {
+    Date first, birth1, birth2;
+    int days;
+  };
+  const Case cases[] = {
+      {{1, 1, 1999}, {3, 1, 2000}, {2, 29, 2000}, 800},
+      {{6, 1, 9999}, {1, 1, 1753}, {12, 25, 9999}, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Text(c.first));
+    const std::int64_t first = CountOf(c.first);
+    const CycleChart chart({{"A", CountOf(c.birth1)}, {"B", CountOf(c.birth2)}}, first, 80,
+                           first + c.days - 1);
+    std::string run;
+    chart.AppendRows(run, first, c.days);
+    std::string one_by_one;
+    for (int day = 0; day < c.days; ++day)
+      one_by_one += chart.Row(first + day) + "\n";
+    EXPECT_EQ(run, one_by_one);
+  }
+}
+
+// On the birthday every cycle stands at 0, so the three share the middle;
+// a quarter of the emotional cycle later it stands at +100%, the last cell.
+TEST(CycleChart, AnchorsOfTheAxis) {
+  const std::int64_t birth = CountOf({1, 1, 2000});
+  const CycleChart chart({{"Ann", birth}}, birth, 80);
+  ASSERT_EQ(chart.axis_cells(), 69);
+  EXPECT_EQ(chart.Row(birth), "01/01/2000" + std::string(35, ' ') + "*");
+  EXPECT_EQ(chart.Row(birth + 7).substr(11 + 68), "E");
+  EXPECT_EQ(chart.Row(birth + 21)[11], 'E');  // three quarters: -100%, the first cell
+  const std::vector<std::string> heading = chart.Heading();
+  ASSERT_GE(heading.size(), 3u);
+  EXPECT_EQ(heading[heading.size() - 2], std::string(11, ' ') + "-100%" + std::string(29, ' ') +
+                                             "0%" + std::string(28, ' ') + "+100%");
+  EXPECT_EQ(heading.back(), std::string(11, ' ') + "+" + std::string(16, '-') + "+" +
+                                std::string(16, '-') + "+" + std::string(16, '-') + "+" +
+                                std::string(16, '-') + "+");
+}
+
+ChartCommand Command(std::vector<std::string_view> operands, std::optional<std::string_view> from,
+                     int days = 29, int width = 80) {
+  ChartCommand command;
+  command.operands = std::move(operands);
+  command.from = from;
+  command.days = days;
+  command.width = width;
+  return command;
+}
+
+// The header's percentages are compare's for the same two people; its
+// lines name them, their birth dates and their days alive, within the width.
+TEST(PlanChart, HeaderAgreesWithCompare) {
+  PairReport report;
+  ASSERT_EQ(report.Compare({"Ann", "9/15/43", "Bob", "12/31/1999"}), std::nullopt);
+  std::string tsv;
+  report.AppendTabSeparated(tsv);
+  ASSERT_EQ(tsv, "Ann\tBob\t91\t35\t87\t71");
+
+  const Result<ChartPlan> plan =
+      PlanChart(Command({"Ann", "9/15/43", "Bob", "12/31/1999"}, "6/15/2026"), {});
+  ASSERT_TRUE(plan.ok()) << plan.refusal().text;
+  const std::int64_t first = CountOf({6, 15, 2026});
+  EXPECT_EQ(plan->first_day, first);
+  EXPECT_EQ(plan->days, 29);
+  const std::vector<std::string> heading = plan->chart.Heading();
+  const std::vector<std::string> expected = {
+      "Ann (P E I): born 09/15/1943, " + std::to_string(first - CountOf({9, 15, 1943})) +
+          " days alive on 06/15/2026",
+      "Bob (p e i): born 12/31/1999, " + std::to_string(first - CountOf({12, 31, 1999})) +
+          " days alive on 06/15/2026",
+      "Compatibility: physical 91%, emotional 35%, intellectual 87%, average 71%",
+  };
+  for (std::size_t k = 0; k < expected.size(); ++k)
+    EXPECT_EQ(heading[k], expected[k]);
+}
+
+TEST(PlanChart, NarrowHeadersWrapAndNamesCountInCodes) {
+  Result<ChartPlan> plan = PlanChart(Command({"Jos\xc3\xa9", "2/29/2000"}, "3/1/2000", 1, 40), {});
+  ASSERT_TRUE(plan.ok());
+  const std::vector<std::string> heading = plan->chart.Heading();
+  EXPECT_EQ(heading[0], "Jos\xc3\xa9 (P E I): born 02/29/2000,");
+  EXPECT_EQ(heading[1], "  1 days alive on 03/01/2000");
+  for (const std::string& line : heading)
+    EXPECT_LE(line.size(), 41u) << line;  // the one e-acute is two bytes
+  plan = PlanChart(Command({"A", "1/2/2000"}, "1/1/2000", 1), {});
+  ASSERT_TRUE(plan.ok());
+  EXPECT_EQ(plan->chart.Heading()[0], "A (P E I): born 01/02/2000, born 1 days after 01/01/2000");
+  // The compatibility line breaks between its figures like any other.
+  plan = PlanChart(Command({"Ann", "9/15/43", "Bob", "12/31/1999"}, "6/15/2026", 1, 40), {});
+  ASSERT_TRUE(plan.ok());
+  const std::vector<std::string> two = plan->chart.Heading();
+  const auto compatibility = std::find_if(two.begin(), two.end(), [](const std::string& line) {
+    return line.starts_with("Compatibility:");
+  });
+  ASSERT_NE(compatibility, two.end());
+  EXPECT_EQ(*compatibility, "Compatibility: physical 91%,");
+  EXPECT_EQ(compatibility[1], "  emotional 35%, intellectual 87%,");
+  EXPECT_EQ(compatibility[2], "  average 71%");
+  for (const std::string& line : two)
+    EXPECT_LE(line.size(), 40u) << line;
+}
+
+TEST(PlanChart, TodayUnlessTheCommandNamesADay) {
+  const Result<ChartPlan> plan = PlanChart(Command({"A", "1/1/1753"}, std::nullopt), {7, 4, 1776});
+  ASSERT_TRUE(plan.ok());
+  EXPECT_EQ(plan->first_day, 8696);
+}
+
+TEST(PlanChart, RefusalsNameWhatWasGivenAndWhy) {
+  const std::string long_date = "1/1/1" + std::string(252, ' ');
+  struct Case {
+    ChartCommand command;
+    std::string why;
+  };
+  const Case cases[] = {
+      {Command({"A", "13/1/50"}, std::nullopt), "date of birth 1 '13/1/50': there is no month 13"},
+      {Command({"A", "1/1/50", "B", "1/1/1700"}, std::nullopt),
+       "date of birth 2 '1/1/1700': The year 1753 is the earliest this system works."},
+      {Command({"A\xe2\x98\x83", "1/1/50"}, std::nullopt),
+       "name 1 'A\xe2\x98\x83': code page 437 has no '\xe2\x98\x83' (U+2603)"},
+      {Command({"A", "1/1/50"}, "1/1/100"),
+       "--from date '1/1/100': The year 1753 is the earliest this system works."},
+      {Command({"A", long_date}, std::nullopt),
+       "date of birth 1 '" + long_date + "': 257 characters, over the 255 an answer holds"},
+      {Command({"A", "1/1/50"}, "12/31/47686", 2),
+       "2 days from 12/31/47686 run past 12/31/47686, the latest day this system counts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Result<ChartPlan> plan = PlanChart(c.command, {1, 1, 2026});
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.refusal().text, c.why);
+  }
+  EXPECT_TRUE(PlanChart(Command({"A", "1/1/50"}, "12/31/47686", 1), {1, 1, 2026}).ok());
+}
+
+}  // namespace
+}  // namespace velquora
