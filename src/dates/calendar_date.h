@@ -5,14 +5,12 @@
 
 #include <cstdint>
 
+#include "dates/date_numbers.h"
+
 namespace velquora {
 
-struct CalendarDate {
-  int month = 0;
-  int day = 0;
-  int year = 0;
-  bool operator==(const CalendarDate&) const = default;
-};
+// A real date, the year in full.
+using CalendarDate = MonthDayYear<int>;
 
 // The real date (Gregorian, the year in full) that the calendar counts as
 // `day_number`: 111 is 1/1/1753, and every later count the next day. For

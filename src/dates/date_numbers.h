@@ -1,14 +1,18 @@
-// A birth date's three numbers as the date checker reads them: the month,
-// the day of the month and the year as typed (43 stays 43).
+// A date's three numbers: the month, the day of the month and the year.
 #pragma once
 
 namespace velquora {
 
-struct DateNumbers {
-  float month = 0;
-  float day = 0;
-  float year = 0;
-  bool operator==(const DateNumbers&) const = default;
+template <typename Number>
+struct MonthDayYear {
+  Number month = 0;
+  Number day = 0;
+  Number year = 0;
+  bool operator==(const MonthDayYear&) const = default;
 };
+
+// A birth date's numbers as the date checker reads them: the year as typed
+// (43 stays 43), in the program's arithmetic.
+using DateNumbers = MonthDayYear<float>;
 
 }  // namespace velquora

@@ -1,6 +1,9 @@
 #include "frontend/scripting/script_args.h"
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 namespace velquora {
@@ -34,12 +37,33 @@ std::optional<Refusal> TakeNumber(std::string_view option, std::string_view text
                "'");
 }
 
-}  // namespace
+// --from and --days, which the chart and the cycles take alike.
+template <typename Command>
+MaybeRefusal TakeFromOrDays(const OptionUse& option, Command& command) {
+  if (option.id == kOptionFrom) {
+    command.from = option.value;
+    return std::nullopt;
+  }
+  return TakeNumber("days", option.value, 1, kMaxDays, command.days);
+}
 
-Result<Parsed<CompareCommand>> ParseCompare(const OptionWords& words) {
-  Parsed<CompareCommand> parsed;
-  if (words.answer == kOptionHelp) return parsed.help = true, parsed;
-  CompareCommand& command = parsed.command;
+// A usage error unless the operands are as many as one of `counts` allows
+// (the largest last); `expected` names them.
+MaybeRefusal CheckOperandCount(const std::vector<std::string_view>& operands,
+                               std::initializer_list<std::size_t> counts,
+                               std::string_view expected) {
+  const std::size_t most = *std::prev(counts.end());
+  if (operands.size() > most) {
+    return Usage("unexpected argument '" + ShownWord(operands[most]) + "'");
+  }
+  if (std::ranges::find(counts, operands.size()) == counts.end()) {
+    return Usage("expected " + std::string(expected) + ", got " + std::to_string(operands.size()) +
+                 " argument(s)");
+  }
+  return std::nullopt;
+}
+
+MaybeRefusal TakeCompareWords(const OptionWords& words, CompareCommand& command) {
   for (const OptionUse& option : words.options) {
     switch (option.id) {
       case kOptionJson: command.json = true; break;
@@ -49,76 +73,72 @@ Result<Parsed<CompareCommand>> ParseCompare(const OptionWords& words) {
     }
   }
   command.operands = words.operands;
-  if (command.batch) return parsed;  // the files to read
+  if (command.batch) return std::nullopt;  // the files to read
   if (command.csv || command.header) {
     return Usage(std::string("option '--") + (command.csv ? "csv" : "header") +
                  "' goes with '--batch'");
   }
-  if (command.operands.size() > 4) {
-    return Usage("unexpected argument '" + ShownWord(command.operands[4]) + "'");
+  return CheckOperandCount(command.operands, {4}, "NAME1 DATE1 NAME2 DATE2");
+}
+
+MaybeRefusal TakeChartWords(const OptionWords& words, ChartCommand& command) {
+  for (const OptionUse& option : words.options) {
+    MaybeRefusal refused;
+    if (option.id == kOptionSvg) {
+      command.svg = true;
+    } else if (option.id == kOptionWidth) {
+      refused = TakeNumber("width", option.value, CycleChart::kMinWidth, CycleChart::kMaxWidth,
+                           command.width);
+    } else {
+      refused = TakeFromOrDays(option, command);
+    }
+    if (refused) return refused;
   }
-  if (command.operands.size() < 4) {
-    return Usage("expected NAME1 DATE1 NAME2 DATE2, got " +
-                 std::to_string(command.operands.size()) + " argument(s)");
+  command.operands = words.operands;
+  return CheckOperandCount(command.operands, {2, 4}, "NAME DATE or NAME1 DATE1 NAME2 DATE2");
+}
+
+MaybeRefusal TakeCyclesWords(const OptionWords& words, CyclesCommand& command) {
+  for (const OptionUse& option : words.options) {
+    if (option.id != kOptionJson && option.id != kOptionCsv) {
+      if (MaybeRefusal refused = TakeFromOrDays(option, command)) return refused;
+      continue;
+    }
+    const CyclesFormat format =
+        option.id == kOptionJson ? CyclesFormat::kJsonLines : CyclesFormat::kCsv;
+    if (command.format != CyclesFormat::kTabSeparated && command.format != format) {
+      return Usage("options '--json' and '--csv' exclude each other");
+    }
+    command.format = format;
   }
+  if (MaybeRefusal refused = CheckOperandCount(words.operands, {2}, "NAME DATE")) return refused;
+  command.name = words.operands[0];
+  command.date = words.operands[1];
+  return std::nullopt;
+}
+
+// The help when it is asked for, or else the command as its words give it.
+template <typename Command>
+Result<Parsed<Command>> ParseWith(const OptionWords& words,
+                                  MaybeRefusal (*take)(const OptionWords&, Command&)) {
+  Parsed<Command> parsed;
+  if (words.answer == kOptionHelp) return parsed.help = true, parsed;
+  if (MaybeRefusal refused = take(words, parsed.command)) return *refused;
   return parsed;
+}
+
+}  // namespace
+
+Result<Parsed<CompareCommand>> ParseCompare(const OptionWords& words) {
+  return ParseWith(words, TakeCompareWords);
 }
 
 Result<Parsed<ChartCommand>> ParseChart(const OptionWords& words) {
-  Parsed<ChartCommand> parsed;
-  if (words.answer == kOptionHelp) return parsed.help = true, parsed;
-  ChartCommand& command = parsed.command;
-  for (const OptionUse& option : words.options) {
-    MaybeRefusal refused;
-    if (option.id == kOptionFrom) {
-      command.from = option.value;
-    } else if (option.id == kOptionSvg) {
-      command.svg = true;
-    } else if (option.id == kOptionDays) {
-      refused = TakeNumber("days", option.value, 1, kMaxDays, command.days);
-    } else {
-      refused = TakeNumber("width", option.value, CycleChart::kMinWidth, CycleChart::kMaxWidth,
-                           command.width);
-    }
-    if (refused) return *refused;
-  }
-  command.operands = words.operands;
-  const std::size_t count = command.operands.size();
-  if (count > 4) return Usage("unexpected argument '" + ShownWord(command.operands[4]) + "'");
-  if (count != 2 && count != 4) {
-    return Usage("expected NAME DATE or NAME1 DATE1 NAME2 DATE2, got " + std::to_string(count) +
-                 " argument(s)");
-  }
-  return parsed;
+  return ParseWith(words, TakeChartWords);
 }
 
 Result<Parsed<CyclesCommand>> ParseCycles(const OptionWords& words) {
-  Parsed<CyclesCommand> parsed;
-  if (words.answer == kOptionHelp) return parsed.help = true, parsed;
-  CyclesCommand& command = parsed.command;
-  for (const OptionUse& option : words.options) {
-    if (option.id == kOptionFrom) {
-      command.from = option.value;
-    } else if (option.id == kOptionDays) {
-      if (MaybeRefusal refused = TakeNumber("days", option.value, 1, kMaxDays, command.days))
-        return *refused;
-    } else {
-      const CyclesFormat format =
-          option.id == kOptionJson ? CyclesFormat::kJsonLines : CyclesFormat::kCsv;
-      if (command.format != CyclesFormat::kTabSeparated && command.format != format) {
-        return Usage("options '--json' and '--csv' exclude each other");
-      }
-      command.format = format;
-    }
-  }
-  const std::vector<std::string_view>& operands = words.operands;
-  if (operands.size() > 2) return Usage("unexpected argument '" + ShownWord(operands[2]) + "'");
-  if (operands.size() < 2) {
-    return Usage("expected NAME DATE, got " + std::to_string(operands.size()) + " argument(s)");
-  }
-  command.name = operands[0];
-  command.date = operands[1];
-  return parsed;
+  return ParseWith(words, TakeCyclesWords);
 }
 
 }  // namespace velquora

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,11 +82,20 @@ int Help(std::string_view usage) {
   return output.Finish(kExitOk);
 }
 
-int RunCompare(const std::vector<std::string_view>& words) {
-  const auto parsed = ReadCommand(words, kCompareOptions, ParseCompare);
-  if (!parsed) return CommandUsageError("compare", parsed.refusal().text);
-  if (parsed->help) return Help(kCompareUsage);
-  const CompareCommand& command = parsed->command;
+// A command's words read against its options: a usage error or the help
+// said, or else the command run as they ask.
+template <typename Command>
+int RunParsed(std::string_view name, const std::vector<std::string_view>& words,
+              std::span<const OptionEntry> options,
+              Result<Parsed<Command>> (*parse)(const OptionWords&), std::string_view usage,
+              int (*run)(const Command&)) {
+  const auto parsed = ReadCommand(words, options, parse);
+  if (!parsed) return CommandUsageError(name, parsed.refusal().text);
+  if (parsed->help) return Help(usage);
+  return run(parsed->command);
+}
+
+int RunCompare(const CompareCommand& command) {
   if (command.batch) {
     BatchRequest request;
     request.format = command.json  ? BatchFormat::kJsonLines
@@ -119,14 +129,11 @@ CalendarDate Today() {
   return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
 }
 
-int RunChart(const std::vector<std::string_view>& words) {
-  const auto parsed = ReadCommand(words, kChartOptions, ParseChart);
-  if (!parsed) return CommandUsageError("chart", parsed.refusal().text);
-  if (parsed->help) return Help(kChartUsage);
-  const Result<ChartPlan> plan = PlanChart(parsed->command, Today());
+int RunChart(const ChartCommand& command) {
+  const Result<ChartPlan> plan = PlanChart(command, Today());
   if (!plan) return Refused(plan.refusal().text);
   ScriptOutput output;
-  if (parsed->command.svg) {
+  if (command.svg) {
     output.text() = SvgChart(plan->chart.people(), plan->first_day, plan->days);
     return output.Finish(kExitOk);
   }
@@ -143,11 +150,7 @@ int RunChart(const std::vector<std::string_view>& words) {
   return output.Finish(kExitOk);
 }
 
-int RunCycles(const std::vector<std::string_view>& words) {
-  const auto parsed = ReadCommand(words, kCyclesOptions, ParseCycles);
-  if (!parsed) return CommandUsageError("cycles", parsed.refusal().text);
-  if (parsed->help) return Help(kCyclesUsage);
-  const CyclesCommand& command = parsed->command;
+int RunCycles(const CyclesCommand& command) {
   const Result<CyclesPlan> plan = PlanCycles(command, Today());
   if (!plan) return Refused(plan.refusal().text);
   ScriptOutput output;
@@ -171,9 +174,13 @@ int RunScriptingCommand(int argc, char** argv) {
   const std::vector<std::string_view> words(argv + 2, argv + argc);
   try {
     const std::string_view command = argv[1];
-    if (command == "compare") return RunCompare(words);
-    if (command == "cycles") return RunCycles(words);
-    return RunChart(words);
+    if (command == "compare") {
+      return RunParsed(command, words, kCompareOptions, ParseCompare, kCompareUsage, RunCompare);
+    }
+    if (command == "cycles") {
+      return RunParsed(command, words, kCyclesOptions, ParseCycles, kCyclesUsage, RunCycles);
+    }
+    return RunParsed(command, words, kChartOptions, ParseChart, kChartUsage, RunChart);
   } catch (const std::exception& failure) {
     Refused(std::string("internal error: ") + failure.what());
     return kExitInternal;
