@@ -146,19 +146,7 @@ class Watchdog {
                                "for g in $groups; do kill -KILL -$g; done; "
                                "kill -KILL $(cut -d' ' -f1-2 '" +
                                folder + "/pids'); exec rm -rf '" + folder + "'";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, alive.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
-    if (posix_spawnp(&pid_, "sh", &actions, &attributes, const_cast<char**>(argv), environ) != 0)
-      pid_ = 0;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = SpawnSessionShell(script, alive);
   }
   ~Watchdog() {
     if (pid_ > 0 && kill(pid_, SIGKILL) == 0) waitpid(pid_, nullptr, 0);

@@ -31,6 +31,15 @@ extern char** environ;
 namespace velquora::e2e {
 namespace {
 
+// The address sanitizer keeps freed memory aside, shadows all of it and
+// slows the first chunks: a peak or a time measured under it is no measure
+// of the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 using Rows = std::vector<std::string>;
 
 using Outcome = CommandRun;
@@ -268,9 +277,9 @@ TEST(BatchE2eTest, OverlongLinesAreSkippedWithoutBeingKept) {
   EXPECT_EQ(run.err,
             "velquora: line 2: longer than 4096 bytes\n"
             "velquora: line 4: longer than 4096 bytes\n");
-#if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(run.peak_kib, 16 * 1024) << "peak " << run.peak_kib << " KiB for a 64 MiB line";
-#endif
+  if (!kAddressSanitizer) {
+    EXPECT_LT(run.peak_kib, 16 * 1024) << "peak " << run.peak_kib << " KiB for a 64 MiB line";
+  }
 }
 
 // Pairs fed through a pipe one at a time get their answers as they come,
@@ -314,16 +323,11 @@ TEST(BatchE2eTest, AnswersEachPairAsItArrives) {
 
 // A million pairs stream through in order with flat memory: the peak
 // resident set stays far below the size of the output (some 400 MB of JSON).
-// Under the address sanitizer the peak is no measure of the program's (it
-// keeps freed memory aside and shadows all of it), so only the order is
-// checked there, on a quarter of the pairs, which keeps the run well inside
-// the test's time limit on a loaded machine.
+// Under the address sanitizer only the order is checked, on a quarter of the
+// pairs, which keeps the run well inside the test's time limit on a loaded
+// machine.
 TEST(BatchE2eTest, AMillionLinesUnder100MiB) {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kPairs = 250000;
-#else
-  constexpr int kPairs = 1000000;
-#endif
+  constexpr int kPairs = kAddressSanitizer ? 250000 : 1000000;
   TempDir dir;
   const std::string path = dir.File("million.tsv");
   {
@@ -342,9 +346,9 @@ TEST(BatchE2eTest, AMillionLinesUnder100MiB) {
       last_line.starts_with("{\"names\":[\"P" + std::to_string((kPairs - 1) % 97) + "\",\"Q\"]"))
       << last_line;
   RecordProperty("peak_kib", std::to_string(run.peak_kib));
-#if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(run.peak_kib, 100 * 1024) << "peak " << run.peak_kib << " KiB";
-#endif
+  if (!kAddressSanitizer) {
+    EXPECT_LT(run.peak_kib, 100 * 1024) << "peak " << run.peak_kib << " KiB";
+  }
 }
 
 std::string Today() {
@@ -377,11 +381,7 @@ ShellOutcome RunScript(const std::string& script) {
 // why once and ends with status 1, within a second (the sanitizers make the
 // first chunks slower).
 TEST(BatchE2eTest, StopsAtTheFirstFailedWrite) {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr double kPromptly = 3.0;
-#else
-  constexpr double kPromptly = 1.0;
-#endif
+  constexpr double kPromptly = kAddressSanitizer ? 3.0 : 1.0;
   const std::string endless = "yes \"$(printf 'A\\t1/1/1950\\tB\\t1/1/1960')\" 2>/dev/null | ";
   struct Case {
     std::string script, reason;

@@ -83,6 +83,25 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
   return result;
 }
 
+pid_t SpawnSessionShell(const std::string& script, const std::string& input) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "sh", &actions, &attributes, const_cast<char**>(argv), environ) != 0) {
+    pid = 0;
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 namespace {
 
 // Starts `command` under sh, input from `input`, output thrown away, in a
@@ -93,24 +112,11 @@ namespace {
 // descriptor 3, since sh gives an asynchronous list /dev/null.) False when
 // it could not be started.
 bool SpawnDetached(const std::string& command, const std::string& input) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   const std::string detached = "exec 3<&0; { exec <&3 3<&-; " + command + "\n} &";
-  const char* argv[] = {"sh", "-c", detached.c_str(), nullptr};
-  pid_t pid = 0;
+  const pid_t pid = SpawnSessionShell(detached, input);
   int status = 0;
-  const bool started =
-      posix_spawnp(&pid, "sh", &actions, &attributes, const_cast<char**>(argv), environ) == 0 &&
-      waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return started;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 // A shell in a session of its own that removes, once this test process has

@@ -3,6 +3,8 @@
 // deadline, printing the last screen when it does not), never on bare sleeps.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -31,6 +33,10 @@ struct CommandResult {
 
 // Runs argv without a shell and returns its exit status and standard output.
 CommandResult RunCommand(const std::vector<std::string>& argv);
+
+// Starts `sh -c script` in a session of its own, its input from the file
+// `input` and its output thrown away; its pid, or 0 when it could not start.
+pid_t SpawnSessionShell(const std::string& script, const std::string& input);
 
 // A fresh temporary folder, removed with its contents at destruction, and,
 // unless told otherwise, also when the test process is killed.
