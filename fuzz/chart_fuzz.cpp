@@ -31,6 +31,7 @@
 #include "frontend/report/date_entry.h"
 #include "frontend/scripting/chart_command.h"
 #include "fuzz_check.h"
+#include "support/reference_calendar.h"
 #include "text_checks.h"
 
 namespace velquora::fuzz {
@@ -67,28 +68,13 @@ std::string Name(FuzzedDataProvider& input) {
   return name;
 }
 
-// Days from 1 March of year 0 to a civil date, and back (proleptic
-// Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
-  y -= m <= 2;
-  const std::int64_t era = y / 400, yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
-}
-
 // The date of a day count as mm/dd/yyyy (111 is 01/01/1753).
 std::string DateText(std::int64_t day_number) {
-  const std::int64_t z = day_number - 111 + DaysFromCivil(1753, 1, 1);
-  const std::int64_t era = z / 146097, doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2);
+  const support::CivilDate date =
+      support::CivilFromDays(day_number - 111 + support::DaysFromCivil(1753, 1, 1));
   char text[32];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d", static_cast<int>(month), static_cast<int>(day),
-                static_cast<int>(year));
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", static_cast<int>(date.month),
+                static_cast<int>(date.day), static_cast<int>(date.year));
   return text;
 }
 

@@ -19,6 +19,7 @@
 #include "dates/date_reasons.h"
 #include "dates/day_number.h"
 #include "fuzz_check.h"
+#include "support/reference_calendar.h"
 
 namespace velquora::fuzz {
 namespace {
@@ -69,18 +70,9 @@ bool ShouldAccept(std::string_view cleaned) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-// Days since 1 March of year 0 in the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
-  y -= m <= 2;
-  const std::int64_t era = y / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe;
-}
-
 // 1 January 1753 is day 111; a day past its month's end counts on.
 std::int64_t ExpectedDayNumber(std::int64_t year, std::int64_t month, std::int64_t day) {
+  using support::DaysFromCivil;
   return DaysFromCivil(year, month, 1) + (day - 1) - DaysFromCivil(1753, 1, 1) + 111;
 }
 

@@ -27,4 +27,25 @@ inline std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::in
   return era * 146097 + day_of_era;
 }
 
+struct CivilDate {
+  std::int64_t year;
+  std::int64_t month;
+  std::int64_t day;
+};
+
+// The civil date of a day count of DaysFromCivil, by the same 400-year eras.
+inline CivilDate CivilFromDays(std::int64_t days) {
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t day_of_era = days - era * 146097;
+  const std::int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;  // 0 is March
+  const std::int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  return {.year = year_of_era + era * 400 + (month <= 2),
+          .month = month,
+          .day = day_of_year - (153 * shifted_month + 2) / 5 + 1};
+}
+
 }  // namespace velquora::support
