@@ -206,7 +206,7 @@ std::string Bench::RunProgram() {
   program.ReadQuiet(options_.settle);
   const std::string title_bytes = program.transcript();
   title_text_.clear();
-  for (int row = 1; row < VtModel::kRows; ++row)
+  for (int row = 1; row < program.screen().Rows(); ++row)
     title_text_ += program.screen().RowText(row) + "\n";
   results_.title_bytes.push_back(static_cast<double>(title_bytes.size()));
   results_.title_visible.push_back(program.screen().NonBlankCells());
@@ -293,7 +293,7 @@ double Bench::TitleStartup(const std::string& binary, std::vector<double>& cpu) 
   program.ReadQuiet(options_.settle);
   if (auto nanos = CpuNanos(program.pid())) cpu.push_back(static_cast<double>(*nanos) / 1e6);
   title_text_.clear();
-  for (int row = 1; row < VtModel::kRows; ++row)
+  for (int row = 1; row < program.screen().Rows(); ++row)
     title_text_ += program.screen().RowText(row) + "\n";
   title_bytes_ = program.transcript();
   return millis;

@@ -46,7 +46,8 @@ int MillisFor(Duration d) {
 PtyProcess::PtyProcess(const Launch& launch, Duration deadline) : deadline_(deadline) {
   std::vector<char*> argv = Pointers(launch.argv);
   std::vector<char*> env = Pointers(launch.env);
-  winsize size{.ws_row = VtModel::kRows, .ws_col = VtModel::kCols, .ws_xpixel = 0, .ws_ypixel = 0};
+  winsize size{
+      .ws_row = VtModel::kDefaultRows, .ws_col = VtModel::kCols, .ws_xpixel = 0, .ws_ypixel = 0};
   termios raw = RawModes();
   started_ = Clock::now();
   pid_ = forkpty(&master_, nullptr, launch.raw ? &raw : nullptr, &size);

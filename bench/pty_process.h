@@ -15,9 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "vt_model.h"
+#include "support/vt_model.h"
 
 namespace velquora::bench {
+
+using support::VtModel;
 
 using Clock = std::chrono::steady_clock;
 using Duration = std::chrono::duration<double>;

@@ -39,8 +39,8 @@
 #include "frontend/keyboard/key_decoder.h"
 #include "frontend/keyboard/line_editor.h"
 #include "platform/terminfo.h"
+#include "support/vt_model.h"
 #include "support/wait_until.h"
-#include "vt_model.h"
 
 namespace velquora::e2e {
 namespace {
@@ -614,7 +614,7 @@ class EmulatorRun {
   std::string folder_;
   std::unique_ptr<GroupProcess> process_;
   std::string window_;
-  bench::VtModel vt_;
+  support::VtModel vt_;
   std::size_t screen_seen_ = 0;
   int bells_ = 0;
   bool insert_ = false;

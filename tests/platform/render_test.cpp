@@ -1,181 +1,29 @@
 #include "platform/render.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
-#include <vector>
 
-#include "common/utf8.h"
 #include "frontend/console/cp437.h"
 #include "frontend/console/screen.h"
+#include "support/vt_model.h"
 
 namespace velquora {
 namespace {
 
-// A small VT terminal of 80 columns that understands exactly the sequences a
-// renderer may send, with the xterm behaviours that matter: the wrap pending
-// after column 80, the scrolling region, DECSTBM homing the cursor. Anything
-// else fails the test, so a stray byte cannot pass unnoticed.
-class VtModel {
- public:
-  explicit VtModel(int rows) : rows_(rows), cells_(rows) {
-    for (auto& row : cells_)
-      row.fill(U' ');
-    bottom_ = rows;
-  }
+using ::testing::IsEmpty;
 
-  void Feed(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size();)
-      i = Step(bytes, i);
-  }
+using support::VtModel;
+static_assert(VtModel::kCols == kScreenCols);
 
-  std::string RowText(int row) const {
-    std::u32string cells(cells_[row - 1].begin(), cells_[row - 1].end());
-    while (!cells.empty() && cells.back() == U' ')
-      cells.pop_back();
-    std::string text;
-    for (char32_t c : cells)
-      AppendUtf8(text, c);
-    return text;
-  }
-
-  int row() const { return row_; }
-  int col() const { return col_; }
-  bool visible() const { return visible_; }
-  int shape() const { return shape_; }
-  int console_shape() const { return console_shape_; }
-  bool wrap_pending() const { return wrap_; }
-  int bells() const { return bells_; }
-
- private:
-  std::size_t Step(const std::string& bytes, std::size_t i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == 0x1b) return Escape(bytes, i);
-    if (byte == '\r') {
-      col_ = 1;
-      wrap_ = false;
-    } else if (byte == '\n') {
-      LineFeed();
-    } else if (byte == '\b') {
-      EXPECT_FALSE(wrap_) << "a backspace while a wrap is pending, at " << i;
-      if (col_ > 1) --col_;
-    } else if (byte == '\a') {
-      ++bells_;
-    } else if (byte < 0x20 || byte == 0x7f) {
-      ADD_FAILURE() << "unexpected control byte " << int(byte) << " at " << i;
-    } else {
-      return Print(bytes, i);
-    }
-    return i + 1;
-  }
-
-  std::size_t Print(const std::string& bytes, std::size_t i) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    char32_t code = length == 1 ? lead : lead & (0x3f >> (length - 1));
-    for (int k = 1; k < length; ++k)
-      code = (code << 6) | (bytes.at(i + k) & 0x3f);
-    if (wrap_) {
-      col_ = 1;
-      LineFeed();
-    }
-    cells_[row_ - 1][col_ - 1] = code;
-    if (col_ == kScreenCols) {
-      wrap_ = true;
-    } else {
-      ++col_;
-    }
-    return i + length;
-  }
-
-  void LineFeed() {
-    wrap_ = false;
-    if (row_ == bottom_) {
-      for (int r = top_; r < bottom_; ++r)
-        cells_[r - 1] = cells_[r];
-      cells_[bottom_ - 1].fill(U' ');
-    } else if (row_ < rows_) {
-      ++row_;
-    }
-  }
-
-  std::size_t Escape(const std::string& bytes, std::size_t i) {
-    EXPECT_EQ(bytes.at(i + 1), '[') << "only CSI sequences expected";
-    std::size_t end = i + 2;
-    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e))
-      ++end;
-    const std::string params = bytes.substr(i + 2, end - i - 2);
-    Csi(params, bytes.at(end));
-    return end + 1;
-  }
-
-  static std::vector<int> Numbers(const std::string& params) {
-    std::vector<int> numbers{0};
-    for (char c : params) {
-      if (c == ';') {
-        numbers.push_back(0);
-      } else if (c >= '0' && c <= '9') {
-        numbers.back() = numbers.back() * 10 + (c - '0');
-      }
-    }
-    return numbers;
-  }
-
-  void Csi(const std::string& params, char final) {
-    const std::vector<int> n = Numbers(params);
-    wrap_ = final == 'm' || final == 'q' || final == 'h' || final == 'l' ? wrap_ : false;
-    switch (final) {
-      case 'H':
-        row_ = std::clamp(n[0] == 0 ? 1 : n[0], 1, rows_);
-        col_ = std::clamp(n.size() > 1 && n[1] != 0 ? n[1] : 1, 1, kScreenCols);
-        break;
-      case 'J': Erase(n[0]); break;
-      case 'r':
-        top_ = n[0] == 0 ? 1 : n[0];
-        bottom_ = n.size() > 1 && n[1] != 0 ? n[1] : rows_;
-        row_ = col_ = 1;
-        break;
-      case 'm': EXPECT_EQ(params, "0"); break;
-      case 'h':
-      case 'l':
-        EXPECT_EQ(params, "?25");
-        visible_ = final == 'h';
-        break;
-      case 'q':
-        EXPECT_EQ(params.back(), ' ');
-        shape_ = n[0];
-        break;
-      case 'c':  // the Linux console's cursor shape
-        EXPECT_EQ(params.front(), '?');
-        console_shape_ = n[0];
-        break;
-      default: ADD_FAILURE() << "unexpected CSI " << params << final;
-    }
-  }
-
-  void Erase(int mode) {
-    for (int r = 1; r <= rows_; ++r) {
-      for (int c = 1; c <= kScreenCols; ++c) {
-        const bool before = r < row_ || (r == row_ && c <= col_);
-        const bool after = r > row_ || (r == row_ && c >= col_);
-        if (mode == 2 || (mode == 1 && before) || (mode == 0 && after)) cells_[r - 1][c - 1] = U' ';
-      }
-    }
-  }
-
-  int rows_;
-  std::vector<std::array<char32_t, kScreenCols>> cells_;
-  int row_ = 1, col_ = 1;
-  bool wrap_ = false;
-  int top_ = 1, bottom_ = 0;
-  bool visible_ = true;
-  int shape_ = 0;
-  int console_shape_ = 0;
-  int bells_ = 0;
-};
+// The terminal, complaining of anything the renderer has no reason to send.
+VtModel Terminal(int rows) {
+  return VtModel(rows, VtModel::Vocabulary::kRenderer);
+}
 
 // Renders into a VtModel and checks that the terminal shows the model.
 class RenderTest : public ::testing::Test {
@@ -184,6 +32,8 @@ class RenderTest : public ::testing::Test {
     std::string out;
     renderer_.Render(screen_, cursor, Row{rows_}, out);
     vt_.Feed(out);
+    EXPECT_THAT(vt_.TakeSurprises(), IsEmpty()) << out;
+    EXPECT_FALSE(vt_.MidSequence()) << out;
     ExpectShown(cursor);
     return out;
   }
@@ -193,12 +43,12 @@ class RenderTest : public ::testing::Test {
     for (int row = 1; row <= drawn; ++row) {
       ASSERT_EQ(vt_.RowText(row), screen_.RowText(Row{row})) << "row " << row;
     }
-    ASSERT_EQ(vt_.visible(), cursor != CursorStyle::kHidden);
+    ASSERT_EQ(vt_.CursorVisible(), cursor != CursorStyle::kHidden);
     // Never left waiting with a wrap pending (VTE would show no cursor).
-    ASSERT_FALSE(vt_.wrap_pending());
+    ASSERT_FALSE(vt_.WrapPending());
     if (cursor == CursorStyle::kHidden) return;
-    EXPECT_EQ(vt_.row(), std::min(screen_.CursorRow().value(), drawn));
-    EXPECT_EQ(vt_.col(), std::min(screen_.CursorCol().value(), kScreenCols));
+    EXPECT_EQ(vt_.CursorRow(), std::min(screen_.CursorRow().value(), drawn));
+    EXPECT_EQ(vt_.CursorCol(), std::min(screen_.CursorCol().value(), kScreenCols));
   }
 
   void Put(std::string_view text) {
@@ -220,7 +70,7 @@ class RenderTest : public ::testing::Test {
   int rows_ = 25;
   Screen screen_;
   Renderer renderer_;
-  VtModel vt_{25};
+  VtModel vt_ = Terminal(25);
 };
 
 TEST_F(RenderTest, FirstFrameClearsAndDrawsEverything) {
@@ -334,7 +184,7 @@ TEST_F(RenderTest, CursorVisibilityAndShapeSentOnlyWhenTheyChange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(Frame(c.cursor), c.bytes);
-    EXPECT_EQ(vt_.shape(), c.shape);
+    EXPECT_EQ(vt_.CursorShape(), c.shape);
   }
 }
 
@@ -373,7 +223,7 @@ TEST_F(RenderTest, PastTheEndCursorShowsOnColumn80AndWrapsOnlyWithTheModel) {
   // The terminal's cursor is on column 80 with a wrap pending: an explicit
   // move ends that state.
   EXPECT_EQ(Frame(), "|\x1b[23;80H");
-  EXPECT_EQ(vt_.col(), 80);
+  EXPECT_EQ(vt_.CursorCol(), 80);
   EXPECT_EQ(Frame(), "");  // and stays out of it
   // Overwriting column 80 then needs no move, and the wrap the character
   // leaves pending is ended again.
@@ -394,14 +244,14 @@ TEST_F(RenderTest, PastTheEndCursorShowsOnColumn80AndWrapsOnlyWithTheModel) {
 
 TEST_F(RenderTest, Row25IsDrawnOnlyWhenTheTerminalHasIt) {
   rows_ = 24;
-  vt_ = VtModel(24);
+  vt_ = Terminal(24);
   screen_.MoveCursor(Row{25}, Col{1});
   Put("legend");
   screen_.MoveCursor(Row{1}, Col{1});
   Put("top");
   EXPECT_EQ(Frame().find("legend"), std::string::npos);
   rows_ = 26;
-  vt_ = VtModel(26);
+  vt_ = Terminal(26);
   EXPECT_NE(Frame().find("legend"), std::string::npos);
 }
 
@@ -476,7 +326,7 @@ TEST_F(RenderTest, NoticeReplacesTheScreenUntilTheNextFullRepaint) {
   std::string restore;
   renderer_.AppendRestore(restore);
   EXPECT_EQ(restore, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[2H");  // one row, whatever the width
-  vt_ = VtModel(25);
+  vt_ = Terminal(25);
   const std::string repaint = Frame();
   EXPECT_EQ(repaint.rfind("\x1b[0m\x1b[1;24r\x1b[H\x1b[2J", 0), 0u);
 }
@@ -547,8 +397,8 @@ TEST_F(RenderTest, LinuxConsoleGetsItsOwnCursorShapes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     EXPECT_NE(Frame(c.cursor).find(c.bytes), std::string::npos);
-    EXPECT_EQ(vt_.console_shape(), c.shape);
-    EXPECT_EQ(vt_.shape(), 0);  // no DECSCUSR at all
+    EXPECT_EQ(vt_.ConsoleCursorShape(), c.shape);
+    EXPECT_EQ(vt_.CursorShape(), 0);  // no DECSCUSR at all
   }
   Frame(CursorStyle::kBlock);
   std::string restore;

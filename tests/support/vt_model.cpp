@@ -1,24 +1,29 @@
-#include "vt_model.h"
+#include "support/vt_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/utf8.h"
 
-namespace velquora::bench {
+namespace velquora::support {
 namespace {
 
 constexpr char32_t kBlank = U' ';
 
 }  // namespace
 
-VtModel::VtModel() {
+VtModel::VtModel(int rows, Vocabulary vocabulary)
+    : rows_(rows),
+      vocabulary_(vocabulary),
+      cells_(static_cast<std::size_t>(rows)),
+      bottom_(rows - 1) {
   for (auto& row : cells_)
     row.fill(kBlank);
 }
 
 void VtModel::Feed(std::string_view bytes) {
-  for (char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
+  for (offset_ = 0; offset_ < bytes.size(); ++offset_) {
+    const auto byte = static_cast<std::uint8_t>(bytes[offset_]);
     switch (state_) {
       case State::kGround: Ground(byte); break;
       case State::kEsc: Escape(byte); break;
@@ -42,12 +47,14 @@ void VtModel::Ground(std::uint8_t byte) {
   } else if ((byte & 0xF8) == 0xF0) {
     utf8_ = byte & 0x07, utf8_left_ = 3, state_ = State::kUtf8;
   } else {
+    Surprise("a byte that starts no UTF-8 character");
     Print(U'\uFFFD');
   }
 }
 
 void VtModel::Utf8(std::uint8_t byte) {
   if ((byte & 0xC0) != 0x80) {
+    Surprise("a UTF-8 character cut short");
     state_ = State::kGround;
     Print(U'\uFFFD');
     Ground(byte);
@@ -62,17 +69,24 @@ void VtModel::Utf8(std::uint8_t byte) {
 
 void VtModel::Control(std::uint8_t byte) {
   switch (byte) {
-    case '\r': col_ = 0, wrap_pending_ = false; break;
-    case '\n':
-    case '\v':
-    case '\f': LineFeed(); break;
+    case '\r': col_ = 0, wrap_pending_ = false; return;
+    case '\n': LineFeed(); return;
     case '\b':
+      // Terminals disagree on where a backspace goes from a pending wrap.
+      if (wrap_pending_) Surprise("a backspace while a wrap is pending");
       if (col_ > 0) --col_;
       wrap_pending_ = false;
-      break;
+      return;
+    case '\a': ++bells_; return;
+    case 0x1B: state_ = State::kEsc; return;
+    default: break;
+  }
+  Surprise("control byte " + std::to_string(byte));
+  switch (byte) {
+    case '\v':
+    case '\f': LineFeed(); break;
     case '\t': col_ = std::min(kCols - 1, (col_ / 8 + 1) * 8); break;
-    case 0x1B: state_ = State::kEsc; break;
-    default:  // BEL and the rest change nothing on the screen
+    default:  // the rest change nothing on the screen
       break;
   }
 }
@@ -96,7 +110,7 @@ void VtModel::LineFeed() {
   wrap_pending_ = false;
   if (row_ == bottom_) {
     ScrollUp(top_, bottom_);
-  } else if (row_ < kRows - 1) {
+  } else if (row_ < rows_ - 1) {
     ++row_;
   }
 }
@@ -119,9 +133,11 @@ void VtModel::ScrollUp(int top, int bottom) {
 
 void VtModel::Escape(std::uint8_t byte) {
   state_ = State::kGround;
+  if (byte != '[') Surprise("ESC " + std::to_string(byte) + ", not a CSI");
   switch (byte) {
     case '[':
       params_.assign(1, -1);
+      csi_text_.clear();
       private_ = intermediate_ = false;
       state_ = State::kCsi;
       break;
@@ -148,6 +164,7 @@ void VtModel::Osc(std::uint8_t byte) {
 }
 
 void VtModel::Csi(std::uint8_t byte) {
+  if (byte >= 0x20 && byte <= 0x3F) csi_text_ += static_cast<char>(byte);
   if (byte >= '0' && byte <= '9') {
     int& last = params_.back();
     last = (last < 0 ? 0 : last * 10) + (byte - '0');
@@ -159,8 +176,9 @@ void VtModel::Csi(std::uint8_t byte) {
     intermediate_ = true;
   } else if (byte >= 0x40 && byte <= 0x7E) {
     state_ = State::kGround;
-    if (!private_ && !intermediate_) RunCsi(static_cast<char>(byte));
+    RunCsi(static_cast<char>(byte));
   } else {
+    Surprise("CSI " + csi_text_ + " broken by byte " + std::to_string(byte));
     state_ = State::kGround;  // a broken sequence: drop it
   }
 }
@@ -171,6 +189,12 @@ int VtModel::Param(std::size_t index, int fallback) const {
 }
 
 void VtModel::RunCsi(char final) {
+  if (vocabulary_ == Vocabulary::kRenderer && !RendererSends(final))
+    Surprise("CSI " + csi_text_ + final);
+  if (private_ || intermediate_) {
+    RunCursorMode(final);
+    return;
+  }
   const int n = Param(0, 1);
   switch (final) {
     case 'H':
@@ -188,8 +212,8 @@ void VtModel::RunCsi(char final) {
     case 'X': std::fill_n(cells_[row_].begin() + col_, std::min(n, kCols - col_), kBlank); break;
     case 'r':
       top_ = Param(0, 1) - 1;
-      bottom_ = std::min(Param(1, kRows), kRows) - 1;
-      if (top_ >= bottom_) top_ = 0, bottom_ = kRows - 1;
+      bottom_ = std::min(Param(1, rows_), rows_) - 1;
+      if (top_ >= bottom_) top_ = 0, bottom_ = rows_ - 1;
       MoveTo(0, 0);
       break;
     default:  // attributes, modes, reports: nothing to draw
@@ -197,15 +221,46 @@ void VtModel::RunCsi(char final) {
   }
 }
 
+// The private and intermediate sequences draw nothing; the cursor's own are
+// kept, for the tests of a renderer.
+void VtModel::RunCursorMode(char final) {
+  const bool dec_private = csi_text_.starts_with('?');
+  if (dec_private && (final == 'h' || final == 'l')) {
+    if (std::find(params_.begin(), params_.end(), 25) != params_.end())
+      cursor_visible_ = final == 'h';
+  } else if (dec_private && final == 'c') {  // the Linux console's cursor shape
+    console_cursor_shape_ = Param(0, 0);
+  } else if (final == 'q' && csi_text_.ends_with(' ')) {  // DECSCUSR
+    cursor_shape_ = Param(0, 0);
+  }
+}
+
+// What the renderer sends: moves, the scrolling region, clears, the one
+// attribute reset, the cursor's visibility and shape.
+bool VtModel::RendererSends(char final) const {
+  const bool plain = !private_ && !intermediate_;
+  switch (final) {
+    case 'H':
+    case 'J':
+    case 'r': return plain;
+    case 'm': return csi_text_ == "0";
+    case 'h':
+    case 'l': return csi_text_ == "?25";
+    case 'q': return csi_text_.ends_with(' ');
+    case 'c': return csi_text_.starts_with('?');
+    default: return false;
+  }
+}
+
 void VtModel::MoveTo(int row, int col) {
-  row_ = std::clamp(row, 0, kRows - 1);
+  row_ = std::clamp(row, 0, rows_ - 1);
   col_ = std::clamp(col, 0, kCols - 1);
   wrap_pending_ = false;
 }
 
 void VtModel::EraseDisplay(int mode) {
   const int from = mode == 0 ? row_ + 1 : 0;
-  const int to = mode == 1 ? row_ - 1 : kRows - 1;
+  const int to = mode == 1 ? row_ - 1 : rows_ - 1;
   for (int r = from; r <= to; ++r)
     cells_[r].fill(kBlank);
   if (mode != 2) EraseLine(mode);
@@ -244,7 +299,7 @@ std::string VtModel::RowText(int row) const {
 }
 
 bool VtModel::Contains(std::string_view text) const {
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= rows_; ++row) {
     if (RowText(row).find(text) != std::string::npos) return true;
   }
   return false;
@@ -260,9 +315,18 @@ int VtModel::NonBlankCells() const {
 
 std::string VtModel::Dump() const {
   std::string text;
-  for (int row = 1; row <= kRows; ++row)
+  for (int row = 1; row <= rows_; ++row)
     text += RowText(row) + "\n";
   return text;
 }
 
-}  // namespace velquora::bench
+std::vector<std::string> VtModel::TakeSurprises() {
+  return std::exchange(surprises_, {});
+}
+
+void VtModel::Surprise(const std::string& what) {
+  if (vocabulary_ == Vocabulary::kRenderer)
+    surprises_.push_back(what + " at " + std::to_string(offset_));
+}
+
+}  // namespace velquora::support
