@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "support/exec_args.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -57,10 +59,7 @@ Timing TimeRun(const std::vector<std::string>& argv, const std::string& in, cons
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> args;
-  for (const std::string& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = velquora::support::ExecVector(argv);
   char* env[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("PATH=/usr/bin:/bin"),
                  nullptr};
   Timing timing;

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/exec_args.h"
+
 namespace velquora::bench {
 namespace {
 
@@ -28,14 +30,6 @@ termios RawModes() {
   return modes;
 }
 
-std::vector<char*> Pointers(const std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (const std::string& s : strings)
-    pointers.push_back(const_cast<char*>(s.c_str()));
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 int MillisFor(Duration d) {
   const double ms = d.count() * 1000.0;
   return ms <= 0 ? 0 : static_cast<int>(ms + 0.999);
@@ -44,8 +38,8 @@ int MillisFor(Duration d) {
 }  // namespace
 
 PtyProcess::PtyProcess(const Launch& launch, Duration deadline) : deadline_(deadline) {
-  std::vector<char*> argv = Pointers(launch.argv);
-  std::vector<char*> env = Pointers(launch.env);
+  std::vector<char*> argv = support::ExecVector(launch.argv);
+  std::vector<char*> env = support::ExecVector(launch.env);
   winsize size{
       .ws_row = VtModel::kDefaultRows, .ws_col = VtModel::kCols, .ws_xpixel = 0, .ws_ypixel = 0};
   termios raw = RawModes();

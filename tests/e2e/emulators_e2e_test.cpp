@@ -39,6 +39,7 @@
 #include "frontend/keyboard/key_decoder.h"
 #include "frontend/keyboard/line_editor.h"
 #include "platform/terminfo.h"
+#include "support/exec_args.h"
 #include "support/vt_model.h"
 #include "support/wait_until.h"
 
@@ -51,14 +52,6 @@ using Env = std::map<std::string, std::string>;
 
 // ---------------------------------------------------------------------------
 // Processes
-
-std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  return args;
-}
 
 bool OnPath(const std::string& program) {
   return RunCommand({"sh", "-c", "command -v \"$0\" >/dev/null", program}).status == 0;
@@ -90,8 +83,8 @@ class GroupProcess {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(
         &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<char*> args = ArgvOf(argv);
-    std::vector<char*> envp = ArgvOf(env_strings);
+    std::vector<char*> args = support::ExecVector(argv);
+    std::vector<char*> envp = support::ExecVector(env_strings);
     if (posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), envp.data()) != 0)
       pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
