@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/command_run.h"
+#include "support/reference_calendar.h"
 
 namespace velquora::e2e {
 namespace {
@@ -91,25 +92,13 @@ TEST(ScriptOptionsE2eTest, LongOptionsAbbreviateAsInGnuPrograms) {
             cycles.out);
 }
 
-// The test's own calendar, a day at a time.
-struct Date {
-  int year, month, day;
-};
-bool IsLeap(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-Date NextDay(Date date) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const int length = date.month == 2 && IsLeap(date.year) ? 29 : kDays[date.month - 1];
-  if (++date.day > length) {
-    date.day = 1;
-    if (++date.month > 12) date.month = 1, ++date.year;
-  }
-  return date;
-}
+// The tests' own calendar, a day at a time.
+using Date = support::CivilDate;
+using support::NextDay;
 std::string Iso(const Date& date) {
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(date.year),
+                static_cast<int>(date.month), static_cast<int>(date.day));
   return text;
 }
 

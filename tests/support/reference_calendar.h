@@ -48,4 +48,13 @@ inline CivilDate CivilFromDays(std::int64_t days) {
           .day = day_of_year - (153 * shifted_month + 2) / 5 + 1};
 }
 
+// The day after `date`, walked by the month lengths.
+inline CivilDate NextDay(CivilDate date) {
+  if (++date.day > DaysInMonth(date.year, static_cast<int>(date.month))) {
+    date.day = 1;
+    if (++date.month > 12) date.month = 1, ++date.year;
+  }
+  return date;
+}
+
 }  // namespace velquora::support

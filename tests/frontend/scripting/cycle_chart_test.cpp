@@ -13,36 +13,22 @@
 
 #include "frontend/scripting/chart_command.h"
 #include "frontend/scripting/pair_report.h"
+#include "support/reference_calendar.h"
 
 namespace velquora {
 namespace {
 
-// The test's own calendar: dates walked a day at a time, and their day
-// counts summed from 1/1/1753 (day 111) year by year and month by month.
+// Dates as the chart writes them, month first, on the tests' own calendar.
 struct Date {
   int month, day, year;
 };
-bool IsLeap(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-int DaysInMonth(int month, int year) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
-}
 std::int64_t CountOf(const Date& date) {
-  std::int64_t count = 111;
-  for (int year = 1753; year < date.year; ++year)
-    count += IsLeap(year) ? 366 : 365;
-  for (int month = 1; month < date.month; ++month)
-    count += DaysInMonth(month, date.year);
-  return count + date.day - 1;
+  return support::DaysFromCivil(date.year, date.month, date.day) -
+         support::DaysFromCivil(1753, 1, 1) + 111;
 }
-Date NextDay(Date date) {
-  if (++date.day > DaysInMonth(date.month, date.year)) {
-    date.day = 1;
-    if (++date.month > 12) date.month = 1, ++date.year;
-  }
-  return date;
+Date NextDay(const Date& date) {
+  const support::CivilDate next = support::NextDay({date.year, date.month, date.day});
+  return {static_cast<int>(next.month), static_cast<int>(next.day), static_cast<int>(next.year)};
 }
 std::string Text(const Date& date) {
   char text[40];
