@@ -20,6 +20,13 @@ struct Refusal {
   bool operator==(const Refusal&) const = default;
 };
 
+// The status of a usage error: a command line the program cannot read.
+inline constexpr int kUsageStatus = 2;
+
+inline Refusal UsageRefusal(std::string text) {
+  return Refusal{std::move(text), kUsageStatus};
+}
+
 // A refusal or nothing: for operations that have no value to give.
 using MaybeRefusal = std::optional<Refusal>;
 

@@ -9,17 +9,12 @@
 namespace velquora {
 namespace {
 
-constexpr int kUsageStatus = 2;
 // getopt_long returns a long option's `val`; from here on, so that no long
 // option is taken for a letter. A letter comes back as itself.
 constexpr int kFirstLongCode = 256;
 // What getopt_long returns for an operand when the options string starts
 // with '-': operands come back in order, among the options.
 constexpr int kOperandCode = 1;
-
-Refusal Usage(std::string text) {
-  return Refusal{std::move(text), kUsageStatus};
-}
 
 // The table in getopt_long's terms. Its strings live as long as it does.
 class GetoptTable {
@@ -120,14 +115,14 @@ std::string_view TypedName(std::string_view word) {
 // "--NAME" that matched nothing, or more than one option.
 Refusal UnknownLongOption(const GetoptTable& getopt, std::string_view word) {
   const std::vector<std::string_view> options = getopt.Abbreviated(TypedName(word));
-  if (options.size() < 2) return Usage("unrecognized option '" + ShownWord(word) + "'");
+  if (options.size() < 2) return UsageRefusal("unrecognized option '" + ShownWord(word) + "'");
   std::string text = "option '" + ShownWord(word) + "' is ambiguous; possibilities:";
   for (const std::string_view name : options) {
     text += " '--";
     text += name;
     text += "'";
   }
-  return Usage(std::move(text));
+  return UsageRefusal(std::move(text));
 }
 
 // getopt_long takes "--=VALUE" for an abbreviation of every option, so of
@@ -145,17 +140,17 @@ Refusal Refused(int code, const GetoptTable& getopt, const Argv& argv) {
   const OptionEntry* entry = getopt.Entry(optopt);
   const std::string_view word = argv.Word(optind - 1);
   if (optopt >= kFirstLongCode && code == '?' && word.starts_with("--=")) {
-    return Usage("unrecognized option '" + ShownWord(word) + "'");
+    return UsageRefusal("unrecognized option '" + ShownWord(word) + "'");
   }
   if (optopt >= kFirstLongCode) {
     const std::string name = "--" + std::string(entry->name);
-    return Usage("option '" + name +
-                 (code == ':' ? "' requires an argument" : "' doesn't allow an argument"));
+    return UsageRefusal("option '" + name +
+                        (code == ':' ? "' requires an argument" : "' doesn't allow an argument"));
   }
   if (optopt == 0) return UnknownLongOption(getopt, word);
   const std::string letter = ShownWord(std::string(1, static_cast<char>(optopt)));
-  if (code == ':') return Usage("option requires an argument -- '" + letter + "'");
-  return Usage("invalid option -- '" + letter + "'");
+  if (code == ':') return UsageRefusal("option requires an argument -- '" + letter + "'");
+  return UsageRefusal("invalid option -- '" + letter + "'");
 }
 
 }  // namespace
@@ -181,7 +176,7 @@ Result<OptionWords> ReadOptions(std::span<const std::string_view> words,
     const OptionEntry& entry = *getopt.Entry(code);
     std::string_view word;
     if (code >= kFirstLongCode && NamesNoOption(entry, argv, &word)) {
-      return Usage("unrecognized option '" + ShownWord(word) + "'");
+      return UsageRefusal("unrecognized option '" + ShownWord(word) + "'");
     }
     const bool takes_value = entry.value == OptionValue::kRequired;
     read.options.push_back({entry.id, takes_value ? argv.View(optarg) : std::string_view()});

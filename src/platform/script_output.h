@@ -9,13 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
 #include "platform/descriptor_io.h"  // WriteAll, for the commands' own writes
 
 namespace velquora {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;
-inline constexpr int kExitUsage = 2;
+inline constexpr int kExitUsage = kUsageStatus;
 // A failure of the program itself (sysexits' EX_SOFTWARE), in the dialog as
 // in the scripting commands.
 inline constexpr int kExitInternal = 70;

@@ -9,12 +9,7 @@
 namespace velquora {
 namespace {
 
-constexpr int kUsageStatus = 2;
 constexpr int kMaxDays = 100000;
-
-Refusal Usage(std::string text) {
-  return Refusal{std::move(text), kUsageStatus};
-}
 
 // A whole number from `low` to `high`, digits only.
 std::optional<int> WholeNumberIn(std::string_view text, int low, int high) {
@@ -32,9 +27,9 @@ std::optional<Refusal> TakeNumber(std::string_view option, std::string_view text
     number = *value;
     return std::nullopt;
   }
-  return Usage("option '--" + std::string(option) + "' takes a whole number from " +
-               std::to_string(low) + " to " + std::to_string(high) + ", not '" + ShownWord(text) +
-               "'");
+  return UsageRefusal("option '--" + std::string(option) + "' takes a whole number from " +
+                      std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                      ShownWord(text) + "'");
 }
 
 // --from and --days, which the chart and the cycles take alike.
@@ -54,11 +49,11 @@ MaybeRefusal CheckOperandCount(const std::vector<std::string_view>& operands,
                                std::string_view expected) {
   const std::size_t most = *std::prev(counts.end());
   if (operands.size() > most) {
-    return Usage("unexpected argument '" + ShownWord(operands[most]) + "'");
+    return UsageRefusal("unexpected argument '" + ShownWord(operands[most]) + "'");
   }
   if (std::ranges::find(counts, operands.size()) == counts.end()) {
-    return Usage("expected " + std::string(expected) + ", got " + std::to_string(operands.size()) +
-                 " argument(s)");
+    return UsageRefusal("expected " + std::string(expected) + ", got " +
+                        std::to_string(operands.size()) + " argument(s)");
   }
   return std::nullopt;
 }
@@ -75,8 +70,8 @@ MaybeRefusal TakeCompareWords(const OptionWords& words, CompareCommand& command)
   command.operands = words.operands;
   if (command.batch) return std::nullopt;  // the files to read
   if (command.csv || command.header) {
-    return Usage(std::string("option '--") + (command.csv ? "csv" : "header") +
-                 "' goes with '--batch'");
+    return UsageRefusal(std::string("option '--") + (command.csv ? "csv" : "header") +
+                        "' goes with '--batch'");
   }
   return CheckOperandCount(command.operands, {4}, "NAME1 DATE1 NAME2 DATE2");
 }
@@ -107,7 +102,7 @@ MaybeRefusal TakeCyclesWords(const OptionWords& words, CyclesCommand& command) {
     const CyclesFormat format =
         option.id == kOptionJson ? CyclesFormat::kJsonLines : CyclesFormat::kCsv;
     if (command.format != CyclesFormat::kTabSeparated && command.format != format) {
-      return Usage("options '--json' and '--csv' exclude each other");
+      return UsageRefusal("options '--json' and '--csv' exclude each other");
     }
     command.format = format;
   }
