@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
+#include <deque>
+#include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -102,86 +102,35 @@ void ChunkReader::DropCutRest(std::string& buffer, std::size_t from) {
   cutting_ = end == std::string::npos;
 }
 
+// A chunk of whole lines, each ended by a line feed, and where it stands:
+// after line `lines_before` of the input `source` (see BatchCompare).
+struct ChunkWork {
+  std::string lines;
+  std::size_t lines_before = 0;
+  std::string_view source;
+};
+
 struct ChunkResult {
   std::string out;
   std::string errors;
+  std::size_t skipped = 0;
 };
 
-// One worker thread with its own comparer and one chunk of work at a time:
-// handed a chunk, it compares it in the background until its result is
-// taken. Kept for the whole run, so that nothing is set up per chunk.
-class Worker {
- public:
-  Worker(BatchFormat format, bool csv_input)
-      : comparer_(format, csv_input), thread_([this] { Serve(); }) {}
-  ~Worker();
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
-
-  // The chunk's lines follow line `lines_before` of the input `source`.
-  void Start(std::string chunk, std::size_t lines_before, std::string_view source);
-  // Waits for the chunk's result.
-  ChunkResult Take();
-  std::size_t skipped() const { return comparer_.skipped(); }
-
- private:
-  void Serve();
-
-  BatchCompare comparer_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string chunk_;
-  ChunkResult result_;
-  bool working_ = false;
-  bool stopping_ = false;
-  std::thread thread_;  // last: it starts once everything above is ready
-};
-
-Worker::~Worker() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
+// One chunk compared, sharing nothing with any other: a comparer costs next
+// to nothing to set up beside the lines of a chunk.
+ChunkResult CompareChunk(BatchFormat format, bool csv_input, const ChunkWork& work) {
+  BatchCompare comparer(format, csv_input);
+  comparer.ContinueAfter(work.lines_before, work.source);
+  ChunkResult result;
+  comparer.Lines(work.lines, result.out, result.errors);
+  result.skipped = comparer.skipped();
+  return result;
 }
 
-void Worker::Start(std::string chunk, std::size_t lines_before, std::string_view source) {
-  {
-    std::lock_guard lock(mutex_);
-    chunk_ = std::move(chunk);
-    comparer_.ContinueAfter(lines_before, source);
-    result_ = {};
-    working_ = true;
-  }
-  changed_.notify_all();
-}
-
-ChunkResult Worker::Take() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !working_; });
-  return std::move(result_);
-}
-
-void Worker::Serve() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return working_ || stopping_; });
-    if (stopping_) return;
-    lock.unlock();
-    ChunkResult result;
-    comparer_.Lines(chunk_, result.out, result.errors);
-    lock.lock();
-    result_ = std::move(result);
-    working_ = false;
-    changed_.notify_all();
-  }
-}
-
-// Chunks compared in the background and written in the order they were read:
-// chunk k goes to worker k mod N, whose previous chunk has been written by
-// then, as at most N chunks are in flight. Without any worker (none could
-// be made) the reading thread compares each chunk itself.
+// Chunks compared in the background, each on a thread of its own, and
+// written in the order they were read: at most `most_in_flight_` at once, so
+// that memory stays flat. With one processor, or once a thread cannot be
+// made, the reading thread compares a chunk itself.
 class BatchPipeline {
  public:
   explicit BatchPipeline(const BatchRequest& request);
@@ -198,16 +147,18 @@ class BatchPipeline {
   int Finish();
 
  private:
+  std::future<ChunkResult> Start(ChunkWork work) const;
   void WriteOldest();
-  void Write(ChunkResult& result);
+  void Write(ChunkResult result);
 
-  BatchCompare own_comparer_;
-  std::vector<std::unique_ptr<Worker>> workers_;
-  std::size_t submitted_ = 0;
-  std::size_t written_ = 0;
-  std::size_t lines_ = 0;  // of the current source, submitted so far
+  BatchFormat format_;
+  bool csv_input_;
+  std::size_t most_in_flight_ = 0;                  // none: every chunk compared as it comes
+  std::deque<std::future<ChunkResult>> in_flight_;  // oldest first
+  std::size_t lines_ = 0;                           // of the current source, submitted so far
   std::string_view source_;
   bool header_pending_ = false;  // the input's first line is still to come
+  std::size_t skipped_ = 0;
   bool reported_ = false;
   ScriptOutput output_;
 };
@@ -225,7 +176,8 @@ unsigned UsableProcessors() {
 
 // A worker needs little stack: the default (the stack limit, often 8 MiB)
 // reserves that much address space per thread, which an address-space limit
-// may not hold for all of them.
+// may not hold for all of them. Every thread made after this gets the small
+// stack, std::async's among them.
 void UseSmallStacks() {
   pthread_attr_t small;
   if (pthread_attr_init(&small) != 0) return;
@@ -234,25 +186,18 @@ void UseSmallStacks() {
 }
 
 BatchPipeline::BatchPipeline(const BatchRequest& request)
-    : own_comparer_(request.format, request.csv_input), header_pending_(request.header) {
+    : format_(request.format), csv_input_(request.csv_input), header_pending_(request.header) {
   if (request.header) output_.text() = BatchHeader(request.format);
   // One processor gains nothing from a thread.
   const unsigned count = std::clamp(UsableProcessors(), 1u, kMostWorkers);
   if (count < 2) return;
   UseSmallStacks();
-  for (unsigned k = 0; k < count; ++k) {
-    try {
-      workers_.push_back(std::make_unique<Worker>(request.format, request.csv_input));
-    } catch (const std::system_error&) {
-      break;  // a resource limit: go on with the workers made so far
-    }
-  }
+  most_in_flight_ = count;
 }
 
 void BatchPipeline::BeginSource(std::string_view source) {
   source_ = source;
   lines_ = 0;
-  own_comparer_.ContinueAfter(0, source);
 }
 
 void BatchPipeline::Submit(std::string chunk) {
@@ -261,19 +206,32 @@ void BatchPipeline::Submit(std::string chunk) {
     header_pending_ = false;
     chunk.erase(0, chunk.find('\n') + 1);
     ++lines_;
-    own_comparer_.ContinueAfter(lines_, source_);
-  }
-  if (workers_.empty()) {
-    // One comparer numbers every line itself.
-    ChunkResult result;
-    own_comparer_.Lines(chunk, result.out, result.errors);
-    Write(result);
-    return;
   }
   const std::size_t lines = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
-  if (submitted_ - written_ == workers_.size()) WriteOldest();
-  workers_[submitted_++ % workers_.size()]->Start(std::move(chunk), lines_, source_);
+  ChunkWork work{std::move(chunk), lines_, source_};
   lines_ += lines;
+  if (most_in_flight_ == 0) {
+    Write(CompareChunk(format_, csv_input_, work));
+    return;
+  }
+  if (in_flight_.size() == most_in_flight_) WriteOldest();
+  in_flight_.push_back(Start(std::move(work)));
+}
+
+// The chunk is shared, not copied, between a thread's task and the one left
+// to fall back on.
+std::future<ChunkResult> BatchPipeline::Start(ChunkWork work) const {
+  auto task = [format = format_, csv_input = csv_input_,
+               shared = std::make_shared<const ChunkWork>(std::move(work))] {
+    return CompareChunk(format, csv_input, *shared);
+  };
+  try {
+    return std::async(std::launch::async, task);
+  } catch (const std::system_error&) {
+    // A resource limit: the chunk is compared when its turn to be written
+    // comes, by the reading thread.
+    return std::async(std::launch::deferred, std::move(task));
+  }
 }
 
 void BatchPipeline::Report(std::string_view why) {
@@ -286,29 +244,29 @@ void BatchPipeline::Report(std::string_view why) {
 }
 
 void BatchPipeline::WriteOldest() {
-  ChunkResult result = workers_[written_++ % workers_.size()]->Take();
-  Write(result);
+  std::future<ChunkResult> oldest = std::move(in_flight_.front());
+  in_flight_.pop_front();
+  // Once standard output has failed, a chunk not yet compared never is.
+  if (!output_.failed()) Write(oldest.get());
 }
 
 // Once standard output has failed, the rest is dropped: the reason is said
 // once, at the end.
-void BatchPipeline::Write(ChunkResult& result) {
+void BatchPipeline::Write(ChunkResult result) {
+  skipped_ += result.skipped;
   if (output_.failed()) return;
   output_.Write(result.out);
   if (!output_.failed()) output_.Errors(result.errors);
 }
 
 void BatchPipeline::WriteAll() {
-  while (written_ < submitted_)
+  while (!in_flight_.empty())
     WriteOldest();
 }
 
 int BatchPipeline::Finish() {
   WriteAll();
-  std::size_t skipped = own_comparer_.skipped();
-  for (const auto& worker : workers_)
-    skipped += worker->skipped();
-  return output_.Finish(skipped > 0 || reported_ ? kExitRefused : kExitOk);
+  return output_.Finish(skipped_ > 0 || reported_ ? kExitRefused : kExitOk);
 }
 
 // One input read to its end (or until standard output fails) into the
