@@ -41,8 +41,9 @@ enum class ReadStatus { kMore, kEnd, kFailed };
 class ChunkReader {
  public:
   explicit ChunkReader(int fd) : fd_(fd) {}
-  // One read; `chunk` gets the whole lines it completed (perhaps none). At
-  // the end of the input, a last line without its line feed gets one.
+  // One read, into the memory `chunk` holds if any; `chunk` gets the whole
+  // lines it completed (perhaps none). At the end of the input, a last line
+  // without its line feed gets one.
   ReadStatus Read(std::string& chunk);
   // Whether a read would return at once.
   bool Ready() const;
@@ -61,8 +62,8 @@ bool ChunkReader::Ready() const {
 }
 
 ReadStatus ChunkReader::Read(std::string& chunk) {
+  std::string buffer = std::move(chunk);
   chunk.clear();
-  std::string buffer;
   buffer.reserve(carried_.size() + kReadPiece);
   buffer = carried_;
   carried_.clear();
@@ -102,28 +103,36 @@ void ChunkReader::DropCutRest(std::string& buffer, std::size_t from) {
   cutting_ = end == std::string::npos;
 }
 
+struct ChunkResult {
+  std::string out;
+  std::string errors;
+  std::size_t skipped = 0;
+  std::string lines;  // the chunk's own, handed back for a later read
+};
+
 // A chunk of whole lines, each ended by a line feed, and where it stands:
 // after line `lines_before` of the input `source` (see BatchCompare).
 struct ChunkWork {
   std::string lines;
   std::size_t lines_before = 0;
   std::string_view source;
-};
-
-struct ChunkResult {
-  std::string out;
-  std::string errors;
-  std::size_t skipped = 0;
+  // An earlier chunk's results, written, whose strings the results go into:
+  // they keep their memory, which would otherwise be faulted in afresh,
+  // page by page, as the output grows.
+  ChunkResult spent;
 };
 
 // One chunk compared, sharing nothing with any other: a comparer costs next
 // to nothing to set up beside the lines of a chunk.
-ChunkResult CompareChunk(BatchFormat format, bool csv_input, const ChunkWork& work) {
+ChunkResult CompareChunk(BatchFormat format, bool csv_input, ChunkWork work) {
   BatchCompare comparer(format, csv_input);
   comparer.ContinueAfter(work.lines_before, work.source);
-  ChunkResult result;
+  ChunkResult result = std::move(work.spent);
+  result.out.clear();
+  result.errors.clear();
   comparer.Lines(work.lines, result.out, result.errors);
   result.skipped = comparer.skipped();
+  result.lines = std::move(work.lines);
   return result;
 }
 
@@ -138,6 +147,8 @@ class BatchPipeline {
   // its first line on.
   void BeginSource(std::string_view source);
   void Submit(std::string chunk);
+  // The memory of a chunk written, for the next read (see ChunkWork::spent).
+  std::string SpareLines();
   // A line on standard error after every result before it; the run then
   // ends with status 1.
   void Report(std::string_view why);
@@ -149,12 +160,13 @@ class BatchPipeline {
  private:
   std::future<ChunkResult> Start(ChunkWork work) const;
   void WriteOldest();
-  void Write(ChunkResult result);
+  void Write(ChunkResult& result);
 
   BatchFormat format_;
   bool csv_input_;
   std::size_t most_in_flight_ = 0;                  // none: every chunk compared as it comes
   std::deque<std::future<ChunkResult>> in_flight_;  // oldest first
+  std::vector<ChunkResult> spent_;                  // written, for their memory
   std::size_t lines_ = 0;                           // of the current source, submitted so far
   std::string_view source_;
   bool header_pending_ = false;  // the input's first line is still to come
@@ -208,22 +220,33 @@ void BatchPipeline::Submit(std::string chunk) {
     ++lines_;
   }
   const std::size_t lines = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
-  ChunkWork work{std::move(chunk), lines_, source_};
+  ChunkWork work{std::move(chunk), lines_, source_, {}};
   lines_ += lines;
+  if (!spent_.empty()) {
+    work.spent = std::move(spent_.back());
+    spent_.pop_back();
+  }
   if (most_in_flight_ == 0) {
-    Write(CompareChunk(format_, csv_input_, work));
+    ChunkResult result = CompareChunk(format_, csv_input_, std::move(work));
+    Write(result);
+    spent_.push_back(std::move(result));
     return;
   }
   if (in_flight_.size() == most_in_flight_) WriteOldest();
   in_flight_.push_back(Start(std::move(work)));
 }
 
-// The chunk is shared, not copied, between a thread's task and the one left
-// to fall back on.
+std::string BatchPipeline::SpareLines() {
+  return spent_.empty() ? std::string() : std::move(spent_.back().lines);
+}
+
+// std::async takes in its task before it tries to make the thread, so the
+// task handed to it is a copy, which shares the chunk, and the one kept is
+// there to fall back on.
 std::future<ChunkResult> BatchPipeline::Start(ChunkWork work) const {
   auto task = [format = format_, csv_input = csv_input_,
-               shared = std::make_shared<const ChunkWork>(std::move(work))] {
-    return CompareChunk(format, csv_input, *shared);
+               shared = std::make_shared<ChunkWork>(std::move(work))] {
+    return CompareChunk(format, csv_input, std::move(*shared));
   };
   try {
     return std::async(std::launch::async, task);
@@ -246,13 +269,17 @@ void BatchPipeline::Report(std::string_view why) {
 void BatchPipeline::WriteOldest() {
   std::future<ChunkResult> oldest = std::move(in_flight_.front());
   in_flight_.pop_front();
-  // Once standard output has failed, a chunk not yet compared never is.
-  if (!output_.failed()) Write(oldest.get());
+  // Once standard output has failed, results are dropped unread, and a chunk
+  // left to the reading thread is never compared.
+  if (output_.failed()) return;
+  ChunkResult result = oldest.get();
+  Write(result);
+  spent_.push_back(std::move(result));
 }
 
 // Once standard output has failed, the rest is dropped: the reason is said
 // once, at the end.
-void BatchPipeline::Write(ChunkResult result) {
+void BatchPipeline::Write(ChunkResult& result) {
   skipped_ += result.skipped;
   if (output_.failed()) return;
   output_.Write(result.out);
@@ -279,7 +306,10 @@ void ReadSource(BatchPipeline& pipeline, int fd, std::string_view name) {
     // piped in slowly gets its answer at once.
     if (!reader.Ready()) pipeline.WriteAll();
     const ReadStatus status = reader.Read(chunk);
-    if (!chunk.empty()) pipeline.Submit(std::move(chunk));
+    if (!chunk.empty()) {
+      pipeline.Submit(std::move(chunk));
+      chunk = pipeline.SpareLines();
+    }
     if (status == ReadStatus::kEnd || pipeline.failed()) return;
     if (status == ReadStatus::kFailed) {
       const int error = errno;
