@@ -424,10 +424,12 @@ TEST(BatchE2eTest, AnswersUnderAnAddressSpaceLimit) {
 // process (no thread at all) and of three (two threads where more were
 // asked for), for a user the limit binds (root is exempt from it), the batch
 // writes what it writes without a limit, in the same order, the skipped
-// lines' errors among them, over more chunks than are ever in flight.
+// lines' errors among them, over more chunks than are ever in flight. (The
+// leak checker needs a thread of its own at the end: it is left out there.)
 TEST(BatchE2eTest, AnswersTheSameWhenThreadsCannotBeMade) {
   const std::string bound =
-      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " +
+      std::string(geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "");
   TempDir dir;
   const std::string here = "cd '" + dir.File("") + "'; ";
   const ShellOutcome unlimited = RunScript(
