@@ -420,6 +420,34 @@ TEST(BatchE2eTest, AnswersUnderAnAddressSpaceLimit) {
 }
 #endif
 
+// A thread that cannot be made is done without: under a limit of one
+// process (no thread at all) and of three (two threads where more were
+// asked for), for a user the limit binds (root is exempt from it), the batch
+// writes what it writes without a limit, in the same order, the skipped
+// lines' errors among them, over more chunks than are ever in flight. (The
+// leak checker needs a thread of its own at the end: it is left out there.)
+TEST(BatchE2eTest, AnswersTheSameWhenThreadsCannotBeMade) {
+  const std::string bound =
+      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " +
+      std::string(geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "");
+  TempDir dir;
+  const std::string here = "cd '" + dir.File("") + "'; ";
+  const ShellOutcome unlimited = RunScript(
+      here +
+      "awk 'BEGIN { for (k = 1; k <= 60000; ++k) {"
+      " printf \"P%d\\t9/15/43\\tQ\\t12/31/1999\\n\", k; if (k % 997 == 0) print \"bad\" } }' >in;"
+      " \"$V\" compare --batch <in >unlimited.out 2>unlimited.err; echo $?; wc -l <unlimited.err");
+  ASSERT_EQ(unlimited.outcome.out, "1\n60\n") << unlimited.outcome.err;
+  for (const std::string processes : {"1", "3"}) {
+    SCOPED_TRACE(processes);
+    const ShellOutcome limited = RunScript(here + bound + "prlimit --nproc=" + processes +
+                                           " \"$V\" compare --batch <in >out 2>err; echo $?;"
+                                           " cmp unlimited.out out && cmp unlimited.err err");
+    EXPECT_EQ(limited.outcome.status, 0) << limited.outcome.out << limited.outcome.err;
+    EXPECT_EQ(limited.outcome.out, "1\n");
+  }
+}
+
 // Descriptors that another program left non-blocking are waited on: the
 // batch's input and output and the chart's output all get through whole,
 // through pipes that are slow at the other end.

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
+#include <deque>
+#include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -41,8 +41,9 @@ enum class ReadStatus { kMore, kEnd, kFailed };
 class ChunkReader {
  public:
   explicit ChunkReader(int fd) : fd_(fd) {}
-  // One read; `chunk` gets the whole lines it completed (perhaps none). At
-  // the end of the input, a last line without its line feed gets one.
+  // One read, into the memory `chunk` holds if any; `chunk` gets the whole
+  // lines it completed (perhaps none). At the end of the input, a last line
+  // without its line feed gets one.
   ReadStatus Read(std::string& chunk);
   // Whether a read would return at once.
   bool Ready() const;
@@ -61,8 +62,8 @@ bool ChunkReader::Ready() const {
 }
 
 ReadStatus ChunkReader::Read(std::string& chunk) {
+  std::string buffer = std::move(chunk);
   chunk.clear();
-  std::string buffer;
   buffer.reserve(carried_.size() + kReadPiece);
   buffer = carried_;
   carried_.clear();
@@ -105,83 +106,40 @@ void ChunkReader::DropCutRest(std::string& buffer, std::size_t from) {
 struct ChunkResult {
   std::string out;
   std::string errors;
+  std::size_t skipped = 0;
+  std::string lines;  // the chunk's own, handed back for a later read
 };
 
-// One worker thread with its own comparer and one chunk of work at a time:
-// handed a chunk, it compares it in the background until its result is
-// taken. Kept for the whole run, so that nothing is set up per chunk.
-class Worker {
- public:
-  Worker(BatchFormat format, bool csv_input)
-      : comparer_(format, csv_input), thread_([this] { Serve(); }) {}
-  ~Worker();
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
-
-  // The chunk's lines follow line `lines_before` of the input `source`.
-  void Start(std::string chunk, std::size_t lines_before, std::string_view source);
-  // Waits for the chunk's result.
-  ChunkResult Take();
-  std::size_t skipped() const { return comparer_.skipped(); }
-
- private:
-  void Serve();
-
-  BatchCompare comparer_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string chunk_;
-  ChunkResult result_;
-  bool working_ = false;
-  bool stopping_ = false;
-  std::thread thread_;  // last: it starts once everything above is ready
+// A chunk of whole lines, each ended by a line feed, and where it stands:
+// after line `lines_before` of the input `source` (see BatchCompare).
+struct ChunkWork {
+  std::string lines;
+  std::size_t lines_before = 0;
+  std::string_view source;
+  // An earlier chunk's results, written, whose strings the results go into:
+  // they keep their memory, which would otherwise be faulted in afresh,
+  // page by page, as the output grows.
+  ChunkResult spent;
 };
 
-Worker::~Worker() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
+// One chunk compared, sharing nothing with any other: a comparer costs next
+// to nothing to set up beside the lines of a chunk.
+ChunkResult CompareChunk(BatchFormat format, bool csv_input, ChunkWork work) {
+  BatchCompare comparer(format, csv_input);
+  comparer.ContinueAfter(work.lines_before, work.source);
+  ChunkResult result = std::move(work.spent);
+  result.out.clear();
+  result.errors.clear();
+  comparer.Lines(work.lines, result.out, result.errors);
+  result.skipped = comparer.skipped();
+  result.lines = std::move(work.lines);
+  return result;
 }
 
-void Worker::Start(std::string chunk, std::size_t lines_before, std::string_view source) {
-  {
-    std::lock_guard lock(mutex_);
-    chunk_ = std::move(chunk);
-    comparer_.ContinueAfter(lines_before, source);
-    result_ = {};
-    working_ = true;
-  }
-  changed_.notify_all();
-}
-
-ChunkResult Worker::Take() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !working_; });
-  return std::move(result_);
-}
-
-void Worker::Serve() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return working_ || stopping_; });
-    if (stopping_) return;
-    lock.unlock();
-    ChunkResult result;
-    comparer_.Lines(chunk_, result.out, result.errors);
-    lock.lock();
-    result_ = std::move(result);
-    working_ = false;
-    changed_.notify_all();
-  }
-}
-
-// Chunks compared in the background and written in the order they were read:
-// chunk k goes to worker k mod N, whose previous chunk has been written by
-// then, as at most N chunks are in flight. Without any worker (none could
-// be made) the reading thread compares each chunk itself.
+// Chunks compared in the background, each on a thread of its own, and
+// written in the order they were read: at most `most_in_flight_` at once, so
+// that memory stays flat. With one processor, or once a thread cannot be
+// made, the reading thread compares a chunk itself.
 class BatchPipeline {
  public:
   explicit BatchPipeline(const BatchRequest& request);
@@ -189,6 +147,8 @@ class BatchPipeline {
   // its first line on.
   void BeginSource(std::string_view source);
   void Submit(std::string chunk);
+  // The memory of a chunk written, for the next read (see ChunkWork::spent).
+  std::string SpareLines();
   // A line on standard error after every result before it; the run then
   // ends with status 1.
   void Report(std::string_view why);
@@ -198,16 +158,19 @@ class BatchPipeline {
   int Finish();
 
  private:
+  std::future<ChunkResult> Start(ChunkWork work) const;
   void WriteOldest();
   void Write(ChunkResult& result);
 
-  BatchCompare own_comparer_;
-  std::vector<std::unique_ptr<Worker>> workers_;
-  std::size_t submitted_ = 0;
-  std::size_t written_ = 0;
-  std::size_t lines_ = 0;  // of the current source, submitted so far
+  BatchFormat format_;
+  bool csv_input_;
+  std::size_t most_in_flight_ = 0;                  // none: every chunk compared as it comes
+  std::deque<std::future<ChunkResult>> in_flight_;  // oldest first
+  std::vector<ChunkResult> spent_;                  // written, for their memory
+  std::size_t lines_ = 0;                           // of the current source, submitted so far
   std::string_view source_;
   bool header_pending_ = false;  // the input's first line is still to come
+  std::size_t skipped_ = 0;
   bool reported_ = false;
   ScriptOutput output_;
 };
@@ -225,7 +188,8 @@ unsigned UsableProcessors() {
 
 // A worker needs little stack: the default (the stack limit, often 8 MiB)
 // reserves that much address space per thread, which an address-space limit
-// may not hold for all of them.
+// may not hold for all of them. Every thread made after this gets the small
+// stack, std::async's among them.
 void UseSmallStacks() {
   pthread_attr_t small;
   if (pthread_attr_init(&small) != 0) return;
@@ -234,25 +198,18 @@ void UseSmallStacks() {
 }
 
 BatchPipeline::BatchPipeline(const BatchRequest& request)
-    : own_comparer_(request.format, request.csv_input), header_pending_(request.header) {
+    : format_(request.format), csv_input_(request.csv_input), header_pending_(request.header) {
   if (request.header) output_.text() = BatchHeader(request.format);
   // One processor gains nothing from a thread.
   const unsigned count = std::clamp(UsableProcessors(), 1u, kMostWorkers);
   if (count < 2) return;
   UseSmallStacks();
-  for (unsigned k = 0; k < count; ++k) {
-    try {
-      workers_.push_back(std::make_unique<Worker>(request.format, request.csv_input));
-    } catch (const std::system_error&) {
-      break;  // a resource limit: go on with the workers made so far
-    }
-  }
+  most_in_flight_ = count;
 }
 
 void BatchPipeline::BeginSource(std::string_view source) {
   source_ = source;
   lines_ = 0;
-  own_comparer_.ContinueAfter(0, source);
 }
 
 void BatchPipeline::Submit(std::string chunk) {
@@ -261,19 +218,43 @@ void BatchPipeline::Submit(std::string chunk) {
     header_pending_ = false;
     chunk.erase(0, chunk.find('\n') + 1);
     ++lines_;
-    own_comparer_.ContinueAfter(lines_, source_);
-  }
-  if (workers_.empty()) {
-    // One comparer numbers every line itself.
-    ChunkResult result;
-    own_comparer_.Lines(chunk, result.out, result.errors);
-    Write(result);
-    return;
   }
   const std::size_t lines = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
-  if (submitted_ - written_ == workers_.size()) WriteOldest();
-  workers_[submitted_++ % workers_.size()]->Start(std::move(chunk), lines_, source_);
+  ChunkWork work{std::move(chunk), lines_, source_, {}};
   lines_ += lines;
+  if (!spent_.empty()) {
+    work.spent = std::move(spent_.back());
+    spent_.pop_back();
+  }
+  if (most_in_flight_ == 0) {
+    ChunkResult result = CompareChunk(format_, csv_input_, std::move(work));
+    Write(result);
+    spent_.push_back(std::move(result));
+    return;
+  }
+  if (in_flight_.size() == most_in_flight_) WriteOldest();
+  in_flight_.push_back(Start(std::move(work)));
+}
+
+std::string BatchPipeline::SpareLines() {
+  return spent_.empty() ? std::string() : std::move(spent_.back().lines);
+}
+
+// std::async takes in its task before it tries to make the thread, so the
+// task handed to it is a copy, which shares the chunk, and the one kept is
+// there to fall back on.
+std::future<ChunkResult> BatchPipeline::Start(ChunkWork work) const {
+  auto task = [format = format_, csv_input = csv_input_,
+               shared = std::make_shared<ChunkWork>(std::move(work))] {
+    return CompareChunk(format, csv_input, std::move(*shared));
+  };
+  try {
+    return std::async(std::launch::async, task);
+  } catch (const std::system_error&) {
+    // A resource limit: the chunk is compared when its turn to be written
+    // comes, by the reading thread.
+    return std::async(std::launch::deferred, std::move(task));
+  }
 }
 
 void BatchPipeline::Report(std::string_view why) {
@@ -286,29 +267,33 @@ void BatchPipeline::Report(std::string_view why) {
 }
 
 void BatchPipeline::WriteOldest() {
-  ChunkResult result = workers_[written_++ % workers_.size()]->Take();
+  std::future<ChunkResult> oldest = std::move(in_flight_.front());
+  in_flight_.pop_front();
+  // Once standard output has failed, results are dropped unread, and a chunk
+  // left to the reading thread is never compared.
+  if (output_.failed()) return;
+  ChunkResult result = oldest.get();
   Write(result);
+  spent_.push_back(std::move(result));
 }
 
 // Once standard output has failed, the rest is dropped: the reason is said
 // once, at the end.
 void BatchPipeline::Write(ChunkResult& result) {
+  skipped_ += result.skipped;
   if (output_.failed()) return;
   output_.Write(result.out);
   if (!output_.failed()) output_.Errors(result.errors);
 }
 
 void BatchPipeline::WriteAll() {
-  while (written_ < submitted_)
+  while (!in_flight_.empty())
     WriteOldest();
 }
 
 int BatchPipeline::Finish() {
   WriteAll();
-  std::size_t skipped = own_comparer_.skipped();
-  for (const auto& worker : workers_)
-    skipped += worker->skipped();
-  return output_.Finish(skipped > 0 || reported_ ? kExitRefused : kExitOk);
+  return output_.Finish(skipped_ > 0 || reported_ ? kExitRefused : kExitOk);
 }
 
 // One input read to its end (or until standard output fails) into the
@@ -321,7 +306,10 @@ void ReadSource(BatchPipeline& pipeline, int fd, std::string_view name) {
     // piped in slowly gets its answer at once.
     if (!reader.Ready()) pipeline.WriteAll();
     const ReadStatus status = reader.Read(chunk);
-    if (!chunk.empty()) pipeline.Submit(std::move(chunk));
+    if (!chunk.empty()) {
+      pipeline.Submit(std::move(chunk));
+      chunk = pipeline.SpareLines();
+    }
     if (status == ReadStatus::kEnd || pipeline.failed()) return;
     if (status == ReadStatus::kFailed) {
       const int error = errno;
