@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -136,10 +139,69 @@ ChunkResult CompareChunk(BatchFormat format, bool csv_input, ChunkWork work) {
   return result;
 }
 
-// Chunks compared in the background, each on a thread of its own, and
-// written in the order they were read: at most `most_in_flight_` at once, so
-// that memory stays flat. With one processor, or once a thread cannot be
-// made, the reading thread compares a chunk itself.
+// A few threads kept for the whole run, each taking the next task queued
+// and running it; what a task gives comes back through its future. Threads
+// are made once: one made for each chunk would cost the reading thread, who
+// makes it, more than comparing a chunk of tab-separated pairs saves.
+class ChunkThreads {
+ public:
+  using Task = std::packaged_task<ChunkResult()>;
+
+  // Up to `count` threads; fewer, or none, where a resource limit refuses
+  // more.
+  explicit ChunkThreads(unsigned count);
+  std::size_t size() const { return threads_.size(); }
+  std::future<ChunkResult> Run(Task task);
+
+ private:
+  void Serve(const std::stop_token& stop);
+
+  std::mutex mutex_;
+  std::condition_variable_any queued_;
+  std::deque<Task> tasks_;
+  // Last, so that they are stopped and joined before the queue goes. A
+  // stopped thread leaves what is still queued: those results are unread.
+  std::vector<std::jthread> threads_;
+};
+
+ChunkThreads::ChunkThreads(unsigned count) {
+  for (unsigned k = 0; k < count; ++k) {
+    try {
+      threads_.emplace_back([this](const std::stop_token& stop) { Serve(stop); });
+    } catch (const std::system_error&) {
+      break;  // a resource limit: go on with the threads made so far
+    }
+  }
+}
+
+std::future<ChunkResult> ChunkThreads::Run(Task task) {
+  std::future<ChunkResult> result = task.get_future();
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  queued_.notify_one();
+  return result;
+}
+
+void ChunkThreads::Serve(const std::stop_token& stop) {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      queued_.wait(lock, stop, [this] { return !tasks_.empty(); });
+      if (stop.stop_requested()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+// Chunks compared in the background and written in the order they were
+// read: a bounded queue of their futures, at most one chunk a thread in
+// flight, so that memory stays flat. With one processor, or where no thread
+// can be made, the reading thread compares each chunk itself.
 class BatchPipeline {
  public:
   explicit BatchPipeline(const BatchRequest& request);
@@ -158,13 +220,13 @@ class BatchPipeline {
   int Finish();
 
  private:
-  std::future<ChunkResult> Start(ChunkWork work) const;
+  std::future<ChunkResult> Start(ChunkWork work);
   void WriteOldest();
   void Write(ChunkResult& result);
 
   BatchFormat format_;
   bool csv_input_;
-  std::size_t most_in_flight_ = 0;                  // none: every chunk compared as it comes
+  std::unique_ptr<ChunkThreads> threads_;           // none: every chunk compared as it comes
   std::deque<std::future<ChunkResult>> in_flight_;  // oldest first
   std::vector<ChunkResult> spent_;                  // written, for their memory
   std::size_t lines_ = 0;                           // of the current source, submitted so far
@@ -189,7 +251,7 @@ unsigned UsableProcessors() {
 // A worker needs little stack: the default (the stack limit, often 8 MiB)
 // reserves that much address space per thread, which an address-space limit
 // may not hold for all of them. Every thread made after this gets the small
-// stack, std::async's among them.
+// stack, the standard library's among them.
 void UseSmallStacks() {
   pthread_attr_t small;
   if (pthread_attr_init(&small) != 0) return;
@@ -204,7 +266,8 @@ BatchPipeline::BatchPipeline(const BatchRequest& request)
   const unsigned count = std::clamp(UsableProcessors(), 1u, kMostWorkers);
   if (count < 2) return;
   UseSmallStacks();
-  most_in_flight_ = count;
+  threads_ = std::make_unique<ChunkThreads>(count);
+  if (threads_->size() == 0) threads_.reset();
 }
 
 void BatchPipeline::BeginSource(std::string_view source) {
@@ -226,13 +289,13 @@ void BatchPipeline::Submit(std::string chunk) {
     work.spent = std::move(spent_.back());
     spent_.pop_back();
   }
-  if (most_in_flight_ == 0) {
+  if (!threads_) {
     ChunkResult result = CompareChunk(format_, csv_input_, std::move(work));
     Write(result);
     spent_.push_back(std::move(result));
     return;
   }
-  if (in_flight_.size() == most_in_flight_) WriteOldest();
+  if (in_flight_.size() == threads_->size()) WriteOldest();
   in_flight_.push_back(Start(std::move(work)));
 }
 
@@ -240,21 +303,11 @@ std::string BatchPipeline::SpareLines() {
   return spent_.empty() ? std::string() : std::move(spent_.back().lines);
 }
 
-// std::async takes in its task before it tries to make the thread, so the
-// task handed to it is a copy, which shares the chunk, and the one kept is
-// there to fall back on.
-std::future<ChunkResult> BatchPipeline::Start(ChunkWork work) const {
-  auto task = [format = format_, csv_input = csv_input_,
-               shared = std::make_shared<ChunkWork>(std::move(work))] {
-    return CompareChunk(format, csv_input, std::move(*shared));
-  };
-  try {
-    return std::async(std::launch::async, task);
-  } catch (const std::system_error&) {
-    // A resource limit: the chunk is compared when its turn to be written
-    // comes, by the reading thread.
-    return std::async(std::launch::deferred, std::move(task));
-  }
+std::future<ChunkResult> BatchPipeline::Start(ChunkWork work) {
+  return threads_->Run(ChunkThreads::Task(
+      [format = format_, csv_input = csv_input_, work = std::move(work)]() mutable {
+        return CompareChunk(format, csv_input, std::move(work));
+      }));
 }
 
 void BatchPipeline::Report(std::string_view why) {
@@ -269,8 +322,7 @@ void BatchPipeline::Report(std::string_view why) {
 void BatchPipeline::WriteOldest() {
   std::future<ChunkResult> oldest = std::move(in_flight_.front());
   in_flight_.pop_front();
-  // Once standard output has failed, results are dropped unread, and a chunk
-  // left to the reading thread is never compared.
+  // Once standard output has failed, results are dropped unread.
   if (output_.failed()) return;
   ChunkResult result = oldest.get();
   Write(result);
