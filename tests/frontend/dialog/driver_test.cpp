@@ -42,6 +42,14 @@ TEST(CenterLineTest, BlanksAreOneColumnShortOfCentring) {
 struct DriverRig {
   DriverRig() : keys(input), console(display, printer, keys), keyboard(console, keys) {}
 
+  // Passes the title with a key, types `answers` and runs the program on
+  // them; its exit status.
+  int RunAnswering(const std::string& answers) {
+    input.Type("x");
+    input.Type(answers);
+    return Run();
+  }
+
   // Runs the program until it ends; its exit status.
   int Run() {
     try {
@@ -62,10 +70,9 @@ struct DriverRig {
 
 TEST(DriverTest, PassWithThePrinterOnSendsTheWholeReport) {
   DriverRig rig;
-  rig.input.Type("x");
-  rig.input.Type("Ann\rBob\r 9 / 15 / 43\r12-31-1999\rY\r\r");
-  rig.input.Type("n\r");
-  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_EQ(rig.RunAnswering("Ann\rBob\r 9 / 15 / 43\r12-31-1999\rY\r\r"
+                             "n\r"),
+            0);
   EXPECT_EQ(rig.state.BirthDate1, "9/15/43");
   EXPECT_EQ(rig.state.DayCount1, 69763);
   EXPECT_EQ(rig.state.DayCount2, 90324);
@@ -91,9 +98,7 @@ TEST(DriverPrinterLines, AreThoseOfThePassRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed_names);
     DriverRig rig;
-    rig.input.Type("x");
-    rig.input.Type(c.typed_names + "9/15/43\r2 - 29 - 2000\ry\r\rn\r");
-    rig.Run();
+    rig.RunAnswering(c.typed_names + "9/15/43\r2 - 29 - 2000\ry\r\rn\r");
     EXPECT_EQ(rig.printer.bytes_sent, PrinterBytesOfPass(PassFiguresOf(rig.state), "\r\n"));
     EXPECT_NE(rig.printer.bytes_sent.find("Average:"), std::string::npos);
   }
@@ -101,11 +106,10 @@ TEST(DriverPrinterLines, AreThoseOfThePassRecord) {
 
 TEST(DriverTest, ConfirmationNoAsksEverythingAgain) {
   DriverRig rig;
-  rig.input.Type("x");
-  rig.input.Type("A\rB\r1/1/1753\r1/1/1753\rn\rN\r");
-  rig.input.Type("C\rD\r1/1/1753\r1/2/1753\rn\ry\r");
-  rig.input.Type("q\r");
-  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_EQ(rig.RunAnswering("A\rB\r1/1/1753\r1/1/1753\rn\rN\r"
+                             "C\rD\r1/1/1753\r1/2/1753\rn\ry\r"
+                             "q\r"),
+            0);
   EXPECT_EQ(rig.state.PersonName1, "C");
   EXPECT_EQ(rig.state.AveragePercent, 92.0f);
   EXPECT_EQ(rig.printer.bytes_sent, "");
