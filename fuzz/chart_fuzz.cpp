@@ -81,7 +81,7 @@ std::string DateText(std::int64_t day_number) {
 struct Typed {
   std::vector<std::string> words;  // NAME DATE [NAME DATE]
   std::optional<std::string> from;
-  CalendarDate today;
+  CivilDate today;
   int days = 1;
   int width = 80;
 };
@@ -94,8 +94,9 @@ Typed ReadInput(FuzzedDataProvider& input) {
     typed.words.push_back(TypedDate(input));
   }
   if (input.ConsumeIntegralInRange(0, 3) != 0) typed.from = TypedDate(input);
-  typed.today = {input.ConsumeIntegralInRange(1, 12), input.ConsumeIntegralInRange(1, 28),
-                 input.ConsumeIntegralInRange(1753, 47686)};
+  const int month = input.ConsumeIntegralInRange(1, 12);
+  const int day = input.ConsumeIntegralInRange(1, 28);
+  typed.today = {.year = input.ConsumeIntegralInRange(1753, 47686), .month = month, .day = day};
   typed.width = input.ConsumeIntegralInRange(CycleChart::kMinWidth, CycleChart::kMaxWidth);
   typed.days = input.ConsumeBool() ? input.ConsumeIntegralInRange(1, 100000)
                                    : input.ConsumeIntegralInRange(1, 2 * kRowsChecked);

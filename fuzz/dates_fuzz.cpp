@@ -111,7 +111,7 @@ void CheckAcceptedFields(const DriverState& s) {
 // An ISO date that is read is a real day of the counted years, and counts
 // as the civil-date formula says.
 void CheckIsoDate(const std::string& cleaned) {
-  const Result<DateNumbers> iso = ReadIsoDate(cleaned);
+  const Result<TypedDate> iso = ReadIsoDate(cleaned);
   if (!iso) return;
   const auto year = static_cast<std::int64_t>(iso->year);
   const auto month = static_cast<std::int64_t>(iso->month);
@@ -137,9 +137,9 @@ float CountTypedDate(std::string_view typed) {
   FUZZ_CHECK(accepted == ShouldAccept(cleaned), Describe(s));
   // The scripting commands' one-pass reader of a typed date agrees with the
   // dialog's checker on the record.
-  const Result<DateNumbers> read = ReadTypedDate(typed);
+  const Result<TypedDate> read = ReadTypedDate(typed);
   FUZZ_CHECK(read.ok() == accepted, Describe(s));
-  FUZZ_CHECK(!read || *read == (DateNumbers{s.DateMonth, s.DateDay, s.DateYear}), Describe(s));
+  FUZZ_CHECK(!read || *read == (TypedDate{s.DateMonth, s.DateDay, s.DateYear}), Describe(s));
   // The scripting commands say why exactly when the checker refuses.
   FUZZ_CHECK(WhyCheckerRefuses(cleaned).empty() == accepted, Describe(s));
   if (LooksLikeIsoDate(cleaned)) CheckIsoDate(cleaned);

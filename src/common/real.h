@@ -4,6 +4,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 // Doubles must be evaluated as doubles, not in a wider format, or the
 // program's results would depend on the compiler and its options.
@@ -28,6 +30,18 @@ inline float StoreSingle(double value) {
 // greater than the value (floor(-0.04) = -1).
 inline double Floor(double value) {
   return std::floor(value);
+}
+
+// The whole number a value holds, from `low` to `high`; nothing for a
+// fraction, a value out of that range, an infinity or a NaN. For the fast
+// whole-number paths beside the steps in singles.
+inline std::optional<std::int64_t> WholeIn(double value, std::int64_t low, std::int64_t high) {
+  // Written so that a NaN is out of range too.
+  const bool in_range = value >= static_cast<double>(low) && value <= static_cast<double>(high);
+  if (!in_range) return std::nullopt;
+  const auto whole = static_cast<std::int64_t>(value);
+  if (static_cast<double>(whole) != value) return std::nullopt;
+  return whole;
 }
 
 }  // namespace velquora

@@ -83,7 +83,7 @@ bool IsBlank(char c) {
 // Nothing for any other text, which the general reading decides.
 struct QuickRead {
   bool accepted = false;
-  DateNumbers numbers;
+  TypedDate numbers;
 };
 
 std::optional<QuickRead> ReadQuickly(std::string_view typed) {
@@ -184,12 +184,12 @@ Result<DateFields> CheckCleanDate(std::string_view cleaned) {
   return Refusal{std::string(kBadDateMessage)};
 }
 
-Result<DateNumbers> ReadTypedDate(std::string_view typed) {
+Result<TypedDate> ReadTypedDate(std::string_view typed) {
   if (const std::optional<QuickRead> quick = ReadQuickly(typed)) {
     if (quick->accepted) return quick->numbers;
     return Refusal{std::string(kBadDateMessage)};
   }
-  auto numbers = [](const Result<DateFields>& fields) -> Result<DateNumbers> {
+  auto numbers = [](const Result<DateFields>& fields) -> Result<TypedDate> {
     if (!fields) return fields.refusal();
     return fields->numbers;
   };

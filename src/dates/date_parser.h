@@ -8,7 +8,7 @@
 
 #include "common/driver_state.h"
 #include "common/result.h"
-#include "dates/date_numbers.h"
+#include "dates/typed_date.h"
 
 namespace velquora {
 
@@ -18,7 +18,7 @@ inline constexpr std::string_view kSplitterName = "parser-a";
 // A date that was read: its numbers and its three field texts, which point
 // into the text read and do not outlive it.
 struct DateFields {
-  DateNumbers numbers;
+  TypedDate numbers;
   std::string_view month_text, day_text, year_text;
 };
 
@@ -37,7 +37,7 @@ Result<DateFields> CheckCleanDate(std::string_view cleaned);
 
 // The checker's test on a date as typed, its blanks and tabs ignored; for a
 // date without any, nothing is copied.
-Result<DateNumbers> ReadTypedDate(std::string_view typed);
+Result<TypedDate> ReadTypedDate(std::string_view typed);
 
 // The splitter's reading of an already accepted date; refused with
 // kSplitterName.

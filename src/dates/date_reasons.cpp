@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "dates/civil.h"
 #include "dates/date_parser.h"
 #include "dates/day_number.h"
 
@@ -88,13 +89,6 @@ std::array<std::string_view, kFields> SplitFields(std::string_view text) {
   return fields;
 }
 
-// std::chrono's years end at 32767; the calendar counts on to 47686.
-int DaysInMonth(int month, int year) {
-  static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  return kDays[static_cast<std::size_t>(month - 1)] + (month == 2 && leap ? 1 : 0);
-}
-
 std::string CountOfFields(std::string_view text) {
   const auto separators = std::count_if(text.begin(), text.end(), IsSeparator);
   return Joined(
@@ -128,7 +122,7 @@ bool LooksLikeIsoDate(std::string_view cleaned) {
   return (dash == 4 || dash == 5) && AllDigits(cleaned.substr(0, dash));
 }
 
-Result<DateNumbers> ReadIsoDate(std::string_view cleaned) {
+Result<TypedDate> ReadIsoDate(std::string_view cleaned) {
   const std::size_t year_digits = cleaned.find('-');
   const std::string_view rest =
       year_digits == std::string_view::npos ? std::string_view() : cleaned.substr(year_digits + 1);
@@ -147,13 +141,13 @@ Result<DateNumbers> ReadIsoDate(std::string_view cleaned) {
   }
   const int month = DigitsValue(month_text);
   const int day = DigitsValue(day_text);
-  const int last = DaysInMonth(month, year);
+  const int last = DaysInMonth(year, month);
   if (day < 1 || day > last) {
     if (day < 1 || day > 31) return Refusal{NoSuch("day", day_text)};
     return Refusal{Joined({kMonthNames[static_cast<std::size_t>(month - 1)], " ",
                            std::to_string(year), " has ", std::to_string(last), " days"})};
   }
-  return DateNumbers{static_cast<float>(month), static_cast<float>(day), static_cast<float>(year)};
+  return TypedDate{static_cast<float>(month), static_cast<float>(day), static_cast<float>(year)};
 }
 
 }  // namespace velquora

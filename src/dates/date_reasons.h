@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "dates/date_numbers.h"
+#include "dates/typed_date.h"
 
 namespace velquora {
 
@@ -25,6 +25,6 @@ bool LooksLikeIsoDate(std::string_view cleaned);
 // An ISO 8601 calendar date, YYYY-MM-DD, its year in full (four or five
 // digits) and its day one its month has; or why not ("there is no month 13",
 // "February 1950 has 28 days", a year outside 1753 to 47686).
-Result<DateNumbers> ReadIsoDate(std::string_view cleaned);
+Result<TypedDate> ReadIsoDate(std::string_view cleaned);
 
 }  // namespace velquora

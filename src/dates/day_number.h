@@ -8,7 +8,8 @@
 
 #include "common/driver_state.h"
 #include "common/result.h"
-#include "dates/date_numbers.h"
+#include "dates/civil.h"
+#include "dates/typed_date.h"
 
 namespace velquora {
 
@@ -20,10 +21,13 @@ inline constexpr std::string_view kTooLateText = "The year 47686 is the latest t
 // The first and the last year counted, and the counts of their first and
 // last days (1/1/1753 and 12/31/47686). Every count in between is below
 // 2^24, where a single still holds each whole number.
-inline constexpr std::int32_t kEarliestCountedYear = 1753;
-inline constexpr std::int32_t kLatestCountedYear = 47686;
-inline constexpr std::int32_t kFirstCountedDay = 111;
-inline constexpr std::int32_t kLastCountedDay = 16777159;
+inline constexpr int kEarliestCountedYear = 1753;
+inline constexpr int kLatestCountedYear = 47686;
+inline constexpr std::int64_t kFirstCountedDay =
+    CivilDayNumber({.year = kEarliestCountedYear, .month = 1, .day = 1});
+inline constexpr std::int64_t kLastCountedDay =
+    CivilDayNumber({.year = kLatestCountedYear, .month = 12, .day = 31});
+static_assert(kLastCountedDay < (std::int64_t{1} << 24));
 
 // The year the calendar counts for a year as typed: 1900 added below 100
 // (43 is 1943, 0 is 1900), any other year unchanged.
@@ -33,14 +37,15 @@ float WorkingYear(float typed_year);
 // kTooLateText). Whole-number arithmetic where every value is whole and in
 // the counted years, the calendar's single-precision steps elsewhere; the
 // two agree wherever both apply.
-Result<float> DayNumberOf(const DateNumbers& date);
+Result<float> DayNumberOf(const TypedDate& date);
 
 // The two ways of counting, apart, so that they can be compared. By the
 // single-precision steps, for any numbers:
-Result<float> DayNumberInSingles(const DateNumbers& date);
-// By whole numbers, for a month 1 to 12, a day 1 to 31 and a working year
-// in the counted years, all whole; nothing for any other date.
-std::optional<std::int32_t> DayNumberInWholes(const DateNumbers& date);
+Result<float> DayNumberInSingles(const TypedDate& date);
+// By whole numbers, the civil calendar's count, for a month 1 to 12, a day
+// 1 to 31 and a working year in the counted years, all whole; nothing for
+// any other date.
+std::optional<std::int64_t> DayNumberInWholes(const TypedDate& date);
 
 // The calendar on the record: reads DateMonth, DateDay and DateYear; writes
 // DayNumber. When the working year cannot be counted it sets DateError to

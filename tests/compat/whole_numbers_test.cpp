@@ -66,10 +66,10 @@ TEST(WholeNumbers, CalendarAgreesWithItsSinglesOnEveryDate) {
   const Mismatches found = CheckAll(0, kLatestCountedYear, [](std::int64_t typed_year) {
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= 31; ++day) {
-        const DateNumbers date{static_cast<float>(month), static_cast<float>(day),
+        const TypedDate date{static_cast<float>(month), static_cast<float>(day),
                                static_cast<float>(typed_year)};
         const Result<float> singles = DayNumberInSingles(date);
-        const std::optional<std::int32_t> wholes = DayNumberInWholes(date);
+        const std::optional<std::int64_t> wholes = DayNumberInWholes(date);
         const Result<float> chosen = DayNumberOf(date);
         const bool agree = singles.ok() == wholes.has_value() && singles.ok() == chosen.ok() &&
                            (singles ? SameSingle(*singles, static_cast<float>(*wholes)) &&

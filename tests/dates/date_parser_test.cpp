@@ -108,10 +108,10 @@ TEST(CheckDate, AcceptsOrRejectsEachTypedText) {
     EXPECT_EQ(FieldsOf(state), expected);
     // The reader of a typed date, which the record's checker is built on,
     // gives the same numbers or the same refusal, blanks and all.
-    const Result<DateNumbers> read = ReadTypedDate(c.typed);
+    const Result<TypedDate> read = ReadTypedDate(c.typed);
     ASSERT_EQ(read.ok(), c.accepted);
     if (read) {
-      EXPECT_EQ(*read, (DateNumbers{c.month, c.day, c.year}));
+      EXPECT_EQ(*read, (TypedDate{c.month, c.day, c.year}));
     } else {
       EXPECT_EQ(read.refusal().text, kBadDateMessage);
     }

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "dates/calendar_date.h"
+#include "dates/civil.h"
 #include "dates/date_parser.h"
 #include "dates/day_number.h"
 
@@ -55,7 +55,7 @@ TEST(ReadIsoDate, ReadsRealDatesAndSaysWhatIsWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ASSERT_TRUE(LooksLikeIsoDate(c.text));
-    const Result<DateNumbers> read = ReadIsoDate(c.text);
+    const Result<TypedDate> read = ReadIsoDate(c.text);
     EXPECT_EQ(read.ok() ? "" : read.refusal().text, c.why);
   }
   for (const char* not_iso : {"9/15/43", "09-15-1943", "123-01-01", "123456-01-01", "19a0-01-01"})
@@ -65,10 +65,10 @@ TEST(ReadIsoDate, ReadsRealDatesAndSaysWhatIsWrong) {
 // Every counted day, written as ISO, comes back as the same count.
 TEST(ReadIsoDate, RoundTripsThroughTheCalendar) {
   for (std::int64_t day = kFirstCountedDay; day <= kLastCountedDay; day += 997) {
-    const CalendarDate date = DateOfDayNumber(day);
+    const CivilDate date = CivilDateOf(day);
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-    const Result<DateNumbers> read = ReadIsoDate(text);
+    const Result<TypedDate> read = ReadIsoDate(text);
     ASSERT_TRUE(read.ok()) << text;
     EXPECT_EQ(*DayNumberOf(*read), static_cast<float>(day)) << text;
   }

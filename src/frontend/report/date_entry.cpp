@@ -8,7 +8,7 @@
 namespace velquora {
 
 Result<CountedDate> EnterDate(std::string_view typed) {
-  const Result<DateNumbers> numbers = ReadTypedDate(typed);
+  const Result<TypedDate> numbers = ReadTypedDate(typed);
   if (!numbers) return numbers.refusal();
   // The calendar counts the numbers the checker read, which are those a
   // split of the cleaned date gives.
@@ -20,7 +20,7 @@ Result<CountedDate> EnterDate(std::string_view typed) {
 namespace {
 
 // The checker's refusal said in words, unless the date is an ISO one.
-Result<DateNumbers> ReadRefusedDate(std::string_view item) {
+Result<TypedDate> ReadRefusedDate(std::string_view item) {
   // Most dates hold no blank: nothing to copy.
   if (item.find_first_of(" \t") == std::string_view::npos) {
     if (LooksLikeIsoDate(item)) return ReadIsoDate(item);
@@ -36,7 +36,7 @@ Result<DateNumbers> ReadRefusedDate(std::string_view item) {
 Result<ScriptDate> ReadScriptDate(std::string_view given) {
   const Result<std::string_view> item = InputItemOf(given);
   if (!item) return item.refusal();
-  Result<DateNumbers> numbers = ReadTypedDate(*item);
+  Result<TypedDate> numbers = ReadTypedDate(*item);
   if (!numbers) numbers = ReadRefusedDate(*item);
   if (!numbers) return numbers.refusal();
   const Result<float> day_number = DayNumberOf(*numbers);

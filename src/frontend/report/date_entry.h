@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "dates/date_numbers.h"
+#include "dates/typed_date.h"
 
 namespace velquora {
 
 struct CountedDate {
-  DateNumbers numbers;  // the year as typed
+  TypedDate numbers;  // the year as typed
   float day_number = 0;
 };
 

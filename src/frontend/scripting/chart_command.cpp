@@ -24,7 +24,7 @@ Result<std::int64_t> CountTyped(std::string_view what, std::string_view typed) {
   return static_cast<std::int64_t>(date->counted.day_number);
 }
 
-std::string TypedToday(const CalendarDate& today) {
+std::string TypedToday(const CivilDate& today) {
   return std::to_string(today.month) + "/" + std::to_string(today.day) + "/" +
          std::to_string(today.year);
 }
@@ -32,7 +32,7 @@ std::string TypedToday(const CalendarDate& today) {
 // The first of `days` days: the date given, or today; refused when the days
 // would run past the calendar's last.
 Result<std::int64_t> FirstDay(std::optional<std::string_view> from, int days,
-                              const CalendarDate& today) {
+                              const CivilDate& today) {
   const std::string typed_first = from ? std::string(*from) : TypedToday(today);
   const Result<std::int64_t> first_day =
       CountTyped(from ? "--from date" : "today's date", typed_first);
@@ -46,7 +46,7 @@ Result<std::int64_t> FirstDay(std::optional<std::string_view> from, int days,
 
 }  // namespace
 
-Result<ChartPlan> PlanChart(const ChartCommand& command, const CalendarDate& today) {
+Result<ChartPlan> PlanChart(const ChartCommand& command, const CivilDate& today) {
   std::vector<ChartPerson> people;
   for (std::size_t at = 0; at + 1 < command.operands.size(); at += 2) {
     const int number = static_cast<int>(at / 2 + 1);
@@ -64,7 +64,7 @@ Result<ChartPlan> PlanChart(const ChartCommand& command, const CalendarDate& tod
                    command.days};
 }
 
-Result<CyclesPlan> PlanCycles(const CyclesCommand& command, const CalendarDate& today) {
+Result<CyclesPlan> PlanCycles(const CyclesCommand& command, const CivilDate& today) {
   if (Result<std::string> name = TakeName(1, command.name); !name) return name.refusal();
   const Result<std::int64_t> birth = CountTyped("date of birth", command.date);
   if (!birth) return birth.refusal();

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/result.h"
-#include "dates/calendar_date.h"
+#include "dates/civil.h"
 #include "frontend/scripting/cycle_chart.h"
 #include "frontend/scripting/script_args.h"
 
@@ -20,7 +20,7 @@ struct ChartPlan {
 // Builds the chart the command asks for, starting on `today` unless it
 // names a first day; or why it cannot: a name or date at fault, with the
 // text given, or a span past the calendar's end.
-Result<ChartPlan> PlanChart(const ChartCommand& command, const CalendarDate& today);
+Result<ChartPlan> PlanChart(const ChartCommand& command, const CivilDate& today);
 
 // One person's days for `velquora cycles`: from the first day on, none
 // before the birth date.
@@ -29,6 +29,6 @@ struct CyclesPlan {
   std::int64_t first_day = 0;
   int days = 0;
 };
-Result<CyclesPlan> PlanCycles(const CyclesCommand& command, const CalendarDate& today);
+Result<CyclesPlan> PlanCycles(const CyclesCommand& command, const CivilDate& today);
 
 }  // namespace velquora

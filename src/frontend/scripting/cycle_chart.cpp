@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "compat/cycles.h"
-#include "dates/calendar_date.h"
+#include "dates/civil.h"
 #include "frontend/console/cp437.h"
 #include "frontend/scripting/pair_report.h"
 
@@ -59,37 +59,6 @@ Piece Plain(std::string text) {
   return {std::move(text), columns};
 }
 
-bool IsLeapYear(int year) {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-CalendarDate NextDay(CalendarDate date) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const int length = date.month == 2 && IsLeapYear(date.year) ? 29 : kDays[date.month - 1];
-  if (++date.day <= length) return date;
-  date.day = 1;
-  if (++date.month <= 12) return date;
-  date.month = 1;
-  ++date.year;
-  return date;
-}
-
-// mm/dd/yyyy without a formatted print.
-void AppendChartDate(std::string& out, std::int64_t day_number) {
-  const CalendarDate date = DateOfDayNumber(day_number);
-  auto two = [&out](int value) {
-    out.push_back(static_cast<char>('0' + value / 10));
-    out.push_back(static_cast<char>('0' + value % 10));
-  };
-  two(date.month);
-  out.push_back('/');
-  two(date.day);
-  out.push_back('/');
-  if (date.year >= 10000) out.push_back(static_cast<char>('0' + date.year / 10000));
-  two(date.year / 100 % 100);
-  two(date.year % 100);
-}
-
 std::string DaysAlive(std::int64_t days, std::int64_t on_day) {
   if (days >= 0) return std::to_string(days) + " days alive on " + ChartDate(on_day);
   return "born " + std::to_string(-days) + " days after " + ChartDate(on_day);
@@ -99,7 +68,7 @@ std::string DaysAlive(std::int64_t days, std::int64_t on_day) {
 
 std::string ChartDate(std::int64_t day_number) {
   std::string text;
-  AppendChartDate(text, day_number);
+  AppendMonthFirstDate(text, CivilDateOf(day_number));
   return text;
 }
 
@@ -213,19 +182,8 @@ std::string CycleChart::Row(std::int64_t day_number) const {
   return row;
 }
 
-std::size_t CycleChart::WriteRow(char* row, const CalendarDate& date, const int* remainders) const {
-  std::size_t at = 0;
-  auto two = [&](int value) {
-    row[at++] = static_cast<char>('0' + value / 10);
-    row[at++] = static_cast<char>('0' + value % 10);
-  };
-  two(date.month);
-  row[at++] = '/';
-  two(date.day);
-  row[at++] = '/';
-  if (date.year >= 10000) row[at++] = static_cast<char>('0' + date.year / 10000);
-  two(date.year / 100 % 100);
-  two(date.year % 100);
+std::size_t CycleChart::WriteRow(char* row, const CivilDate& date, const int* remainders) const {
+  const auto at = static_cast<std::size_t>(WriteMonthFirstDate(row, date) - row);
   const std::size_t axis = static_cast<std::size_t>(date_columns_);
   // The row ends at its last mark: the zero line or the rightmost letter.
   std::array<std::size_t, 6> cells{};
@@ -245,7 +203,7 @@ std::size_t CycleChart::WriteRow(char* row, const CalendarDate& date, const int*
 }
 
 void CycleChart::AppendRows(std::string& out, std::int64_t first, int count) const {
-  CalendarDate date = DateOfDayNumber(first);
+  CivilDate date = CivilDateOf(first);
   std::array<int, 6> remainders{};
   std::array<int, 6> days{};  // days alive, their sign deciding the remainder's
   for (std::size_t c = 0; c < cycles_.size(); ++c) {

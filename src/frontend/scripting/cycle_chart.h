@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dates/calendar_date.h"
+#include "dates/civil.h"
 
 namespace velquora {
 
@@ -65,7 +65,7 @@ class CycleChart {
 
   // One row into `row` (room for kMaxWidth); its length. `remainders`
   // holds each cycle's days alive modulo its length, the sign of the days.
-  std::size_t WriteRow(char* row, const CalendarDate& date, const int* remainders) const;
+  std::size_t WriteRow(char* row, const CivilDate& date, const int* remainders) const;
 
   std::vector<std::string> PersonLines() const;
   std::string AxisLabels() const;

@@ -1,11 +1,10 @@
 #include "frontend/scripting/cycle_days.h"
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 #include "compat/cycles.h"
-#include "dates/calendar_date.h"
+#include "dates/civil.h"
 #include "frontend/scripting/script_text.h"
 
 namespace velquora {
@@ -83,9 +82,8 @@ void AppendCycleDay(std::string& out, const CycleDay& day, CyclesFormat format) 
 }
 
 std::string IsoDate(std::int64_t day_number) {
-  const CalendarDate date = DateOfDayNumber(day_number);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  std::string text;
+  AppendIsoDate(text, CivilDateOf(day_number));
   return text;
 }
 

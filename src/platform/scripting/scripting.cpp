@@ -122,11 +122,11 @@ int RunCompare(const CompareCommand& command) {
 }
 
 // The local date, as the clock and TZ give it.
-CalendarDate Today() {
+CivilDate Today() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
+  return {.year = local.tm_year + 1900, .month = local.tm_mon + 1, .day = local.tm_mday};
 }
 
 int RunChart(const ChartCommand& command) {

@@ -224,7 +224,8 @@ TEST(PlanChart, NarrowHeadersWrapAndNamesCountInCodes) {
 }
 
 TEST(PlanChart, TodayUnlessTheCommandNamesADay) {
-  const Result<ChartPlan> plan = PlanChart(Command({"A", "1/1/1753"}, std::nullopt), {7, 4, 1776});
+  const Result<ChartPlan> plan =
+      PlanChart(Command({"A", "1/1/1753"}, std::nullopt), {.year = 1776, .month = 7, .day = 4});
   ASSERT_TRUE(plan.ok());
   EXPECT_EQ(plan->first_day, 8696);
 }
@@ -250,11 +251,13 @@ TEST(PlanChart, RefusalsNameWhatWasGivenAndWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const Result<ChartPlan> plan = PlanChart(c.command, {1, 1, 2026});
+    const Result<ChartPlan> plan = PlanChart(c.command, {.year = 2026, .month = 1, .day = 1});
     ASSERT_FALSE(plan.ok());
     EXPECT_EQ(plan.refusal().text, c.why);
   }
-  EXPECT_TRUE(PlanChart(Command({"A", "1/1/50"}, "12/31/47686", 1), {1, 1, 2026}).ok());
+  EXPECT_TRUE(
+      PlanChart(Command({"A", "1/1/50"}, "12/31/47686", 1), {.year = 2026, .month = 1, .day = 1})
+          .ok());
 }
 
 }  // namespace
