@@ -182,10 +182,11 @@ void CheckJson(std::string_view result, const std::vector<std::string_view>& fie
   FUZZ_CHECK(average && average->Number() && average->number_text == AverageText(sum), result);
 }
 
-// "velquora: line N: WHY", showable once standard error's one writer has
-// shown it (the text given is quoted in it as it came).
+// "line N: WHY" (standard error's one writer adds the program's name),
+// showable once that writer has shown it (the text given is quoted in it
+// as it came).
 void CheckErrorLine(std::string_view error, std::size_t number) {
-  const std::string start = "velquora: line " + std::to_string(number) + ": ";
+  const std::string start = "line " + std::to_string(number) + ": ";
   FUZZ_CHECK(error.starts_with(start) && error.size() > start.size() + 1, error);
   const std::string shown = ShownText(error.substr(0, error.size() - 1));
   FUZZ_CHECK(error.back() == '\n' && IsShowable(shown), shown);

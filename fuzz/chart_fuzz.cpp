@@ -268,7 +268,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   takes = takes && first && *first + typed.days - 1 <= kLastDay;
   if (!plan) {
     FUZZ_CHECK(!takes, Describe(typed) + "\n" + plan.refusal().text);
-    FUZZ_CHECK(plan.refusal().status == 1, plan.refusal().text);
     FUZZ_CHECK(IsShowable(ShownText(plan.refusal().text)), plan.refusal().text);
     return 0;
   }

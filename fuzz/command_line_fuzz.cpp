@@ -2,17 +2,17 @@
 // interpretation of what it read.
 //
 // The input is the words, divided by NUL bytes (a command-line word holds
-// none). They are read against the tables of the program itself, of
-// `compare` and of `chart`, and each reading is held against a model of the
+// none). They are read against the tables of the program itself and of
+// every scripting command, and each reading is held against a model of the
 // GNU rules written here: `--name`, `--name=value` and `--name value`, any
 // unique prefix of a long name (an exact name winning), bundled short
 // options, a lone "-" an operand, "--" ending the options, an option that
 // answers at once (help, version) ending the reading. The reading must
 // succeed exactly when the model's does, with the same options, values and
-// operands, each a view into the caller's own words; a refusal has the
-// usage status and is showable once standard error shows it. Then each
-// command's interpretation: compare and chart take the operand counts and
-// the numbers they allow, and nothing else.
+// operands, each a view into the caller's own words; a refusal is
+// showable once standard error shows it. Then each command's
+// interpretation: compare and chart take the operand counts and the
+// numbers they allow, and nothing else.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,24 +23,25 @@
 #include <vector>
 
 #include "common/shown_text.h"
-#include "frontend/scripting/command_options.h"
+#include "frontend/scripting/chart_command.h"
+#include "frontend/scripting/command_spec.h"
+#include "frontend/scripting/compare_command.h"
 #include "frontend/scripting/cycle_chart.h"
-#include "frontend/scripting/script_args.h"
+#include "frontend/scripting/option_table.h"
 #include "fuzz_check.h"
 #include "platform/command_line.h"
-#include "platform/command_options.h"
+#include "platform/option_reader.h"
 #include "text_checks.h"
 
 namespace velquora::fuzz {
 namespace {
 
-constexpr int kUsageStatus = 2;
 constexpr std::size_t kMostWords = 16;
 
 // The program's own table, as its command line reads it.
-constexpr int kMainHelp = 0, kMainVersion = 1;
+constexpr int kMainVersion = 0;
 constexpr OptionEntry kMainTable[] = {
-    {.name = "help", .id = kMainHelp, .letter = 'h', .answers = true},
+    kHelpOption,
     {.name = "version", .id = kMainVersion, .letter = 'V', .answers = true},
 };
 
@@ -142,7 +143,6 @@ std::string Describe(const std::vector<std::string_view>& words) {
 }
 
 void CheckUsageRefusal(const Refusal& refusal, const std::string& what) {
-  FUZZ_CHECK(refusal.status == kUsageStatus, what + "\n" + refusal.text);
   FUZZ_CHECK(!refusal.text.empty() && IsShowable(ShownText(refusal.text)),
              what + "\n" + refusal.text);
 }
@@ -188,51 +188,48 @@ bool IsNumberIn(std::string_view text, long low, long high) {
   return value >= low && value <= high;
 }
 
+// Whether the reading holds option `option`.
+template <typename Option>
+bool Holds(const OptionWords& read, Option option) {
+  return std::ranges::any_of(read.options,
+                             [option](const OptionUse& use) { return use.id == OptionId(option); });
+}
+
+// (Help answers before a command reads its words: no command sees it.)
 void CheckCompare(const OptionWords& read, const std::string& what) {
-  const Result<Parsed<CompareCommand>> parsed = ParseCompare(read);
-  bool batch = false, json = false, csv = false, header = false;
-  for (const OptionUse& use : read.options) {
-    batch = batch || use.id == kOptionBatch;
-    json = json || use.id == kOptionJson;
-    csv = csv || use.id == kOptionCsv;
-    header = header || use.id == kOptionHeader;
-  }
-  const bool help = read.answer == kOptionHelp;
+  const Result<CompareCommand> parsed = ParseCompare(read);
+  const bool batch = Holds(read, CompareOption::kBatch), json = Holds(read, CompareOption::kJson),
+             csv = Holds(read, CompareOption::kCsv), header = Holds(read, CompareOption::kHeader);
   // A batch reads files named by its operands; the CSV forms are the
   // batch's alone.
-  const bool takes = help || batch || (!csv && !header && read.operands.size() == 4);
+  const bool takes = batch || (!csv && !header && read.operands.size() == 4);
   FUZZ_CHECK(parsed.ok() == takes, what);
   if (!parsed) return CheckUsageRefusal(parsed.refusal(), what);
-  FUZZ_CHECK(parsed->help == help, what);
-  if (help) return;
-  FUZZ_CHECK(parsed->command.batch == batch && parsed->command.json == json &&
-                 parsed->command.csv == csv && parsed->command.header == header,
+  FUZZ_CHECK(parsed->batch == batch && parsed->json == json && parsed->csv == csv &&
+                 parsed->header == header,
              what);
-  FUZZ_CHECK(parsed->command.operands == read.operands, what);
+  FUZZ_CHECK(parsed->operands == read.operands, what);
 }
 
 void CheckChart(const OptionWords& read, const std::string& what) {
-  const Result<Parsed<ChartCommand>> parsed = ParseChart(read);
-  const bool help = read.answer == kOptionHelp;
+  const Result<ChartCommand> parsed = ParseChart(read);
   bool takes = read.operands.size() == 2 || read.operands.size() == 4;
   int days = 29, width = CycleChart::kDefaultWidth;
   std::optional<std::string_view> from;
   for (const OptionUse& use : read.options) {
-    if (use.id == kOptionDays) {
+    if (use.id == OptionId(ChartOption::kDays)) {
       takes = takes && IsNumberIn(use.value, 1, 100000);
       if (takes) days = std::stoi(std::string(use.value));
-    } else if (use.id == kOptionWidth) {
+    } else if (use.id == OptionId(ChartOption::kWidth)) {
       takes = takes && IsNumberIn(use.value, CycleChart::kMinWidth, CycleChart::kMaxWidth);
       if (takes) width = std::stoi(std::string(use.value));
-    } else if (use.id == kOptionFrom) {
+    } else if (use.id == OptionId(ChartOption::kFrom)) {
       from = use.value;
     }
   }
-  FUZZ_CHECK(parsed.ok() == (help || takes), what);
+  FUZZ_CHECK(parsed.ok() == takes, what);
   if (!parsed) return CheckUsageRefusal(parsed.refusal(), what);
-  FUZZ_CHECK(parsed->help == help, what);
-  if (help) return;
-  const ChartCommand& command = parsed->command;
+  const ChartCommand& command = *parsed;
   FUZZ_CHECK(command.days == days && command.width == width, what);
   FUZZ_CHECK(command.from.has_value() == from.has_value() &&
                  (!from || command.from->data() == from->data()),
@@ -257,9 +254,9 @@ void CheckProgram(const std::vector<std::string_view>& words, const ModelReading
   if (!request) return CheckUsageRefusal(request.refusal(), what);
   FUZZ_CHECK(request->run_dialog == !model.answer, what);
   if (model.answer) {
-    FUZZ_CHECK(
-        request->answer.starts_with(*model.answer == kMainHelp ? "Usage: velquora" : "velquora "),
-        what);
+    FUZZ_CHECK(request->answer.starts_with(*model.answer == kHelpOptionId ? "Usage: velquora"
+                                                                          : "velquora "),
+               what);
   }
 }
 
@@ -283,12 +280,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckReading(ReadOptions(words, kMainTable), main_model, words);
   CheckProgram(words, main_model);
 
-  const Result<OptionWords> compare = ReadOptions(words, kCompareOptions);
-  CheckReading(compare, Model(words, kCompareOptions), words);
-  if (compare) CheckCompare(*compare, what);
-
-  const Result<OptionWords> chart = ReadOptions(words, kChartOptions);
-  CheckReading(chart, Model(words, kChartOptions), words);
-  if (chart) CheckChart(*chart, what);
+  for (const CommandSpec& command : ScriptingCommands()) {
+    const Result<OptionWords> read = ReadOptions(words, command.options);
+    CheckReading(read, Model(words, command.options), words);
+    if (!read || read->answer) continue;
+    if (command.name == "compare") CheckCompare(*read, what);
+    if (command.name == "chart") CheckChart(*read, what);
+  }
   return 0;
 }

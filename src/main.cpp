@@ -22,7 +22,7 @@
 #include "platform/command_line.h"
 #include "platform/printer.h"
 #include "platform/script_output.h"
-#include "platform/scripting/scripting.h"
+#include "platform/scripting/command_run.h"
 #include "platform/signals.h"
 #include "platform/stderr_lines.h"
 #include "platform/terminal.h"
@@ -77,14 +77,14 @@ velquora::Result<Devices> OpenDevices() {
 // and the printer command ended as at any other end.
 int EndWithInternalError(Devices& devices, const std::exception& failure) {
   devices.terminal.reset();
-  velquora::WriteErrorLine(std::string("velquora: internal error: ") + failure.what());
+  velquora::WriteErrorLine(std::string("internal error: ") + failure.what());
   FinishPrinter(*devices.printer);
   return velquora::kExitInternal;
 }
 
 int RunDialog() {
   velquora::Result<Devices> opened = OpenDevices();
-  if (!opened) return velquora::ReportRefusal(opened.refusal());
+  if (!opened) return velquora::ReportRefusal(opened.refusal().text);
   Devices devices = std::move(opened).value();
   velquora::ProgramExit exit;
   try {
@@ -110,10 +110,12 @@ int main(int argc, char** argv) {
   // SIGCHLD would otherwise have the printer command reaped unseen, and its
   // failure taken for success when it is waited for at the very end.
   std::signal(SIGCHLD, SIG_DFL);
-  if (velquora::IsScriptingCommand(argc, argv)) return velquora::RunScriptingCommand(argc, argv);
+  if (const velquora::CommandSpec* command = velquora::ScriptingCommandOf(argc, argv)) {
+    return velquora::RunScriptingCommand(*command, argc, argv);
+  }
   const velquora::Result<velquora::CommandLineRequest> request =
       velquora::ReadCommandLine(argc, argv);
-  if (!request) return velquora::ReportRefusal(request.refusal());
+  if (!request) return velquora::ReportUsageError(request.refusal().text);
   if (!request->run_dialog) return velquora::WriteAnswer(request->answer);
   return RunDialog();
 }

@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
   const velquora::Result<std::unique_ptr<velquora::Terminal>> terminal = velquora::Terminal::Open();
   if (!terminal) {
     // TERM's value may be in it.
-    velquora::WriteErrorLine("velquora_keycodes: " + terminal.refusal().text);
-    return terminal.refusal().status;
+    velquora::WriteErrorText("velquora_keycodes: " + terminal.refusal().text);
+    return velquora::kExitRefused;
   }
   try {
     velquora::Run(**terminal);

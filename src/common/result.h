@@ -4,6 +4,7 @@
 // expected failure, and no empty string stands for success.
 #pragma once
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,20 +13,12 @@
 namespace velquora {
 
 // Why something was refused, as one line of text for a person (no program
-// name, no line end). `status` is the exit status a command that ends on it
-// would give; 1 unless the refusal says otherwise (2 for a usage error).
+// name, no line end). What the refusal means to the process (an exit
+// status, a usage error) is its caller's business.
 struct Refusal {
   std::string text;
-  int status = 1;
   bool operator==(const Refusal&) const = default;
 };
-
-// The status of a usage error: a command line the program cannot read.
-inline constexpr int kUsageStatus = 2;
-
-inline Refusal UsageRefusal(std::string text) {
-  return Refusal{std::move(text), kUsageStatus};
-}
 
 // A refusal or nothing: for operations that have no value to give.
 using MaybeRefusal = std::optional<Refusal>;
@@ -44,16 +37,28 @@ class [[nodiscard]] Result {
   explicit operator bool() const { return ok(); }
 
   // Only when ok().
-  const T& value() const& { return *std::get_if<0>(&state_); }
-  T& value() & { return *std::get_if<0>(&state_); }
-  T&& value() && { return std::move(*std::get_if<0>(&state_)); }
+  const T& value() const& {
+    assert(ok());
+    return *std::get_if<0>(&state_);
+  }
+  T& value() & {
+    assert(ok());
+    return *std::get_if<0>(&state_);
+  }
+  T&& value() && {
+    assert(ok());
+    return std::move(*std::get_if<0>(&state_));
+  }
   const T& operator*() const& { return value(); }
   T& operator*() & { return value(); }
   const T* operator->() const { return &value(); }
   T* operator->() { return &value(); }
 
   // Only when !ok().
-  const Refusal& refusal() const { return *std::get_if<1>(&state_); }
+  const Refusal& refusal() const {
+    assert(!ok());
+    return *std::get_if<1>(&state_);
+  }
 
   // The refusal, or nothing when there is a value: to pass a failure on.
   MaybeRefusal refused() const {

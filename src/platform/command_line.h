@@ -5,6 +5,7 @@
 // in the GNU forms, and refuses anything else before the terminal is
 // touched.
 
+#include <string>
 #include <string_view>
 
 #include "common/result.h"
@@ -15,20 +16,16 @@ namespace velquora {
 // output (the help or the version).
 struct CommandLineRequest {
   bool run_dialog = true;
-  std::string_view answer;  // when not run_dialog
+  std::string answer;  // when not run_dialog
 };
 
 // -h/--help (usage) and -V/--version (version, copyright and licence); the
-// first of them decides. An unknown option or any operand is refused as a
-// usage error (status 2), in getopt's words.
+// first of them decides. An unknown option or any operand is refused, a
+// usage error, in getopt's words.
 Result<CommandLineRequest> ReadCommandLine(int argc, char** argv);
 
 // The answer written whole on standard output: 0, or 1 with the reason on
 // standard error when it cannot be written (a full disk, a closed pipe).
 int WriteAnswer(std::string_view answer);
-
-// "velquora: TEXT" on standard error, with the pointer to --help for a usage
-// error (status 2); returns the refusal's status.
-int ReportRefusal(const Refusal& refusal);
 
 }  // namespace velquora

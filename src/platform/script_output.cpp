@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "common/program_name.h"
 #include "platform/error_text.h"
 #include "platform/stderr_lines.h"
 
@@ -29,7 +30,7 @@ void ScriptOutput::Write(std::string_view more) {
 void ScriptOutput::Errors(std::string& lines) {
   if (lines.empty()) return;
   Flush();
-  WriteErrorText(lines);
+  WriteErrorLines(lines);
   lines.clear();
 }
 
@@ -37,26 +38,19 @@ int ScriptOutput::Finish(int status) {
   if (Flush()) return status;
   std::string why = "cannot write to standard output: ";
   why += ErrorText(error_);
-  return Refused(why);
+  return ReportRefusal(why);
 }
 
-namespace {
-
-std::string Said(std::string_view message) {
-  std::string line = "velquora: ";
-  line += message;
-  return line;
-}
-
-}  // namespace
-
-int Refused(std::string_view why) {
-  WriteErrorLine(Said(why));
+int ReportRefusal(std::string_view why) {
+  WriteErrorLine(why);
   return kExitRefused;
 }
 
-int UsageError(std::string_view message) {
-  WriteErrorLines({Said(message), "Try 'velquora --help' for more information."});
+int ReportUsageError(std::string_view message) {
+  std::string hint = "Try '";
+  hint += kProgramName;
+  hint += " --help' for more information.";
+  WriteErrorLine(message, {hint});
   return kExitUsage;
 }
 

@@ -10,16 +10,10 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "platform/descriptor_io.h"  // WriteAll, for the commands' own writes
+#include "frontend/console/program_exit.h"  // the exit statuses
+#include "platform/descriptor_io.h"         // WriteAll, for the commands' own writes
 
 namespace velquora {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitRefused = 1;
-inline constexpr int kExitUsage = kUsageStatus;
-// A failure of the program itself (sysexits' EX_SOFTWARE), in the dialog as
-// in the scripting commands.
-inline constexpr int kExitInternal = 70;
 
 // One read of at most `size` bytes, as read(2) gives it, but retrying an
 // interrupted read and waiting on a non-blocking descriptor until there is
@@ -39,7 +33,8 @@ class ScriptOutput {
   bool FlushIfFull() { return text_.size() < kPiece || Flush(); }
   // Whether a write has failed; nothing is written after that.
   bool failed() const { return failed_; }
-  // Error lines for standard error, after everything gathered before them.
+  // The program's lines for standard error (each gets its name), after
+  // everything gathered before them.
   void Errors(std::string& lines);
   // The exit status once everything is written: a failed write turns it
   // into a failure, with its reason on standard error.
@@ -52,10 +47,10 @@ class ScriptOutput {
 };
 
 // "velquora: WHY" on standard error; returns kExitRefused.
-int Refused(std::string_view why);
+int ReportRefusal(std::string_view why);
 
 // "velquora: MESSAGE" and the pointer to --help on standard error; returns
 // kExitUsage.
-int UsageError(std::string_view message);
+int ReportUsageError(std::string_view message);
 
 }  // namespace velquora

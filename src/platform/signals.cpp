@@ -263,7 +263,7 @@ void Release(SignalState& state) noexcept {
   if (state.alt_stack && sigaltstack(&state.previous_stack, nullptr) != 0) {
     // Still in use by the kernel: keeping the memory is the safe choice.
     static_cast<void>(state.alt_stack.release());
-    WriteErrorLine("velquora: cannot restore the alternate signal stack");
+    WriteErrorLine("cannot restore the alternate signal stack");
   }
   for (int fd : {state.wake_read, state.wake_write, state.restore_out}) {
     if (fd >= 0) close(fd);
@@ -320,7 +320,7 @@ void SignalHandlers::Uninstall(std::size_t installed) noexcept {
   for (std::size_t i = 0; i < installed; ++i) {
     if (sigaction(kSignalTable[i].signal, &state_->previous[i], nullptr) != 0) {
       char line[64];
-      std::snprintf(line, sizeof line, "velquora: cannot restore the handling of SIG%s",
+      std::snprintf(line, sizeof line, "cannot restore the handling of SIG%s",
                     sigabbrev_np(kSignalTable[i].signal));
       WriteErrorLine(line);
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/program_name.h"
 #include "common/shown_text.h"
 #include "platform/descriptor_io.h"
 
@@ -56,13 +57,45 @@ void WriteToStderr(std::string_view bytes) {
   WriteAll(STDERR_FILENO, bytes);
 }
 
+// "velquora: " before a line.
+void AppendSaid(std::string& text, std::string_view line) {
+  text += kProgramName;
+  text += ": ";
+  AppendShown(text, line);
+  text += '\n';
+}
+
+// Each line of `text`, a line feed added after the last when it lacks one;
+// with `said`, each said by the program.
+void WriteLinesOf(std::string_view text, bool said) noexcept {
+  const int saved_errno = errno;
+  try {
+    std::string shown;
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      const std::string_view line = text.substr(0, end);
+      if (said) {
+        AppendSaid(shown, line);
+      } else {
+        AppendShown(shown, line);
+        shown += '\n';
+      }
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    WriteToStderr(shown);
+  } catch (...) {  // no memory for the message: it is lost, the program goes on
+  }
+  errno = saved_errno;
+}
+
 }  // namespace
 
-void WriteErrorLines(std::initializer_list<std::string_view> lines) noexcept {
+void WriteErrorLine(std::string_view why, std::initializer_list<std::string_view> more) noexcept {
   const int saved_errno = errno;
   try {
     std::string text;
-    for (const std::string_view line : lines) {
+    AppendSaid(text, why);
+    for (const std::string_view line : more) {
       AppendShown(text, line);
       text += '\n';
     }
@@ -72,20 +105,12 @@ void WriteErrorLines(std::initializer_list<std::string_view> lines) noexcept {
   errno = saved_errno;
 }
 
+void WriteErrorLines(std::string_view lines) noexcept {
+  WriteLinesOf(lines, true);
+}
+
 void WriteErrorText(std::string_view text) noexcept {
-  const int saved_errno = errno;
-  try {
-    std::string shown;
-    while (!text.empty()) {
-      const std::size_t end = text.find('\n');
-      AppendShown(shown, text.substr(0, end));
-      shown += '\n';
-      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-    WriteToStderr(shown);
-  } catch (...) {  // no memory for the message: it is lost, the program goes on
-  }
-  errno = saved_errno;
+  WriteLinesOf(text, false);
 }
 
 }  // namespace velquora

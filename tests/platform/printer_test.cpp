@@ -251,8 +251,7 @@ TEST(PrinterSetting, CharacterSetValues) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.refusal(),
             (Refusal{"VELQUORA_PRINTER_CHARSET is \"latin1\"; it can be cp437 or utf-8 (or unset: "
-                     "cp437 for a device, utf-8 otherwise)",
-                     1}));
+                     "cp437 for a device, utf-8 otherwise)"}));
 }
 
 // "é", Ctrl+A, "Å", "█" and the line end: how each target gets them.

@@ -33,13 +33,12 @@ TEST(StderrLines, LinesAreShownSafelyAndEnded) {
     const char* written;
   };
   const Case cases[] = {
-      {"one line: its line feed is text", [] { WriteErrorLine("velquora: 'a\nb\x1b[2J'"); },
-       "velquora: 'a\\nb\\033[2J'\n"},
-      {"lines",
-       [] {
-         WriteErrorLines({"velquora: x\x7f", "Try it."});
-       },
+      {"one line, said by the program: its line feed is text",
+       [] { WriteErrorLine("'a\nb\x1b[2J'"); }, "velquora: 'a\\nb\\033[2J'\n"},
+      {"a line and its hint", [] { WriteErrorLine("x\x7f", {"Try it."}); },
        "velquora: x\\x7f\nTry it.\n"},
+      {"the program's lines: each said", [] { WriteErrorLines("line 1: a\nline 2: \x1b\n"); },
+       "velquora: line 1: a\nvelquora: line 2: \\033\n"},
       {"text: line feeds end lines, one is added", [] { WriteErrorText("a\x1b]2;X\a\nb\r\nc"); },
        "a\\033]2;X\\a\nb\\r\nc\n"},
       {"text that ends its last line", [] { WriteErrorText("a\n\n"); }, "a\n\n"},
@@ -63,10 +62,10 @@ TEST(StderrLines, ReaderGoneIsNoDeath) {
   sigaddset(&pipe_only, SIGPIPE);
   const int saved = dup(STDERR_FILENO);
   dup2(fds[1], STDERR_FILENO);
-  WriteErrorLine("velquora: nobody reads this");
+  WriteErrorLine("nobody reads this");
   pthread_sigmask(SIG_BLOCK, &pipe_only, &before);
   raise(SIGPIPE);
-  WriteErrorLine("velquora: nor this");
+  WriteErrorLine("nor this");
   dup2(saved, STDERR_FILENO);
   close(saved);
   close(fds[1]);

@@ -116,7 +116,7 @@ TEST_F(TerminalTest, NeedsATerminalOnBothSides) {
   for (const auto& [in, out] : {std::pair{fds[0], slave_}, std::pair{slave_, fds[1]}}) {
     const Result<std::unique_ptr<Terminal>> opened = Terminal::OpenOn(in, out);
     ASSERT_FALSE(opened.ok());
-    EXPECT_EQ(opened.refusal(), (Refusal{"needs a terminal", 1}));
+    EXPECT_EQ(opened.refusal(), (Refusal{"needs a terminal"}));
   }
   close(fds[0]);
   close(fds[1]);

@@ -311,8 +311,7 @@ TEST(TerminfoTest, TypesThatCannotMoveTheCursorAreRefusedUnknownOnesAreXtermLike
     SCOPED_TRACE(name);
     const Result<TerminalType> type = LoadTerminalType(name);
     ASSERT_FALSE(type.ok());
-    EXPECT_EQ(type.refusal(),
-              (Refusal{"terminal type \"" + name + "\" cannot move the cursor", 1}));
+    EXPECT_EQ(type.refusal(), (Refusal{"terminal type \"" + name + "\" cannot move the cursor"}));
   }
   for (const std::string name : {"", "no-such-terminal-type"}) {
     SCOPED_TRACE(name);

@@ -7,6 +7,16 @@
 
 namespace velquora {
 
+// The exit statuses, the dialog's and the scripting commands' alike.
+inline constexpr int kExitOk = 0;
+// A name or date refused, a batch line skipped, output that cannot be
+// written; the dialog without a terminal it can use.
+inline constexpr int kExitRefused = 1;
+// A command line the program cannot read.
+inline constexpr int kExitUsage = 2;
+// A failure of the program itself (sysexits' EX_SOFTWARE).
+inline constexpr int kExitInternal = 70;
+
 struct ProgramExit {
   int status = 0;
   // Non-zero: after restoring the terminal, die of this signal (the terminal

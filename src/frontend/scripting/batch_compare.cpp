@@ -168,7 +168,6 @@ void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& 
 
 void BatchCompare::Skip(std::string_view why, std::string& errors) {
   ++skipped_;
-  errors += "velquora: ";
   if (source_.empty()) {
     errors += "line ";
   } else {

@@ -40,7 +40,8 @@ class BatchCompare {
     source_ = source;
   }
   // Every line of `lines`, each ended by a line feed, as Line does them; a
-  // line of more than kMaxLineBytes is reported and skipped.
+  // line of more than kMaxLineBytes is reported and skipped. An error line
+  // is one of the program's lines for standard error, without its name.
   void Lines(std::string_view lines, std::string& out, std::string& errors);
   // One input line without its line feed: NAME1, DATE1, NAME2 and DATE2
   // divided by tabs (or as CSV), a carriage return at its end ignored. Appends its

@@ -2,49 +2,41 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "dates/day_number.h"
-#include "frontend/console/input_item.h"
-#include "frontend/report/date_entry.h"
-#include "frontend/scripting/cycle_days.h"
+#include "frontend/console/program_exit.h"
+#include "frontend/scripting/command_words.h"
 #include "frontend/scripting/script_text.h"
+#include "frontend/scripting/svg_chart.h"
 
 namespace velquora {
-namespace {
 
-// The day count of a date as typed, or why it cannot be counted; a date
-// longer than a prompt takes is refused as the dialog and compare refuse it.
-Result<std::int64_t> CountTyped(std::string_view what, std::string_view typed) {
-  if (typed.size() > kMaxAnswerLength) {
-    return NamedRefusal(what, typed, TooLongForAnAnswer(typed.size()));
+Result<ChartCommand> ParseChart(const OptionWords& words) {
+  ChartCommand command;
+  for (const OptionUse& option : words.options) {
+    Result<int> number = 0;
+    switch (static_cast<ChartOption>(option.id)) {
+      case ChartOption::kFrom: command.from = option.value; break;
+      case ChartOption::kDays:
+        number = WholeOptionValue("days", option.value, 1, kMostDays);
+        if (number) command.days = *number;
+        break;
+      case ChartOption::kWidth:
+        number =
+            WholeOptionValue("width", option.value, CycleChart::kMinWidth, CycleChart::kMaxWidth);
+        if (number) command.width = *number;
+        break;
+      case ChartOption::kSvg: command.svg = true; break;
+    }
+    if (!number) return number.refusal();
   }
-  const Result<ScriptDate> date = ReadScriptDate(typed);
-  if (!date) return NamedRefusal(what, typed, date.refusal().text);
-  return static_cast<std::int64_t>(date->counted.day_number);
-}
-
-std::string TypedToday(const CivilDate& today) {
-  return std::to_string(today.month) + "/" + std::to_string(today.day) + "/" +
-         std::to_string(today.year);
-}
-
-// The first of `days` days: the date given, or today; refused when the days
-// would run past the calendar's last.
-Result<std::int64_t> FirstDay(std::optional<std::string_view> from, int days,
-                              const CivilDate& today) {
-  const std::string typed_first = from ? std::string(*from) : TypedToday(today);
-  const Result<std::int64_t> first_day =
-      CountTyped(from ? "--from date" : "today's date", typed_first);
-  if (!first_day) return first_day.refusal();
-  if (*first_day + days - 1 > kLastCountedDay) {
-    return Refusal{std::to_string(days) + " days from " + ChartDate(*first_day) + " run past " +
-                   ChartDate(kLastCountedDay) + ", the latest day this system counts"};
+  command.operands = words.operands;
+  if (MaybeRefusal refused =
+          CheckOperandCount(command.operands, {2, 4}, "NAME DATE or NAME1 DATE1 NAME2 DATE2")) {
+    return *refused;
   }
-  return *first_day;
+  return command;
 }
-
-}  // namespace
 
 Result<ChartPlan> PlanChart(const ChartCommand& command, const CivilDate& today) {
   std::vector<ChartPerson> people;
@@ -53,7 +45,7 @@ Result<ChartPlan> PlanChart(const ChartCommand& command, const CivilDate& today)
     Result<std::string> name = TakeName(number, command.operands[at]);
     if (!name) return name.refusal();
     const Result<std::int64_t> birth =
-        CountTyped("date of birth " + std::to_string(number), command.operands[at + 1]);
+        CountGiven("date of birth " + std::to_string(number), command.operands[at + 1]);
     if (!birth) return birth.refusal();
     people.push_back({std::move(*name), *birth});
   }
@@ -64,17 +56,24 @@ Result<ChartPlan> PlanChart(const ChartCommand& command, const CivilDate& today)
                    command.days};
 }
 
-Result<CyclesPlan> PlanCycles(const CyclesCommand& command, const CivilDate& today) {
-  if (Result<std::string> name = TakeName(1, command.name); !name) return name.refusal();
-  const Result<std::int64_t> birth = CountTyped("date of birth", command.date);
-  if (!birth) return birth.refusal();
-  const Result<std::int64_t> first_day = FirstDay(command.from, command.days, today);
-  if (!first_day) return first_day.refusal();
-  if (*first_day < *birth) {
-    return Refusal{"the first day, " + IsoDate(*first_day) + ", is before the date of birth, " +
-                   IsoDate(*birth) + ": the cycles start on the day of birth"};
+int RunChart(const ChartCommand& command, CommandIo& io) {
+  const Result<ChartPlan> plan = PlanChart(command, io.Today());
+  if (!plan) return io.Refuse(plan.refusal());
+  if (command.svg) {
+    io.out() = SvgChart(plan->chart.people(), plan->first_day, plan->days);
+    return io.Finish(kExitOk);
   }
-  return CyclesPlan{*birth, *first_day, command.days};
+  for (const std::string& line : plan->chart.Heading()) {
+    io.out() += line;
+    io.out() += '\n';
+  }
+  // Rows in runs that fill about a piece of output, written as they fill.
+  constexpr int kRowsAtOnce = 256;
+  for (int day = 0; day < plan->days && io.FlushIfFull(); day += kRowsAtOnce) {
+    plan->chart.AppendRows(io.out(), plan->first_day + day,
+                           std::min(kRowsAtOnce, plan->days - day));
+  }
+  return io.Finish(kExitOk);
 }
 
 }  // namespace velquora

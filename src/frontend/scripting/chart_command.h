@@ -1,15 +1,31 @@
-// From the words of `velquora chart` and `velquora cycles` to what they show: the people's names
-// and birth dates and the first day read the way the dialog reads them.
+// `velquora chart`: the cycles of one or two people drawn a row a day, or as
+// an SVG picture.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "dates/civil.h"
+#include "frontend/scripting/command_io.h"
 #include "frontend/scripting/cycle_chart.h"
-#include "frontend/scripting/script_args.h"
+#include "frontend/scripting/option_table.h"
 
 namespace velquora {
+
+enum class ChartOption : int { kFrom, kDays, kWidth, kSvg };
+
+struct ChartCommand {
+  std::vector<std::string_view> operands;  // NAME DATE, or NAME DATE NAME DATE
+  std::optional<std::string_view> from;    // a date as typed; today when absent
+  int days = 29;
+  int width = CycleChart::kDefaultWidth;  // of the text chart
+  bool svg = false;                       // a picture in place of the text
+};
+
+Result<ChartCommand> ParseChart(const OptionWords& words);
 
 struct ChartPlan {
   CycleChart chart;
@@ -17,18 +33,11 @@ struct ChartPlan {
   int days = 0;
 };
 
-// Builds the chart the command asks for, starting on `today` unless it
-// names a first day; or why it cannot: a name or date at fault, with the
+// The chart the command asks for, starting on `today` unless it names a
+// first day; or why it cannot be drawn: a name or date at fault, with the
 // text given, or a span past the calendar's end.
 Result<ChartPlan> PlanChart(const ChartCommand& command, const CivilDate& today);
 
-// One person's days for `velquora cycles`: from the first day on, none
-// before the birth date.
-struct CyclesPlan {
-  std::int64_t birth_day_number = 0;
-  std::int64_t first_day = 0;
-  int days = 0;
-};
-Result<CyclesPlan> PlanCycles(const CyclesCommand& command, const CivilDate& today);
+int RunChart(const ChartCommand& command, CommandIo& io);
 
 }  // namespace velquora

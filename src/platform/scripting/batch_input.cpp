@@ -313,8 +313,7 @@ std::future<ChunkResult> BatchPipeline::Start(ChunkWork work) {
 void BatchPipeline::Report(std::string_view why) {
   WriteAll();
   reported_ = true;
-  std::string line = "velquora: ";
-  line += why;
+  std::string line(why);
   line += '\n';
   if (!output_.failed()) output_.Errors(line);
 }

@@ -27,13 +27,13 @@ TEST(BatchCompare, GoodBadAndEmptyLines) {
     std::string out, errors;
     batch.Lines(input, out, errors);
     EXPECT_EQ(errors,
-              "velquora: line 4: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n"
-              "velquora: line 6: date of birth 1 '13/1/50': there is no month 13\n"
-              "velquora: line 7: 5 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
+              "line 4: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n"
+              "line 6: date of birth 1 '13/1/50': there is no month 13\n"
+              "line 7: 5 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
               "DATE2\n"
-              "velquora: line 8: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
+              "line 8: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
               "DATE2\n"
-              "velquora: line 10: date of birth 2 '1/1/1700': The year 1753 is the earliest "
+              "line 10: date of birth 2 '1/1/1700': The year 1753 is the earliest "
               "this system works.\n");
     EXPECT_EQ(batch.skipped(), 5u);
     if (format == BatchFormat::kTabSeparated) {
@@ -71,13 +71,13 @@ TEST(BatchCompare, NumbersLinesAcrossChunksAndSkipsOverlongOnes) {
                   std::string(BatchCompare::kMaxLineBytes, 'x') + "\n",
               out, errors);
   EXPECT_EQ(errors,
-            "velquora: line 42: longer than 4096 bytes\n"
-            "velquora: line 43: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
+            "line 42: longer than 4096 bytes\n"
+            "line 43: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
             "DATE2\n");
   EXPECT_EQ(out, "");
   batch.ContinueAfter(1000);
   batch.Line("A\t1/1/50\tB\t1/1/1700", out, errors);
-  EXPECT_NE(errors.find("velquora: line 1001: date of birth 2"), std::string::npos);
+  EXPECT_NE(errors.find("line 1001: date of birth 2"), std::string::npos);
   EXPECT_EQ(batch.skipped(), 3u);
 }
 
@@ -111,7 +111,7 @@ TEST(BatchCompare, CsvRecordsCommentsAndTheFileInErrors) {
     std::string out, errors;
     batch.Lines(c.line + "\n", out, errors);
     EXPECT_EQ(out, c.out);
-    EXPECT_EQ(errors, c.error.empty() ? "" : "velquora: pairs.csv:7: " + c.error + "\n");
+    EXPECT_EQ(errors, c.error.empty() ? "" : "pairs.csv:7: " + c.error + "\n");
   }
   BatchCompare tabs(BatchFormat::kTabSeparated);
   std::string out, errors;

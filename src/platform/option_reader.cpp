@@ -1,4 +1,4 @@
-#include "platform/command_options.h"
+#include "platform/option_reader.h"
 
 #include <getopt.h>
 
@@ -115,42 +115,32 @@ std::string_view TypedName(std::string_view word) {
 // "--NAME" that matched nothing, or more than one option.
 Refusal UnknownLongOption(const GetoptTable& getopt, std::string_view word) {
   const std::vector<std::string_view> options = getopt.Abbreviated(TypedName(word));
-  if (options.size() < 2) return UsageRefusal("unrecognized option '" + ShownWord(word) + "'");
+  if (options.size() < 2) return Refusal{"unrecognized option '" + ShownWord(word) + "'"};
   std::string text = "option '" + ShownWord(word) + "' is ambiguous; possibilities:";
   for (const std::string_view name : options) {
     text += " '--";
     text += name;
     text += "'";
   }
-  return UsageRefusal(std::move(text));
-}
-
-// getopt_long takes "--=VALUE" for an abbreviation of every option, so of
-// the only one when there is one; it names none. (The word comes before a
-// separate value.)
-bool NamesNoOption(const OptionEntry& entry, const Argv& argv, std::string_view* word) {
-  const bool separate_value = entry.value == OptionValue::kRequired && optarg != nullptr &&
-                              argv.View(optarg).data() == argv.Word(optind - 1).data();
-  *word = argv.Word(optind - (separate_value ? 2 : 1));
-  return word->starts_with("--=");
+  return Refusal{std::move(text)};
 }
 
 // What getopt_long found wrong, in its own words. `code` is '?' or ':'.
-Refusal Refused(int code, const GetoptTable& getopt, const Argv& argv) {
+Refusal GetoptRefusal(int code, const GetoptTable& getopt, const Argv& argv) {
   const OptionEntry* entry = getopt.Entry(optopt);
   const std::string_view word = argv.Word(optind - 1);
   if (optopt >= kFirstLongCode && code == '?' && word.starts_with("--=")) {
-    return UsageRefusal("unrecognized option '" + ShownWord(word) + "'");
+    return Refusal{"unrecognized option '" + ShownWord(word) + "'"};
   }
   if (optopt >= kFirstLongCode) {
     const std::string name = "--" + std::string(entry->name);
-    return UsageRefusal("option '" + name +
-                        (code == ':' ? "' requires an argument" : "' doesn't allow an argument"));
+    return Refusal{"option '" + name +
+                   (code == ':' ? "' requires an argument" : "' doesn't allow an argument")};
   }
   if (optopt == 0) return UnknownLongOption(getopt, word);
   const std::string letter = ShownWord(std::string(1, static_cast<char>(optopt)));
-  if (code == ':') return UsageRefusal("option requires an argument -- '" + letter + "'");
-  return UsageRefusal("invalid option -- '" + letter + "'");
+  if (code == ':') return Refusal{"option requires an argument -- '" + letter + "'"};
+  return Refusal{"invalid option -- '" + letter + "'"};
 }
 
 }  // namespace
@@ -172,12 +162,8 @@ Result<OptionWords> ReadOptions(std::span<const std::string_view> words,
       read.operands.push_back(argv.View(optarg));
       continue;
     }
-    if (code == '?' || code == ':') return Refused(code, getopt, argv);
+    if (code == '?' || code == ':') return GetoptRefusal(code, getopt, argv);
     const OptionEntry& entry = *getopt.Entry(code);
-    std::string_view word;
-    if (code >= kFirstLongCode && NamesNoOption(entry, argv, &word)) {
-      return UsageRefusal("unrecognized option '" + ShownWord(word) + "'");
-    }
     const bool takes_value = entry.value == OptionValue::kRequired;
     read.options.push_back({entry.id, takes_value ? argv.View(optarg) : std::string_view()});
     if (entry.answers) {

@@ -19,13 +19,27 @@ enum class OptionValue : std::uint8_t { kNone, kRequired };
 
 struct OptionEntry {
   std::string_view name;  // the long form, without "--": may be abbreviated
-  int id = 0;             // the command's own name for it
+  int id = 0;             // the command's own name for it (OptionId of its enumerator)
   char letter = 0;        // the short form, or 0 for none
   OptionValue value = OptionValue::kNone;
   // Answers at once (help, version): the words after it are not read, as a
   // GNU program prints its help whatever follows --help.
   bool answers = false;
 };
+
+// The id of a command's option: each command names its options by an enum
+// class of its own, which its reading switches over with no default, so
+// that an option added to a table and not read is a compiler warning.
+template <typename Option>
+constexpr int OptionId(Option option) {
+  return static_cast<int>(option);
+}
+
+// -h and --help, which every command answers with its help: first in every
+// table, whatever follows it (as a GNU program answers --help).
+inline constexpr int kHelpOptionId = -1;
+inline constexpr OptionEntry kHelpOption = {
+    .name = "help", .id = kHelpOptionId, .letter = 'h', .answers = true};
 
 struct OptionUse {
   int id = 0;

@@ -1,18 +1,32 @@
 // Command lines read the GNU way, through libc's getopt_long: the reader on
 // a table of its own, then the scripting commands' words.
-#include "platform/command_options.h"
+#include "platform/option_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "frontend/scripting/script_args.h"
+#include "frontend/scripting/chart_command.h"
+#include "frontend/scripting/command_spec.h"
+#include "frontend/scripting/compare_command.h"
+#include "frontend/scripting/cycles_command.h"
 
 namespace velquora {
 namespace {
 
 using Words = std::vector<std::string_view>;
+
+// The words read against the command's table, then interpreted by it; help
+// answers before the command reads anything.
+template <typename Command>
+Result<Command> Interpreted(const Words& words, std::string_view name,
+                            Result<Command> (*interpret)(const OptionWords&), bool* help) {
+  const Result<OptionWords> read = ReadOptions(words, FindCommand(name)->options);
+  if (!read) return read.refusal();
+  *help = read->answer == kHelpOptionId;
+  return interpret(*read);
+}
 
 enum : int { kAll, kAlso, kColor, kDays, kHelp };
 constexpr OptionEntry kTable[] = {
@@ -85,7 +99,7 @@ TEST(ReadOptions, UsageErrorsInGetoptsWords) {
     SCOPED_TRACE(c.error);
     const Result<OptionWords> read = ReadOptions(c.words, kTable);
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.refusal(), (Refusal{c.error, 2}));
+    EXPECT_EQ(read.refusal(), (Refusal{c.error}));
   }
   // "--=x" names no option even when the table holds only one.
   constexpr OptionEntry kOne[] = {{.name = "json", .id = 0}};
@@ -127,24 +141,22 @@ TEST(ParseCompare, FormsAndUsageErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    const Result<Parsed<CompareCommand>> parsed =
-        ReadCommand(c.words, kCompareOptions, ParseCompare);
-    EXPECT_EQ(parsed.ok() ? "" : parsed.refusal().text, c.error);
-    if (!parsed) {
-      EXPECT_EQ(parsed.refusal().status, 2);
-      continue;
-    }
-    EXPECT_EQ(parsed->help, c.help);
+    bool help = false;
+    const Result<CompareCommand> parsed = Interpreted(c.words, "compare", ParseCompare, &help);
+    EXPECT_EQ(help, c.help);
     if (c.help) continue;
-    EXPECT_EQ(parsed->command.json, c.json);
-    EXPECT_EQ(parsed->command.batch, c.batch);
+    EXPECT_EQ(parsed.ok() ? "" : parsed.refusal().text, c.error);
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->json, c.json);
+    EXPECT_EQ(parsed->batch, c.batch);
   }
   const Words ended_words = {"--", "-Ann-", "9/15/43", "--json", "x"};
-  const auto ended = ReadCommand(ended_words, kCompareOptions, ParseCompare);
+  bool help = false;
+  const auto ended = Interpreted(ended_words, "compare", ParseCompare, &help);
   ASSERT_TRUE(ended.ok());
-  EXPECT_EQ(ended->command.operands, (Words{"-Ann-", "9/15/43", "--json", "x"}));
+  EXPECT_EQ(ended->operands, (Words{"-Ann-", "9/15/43", "--json", "x"}));
   // The operands are the caller's words, not copies that died with the reading.
-  EXPECT_EQ(ended->command.operands[0].data(), ended_words[1].data());
+  EXPECT_EQ(ended->operands[0].data(), ended_words[1].data());
 }
 
 TEST(ParseChart, FormsDefaultsAndUsageErrors) {
@@ -183,12 +195,46 @@ TEST(ParseChart, FormsDefaultsAndUsageErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    const Result<Parsed<ChartCommand>> parsed = ReadCommand(c.words, kChartOptions, ParseChart);
+    bool help = false;
+    const Result<ChartCommand> parsed = Interpreted(c.words, "chart", ParseChart, &help);
     EXPECT_EQ(parsed.ok() ? "" : parsed.refusal().text, c.error);
     if (!parsed) continue;
-    EXPECT_EQ(parsed->command.days, c.days);
-    EXPECT_EQ(parsed->command.width, c.width);
-    EXPECT_EQ(parsed->command.from.value_or(""), c.from);
+    EXPECT_EQ(parsed->days, c.days);
+    EXPECT_EQ(parsed->width, c.width);
+    EXPECT_EQ(parsed->from.value_or(""), c.from);
+  }
+}
+
+TEST(ParseCycles, FormsDefaultsAndUsageErrors) {
+  struct Case {
+    Words words;
+    std::string error;
+    CyclesFormat format = CyclesFormat::kTabSeparated;
+    int days = 29;
+  };
+  const std::string exclusive = "options '--json' and '--csv' exclude each other";
+  const Case cases[] = {
+      {{"Ann", "9/15/43"}, ""},
+      {{"--json", "Ann", "9/15/43", "--days", "7"}, "", CyclesFormat::kJsonLines, 7},
+      {{"Ann", "--csv", "9/15/43", "--csv"}, "", CyclesFormat::kCsv},
+      {{"--json", "--json", "Ann", "9/15/43"}, "", CyclesFormat::kJsonLines},
+      {{"--json", "--csv", "Ann", "9/15/43"}, exclusive},
+      {{"--csv", "Ann", "9/15/43", "--json"}, exclusive},
+      {{"--from=1/1/2026", "--days=100000", "A", "1/1/1"}, "", CyclesFormat::kTabSeparated, 100000},
+      {{"A", "1", "--days", "100001"},
+       "option '--days' takes a whole number from 1 to 100000, not '100001'"},
+      {{"Ann"}, "expected NAME DATE, got 1 argument(s)"},
+      {{"A", "1", "B", "2"}, "unexpected argument 'B'"},
+      {{"A", "1", "--width", "40"}, "unrecognized option '--width'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    bool help = false;
+    const Result<CyclesCommand> parsed = Interpreted(c.words, "cycles", ParseCycles, &help);
+    EXPECT_EQ(parsed.ok() ? "" : parsed.refusal().text, c.error);
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->format, c.format);
+    EXPECT_EQ(parsed->days, c.days);
   }
 }
 

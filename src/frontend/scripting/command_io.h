@@ -1,0 +1,37 @@
+// What a scripting command runs against: its standard output, gathered and
+// written in pieces, its refusals on standard error, the local date and the
+// batch of compare, which reads files on several threads. The platform
+// implements it for the real process; tests record what a command says.
+#pragma once
+
+#include <string>
+
+#include "common/result.h"
+#include "dates/civil.h"
+
+namespace velquora {
+
+struct CompareCommand;
+
+class CommandIo {
+ public:
+  virtual ~CommandIo() = default;
+  // Standard output still to be written: append to it.
+  virtual std::string& out() = 0;
+  // Writes what has gathered once it fills a piece; false once a write has
+  // failed, after which nothing more is worth making.
+  virtual bool FlushIfFull() = 0;
+  // Writes what is left and returns `status`, or kExitRefused with the
+  // reason on standard error when a write failed.
+  virtual int Finish(int status) = 0;
+  // Why the command cannot do what was asked, on standard error; returns
+  // kExitRefused.
+  virtual int Refuse(const Refusal& why) = 0;
+  // The local date, as the clock and TZ give it.
+  virtual CivilDate Today() = 0;
+  // compare --batch: the pairs of the command's files (or standard input),
+  // each compared and written; returns the exit status.
+  virtual int CompareBatch(const CompareCommand& command) = 0;
+};
+
+}  // namespace velquora

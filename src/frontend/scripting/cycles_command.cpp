@@ -1,0 +1,67 @@
+#include "frontend/scripting/cycles_command.h"
+
+#include <string>
+
+#include "frontend/console/program_exit.h"
+#include "frontend/scripting/command_words.h"
+#include "frontend/scripting/script_text.h"
+
+namespace velquora {
+
+Result<CyclesCommand> ParseCycles(const OptionWords& words) {
+  CyclesCommand command;
+  // The output's form, when an option gives one: JSON and CSV exclude each
+  // other, and either may be repeated.
+  auto take_format = [&command](CyclesFormat format) -> MaybeRefusal {
+    if (command.format != CyclesFormat::kTabSeparated && command.format != format) {
+      return Refusal{"options '--json' and '--csv' exclude each other"};
+    }
+    command.format = format;
+    return std::nullopt;
+  };
+  for (const OptionUse& option : words.options) {
+    MaybeRefusal refused;
+    switch (static_cast<CyclesOption>(option.id)) {
+      case CyclesOption::kFrom: command.from = option.value; break;
+      case CyclesOption::kDays: {
+        const Result<int> days = WholeOptionValue("days", option.value, 1, kMostDays);
+        if (days) command.days = *days;
+        refused = days.refused();
+        break;
+      }
+      case CyclesOption::kJson: refused = take_format(CyclesFormat::kJsonLines); break;
+      case CyclesOption::kCsv: refused = take_format(CyclesFormat::kCsv); break;
+    }
+    if (refused) return *refused;
+  }
+  if (MaybeRefusal refused = CheckOperandCount(words.operands, {2}, "NAME DATE")) return *refused;
+  command.name = words.operands[0];
+  command.date = words.operands[1];
+  return command;
+}
+
+Result<CyclesPlan> PlanCycles(const CyclesCommand& command, const CivilDate& today) {
+  if (Result<std::string> name = TakeName(1, command.name); !name) return name.refusal();
+  const Result<std::int64_t> birth = CountGiven("date of birth", command.date);
+  if (!birth) return birth.refusal();
+  const Result<std::int64_t> first_day = FirstDay(command.from, command.days, today);
+  if (!first_day) return first_day.refusal();
+  if (*first_day < *birth) {
+    return Refusal{"the first day, " + IsoDate(*first_day) + ", is before the date of birth, " +
+                   IsoDate(*birth) + ": the cycles start on the day of birth"};
+  }
+  return CyclesPlan{*birth, *first_day, command.days};
+}
+
+int RunCycles(const CyclesCommand& command, CommandIo& io) {
+  const Result<CyclesPlan> plan = PlanCycles(command, io.Today());
+  if (!plan) return io.Refuse(plan.refusal());
+  for (int day = 0; day < plan->days && io.FlushIfFull(); ++day) {
+    AppendCycleDay(io.out(), CycleDayOf(plan->birth_day_number, plan->first_day + day),
+                   command.format);
+    io.out() += '\n';
+  }
+  return io.Finish(kExitOk);
+}
+
+}  // namespace velquora

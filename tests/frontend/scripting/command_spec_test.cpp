@@ -1,0 +1,242 @@
+// The commands' table is the one place a command and its options are
+// named; the help is made from it, and every other place that must spell
+// them again (the shell completions, the manual, the README, the package's
+// description, the fuzz dictionary) is held to it here.
+#include "frontend/scripting/command_spec.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef VELQUORA_SOURCE_DIR
+#error "VELQUORA_SOURCE_DIR must name the source tree"
+#endif
+
+namespace velquora {
+namespace {
+
+std::string ReadSource(std::string_view path) {
+  std::ifstream file(std::string(VELQUORA_SOURCE_DIR) + "/" + std::string(path));
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
+bool IsWordCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// Whether `word` stands in `text` as a whole word: no letter, digit or
+// dash joined to it on either side.
+bool HoldsWord(std::string_view text, std::string_view word) {
+  for (std::size_t at = text.find(word); at != std::string_view::npos;
+       at = text.find(word, at + 1)) {
+    const bool starts = at == 0 || !IsWordCharacter(text[at - 1]) || word.front() == '-';
+    const std::size_t end = at + word.size();
+    if (starts && (end == text.size() || !IsWordCharacter(text[end]))) return true;
+  }
+  return false;
+}
+
+// The lines from the one that `starts` begins (after blanks) to the one
+// that holds `ends`, both included; every such run, joined.
+std::string Runs(std::string_view text, std::string_view starts, std::string_view ends) {
+  std::string runs;
+  bool in = false;
+  for (const std::string_view line : LinesOf(text)) {
+    const std::string_view trimmed =
+        line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    in = in || trimmed.starts_with(starts);
+    if (!in) continue;
+    runs.append(line).append("\n");
+    in = line.find(ends) == std::string_view::npos;
+  }
+  return runs;
+}
+
+// Every line that holds all of `words` as whole words.
+std::string LinesWith(std::string_view text, std::initializer_list<std::string_view> words) {
+  std::string found;
+  for (const std::string_view line : LinesOf(text)) {
+    if (std::ranges::all_of(words, [line](std::string_view word) { return HoldsWord(line, word); }))
+      found.append(line).append("\n");
+  }
+  return found;
+}
+
+std::string Section(std::string_view text, std::string_view heading, std::string_view next) {
+  const std::size_t start = text.find(heading);
+  if (start == std::string_view::npos) return {};
+  return std::string(text.substr(start, text.find(next, start + heading.size()) - start));
+}
+
+// The manual's words with its escaped dashes as plain ones.
+std::string Unescaped(std::string_view roff) {
+  std::string text;
+  for (std::size_t k = 0; k < roff.size(); ++k) {
+    if (roff[k] == '\\' && k + 1 < roff.size() && roff[k + 1] == '-') continue;
+    text += roff[k];
+  }
+  return text;
+}
+
+// A place that names the commands or spells their options again.
+struct Place {
+  std::string_view file;
+  // Where the place names every command, and how it names one; null for a
+  // place that names none.
+  std::string (*commands)(const std::string& text);
+  std::string (*naming)(std::string_view command);
+  // Where it spells a command's own options, and how it spells one; null
+  // for a place that spells none. The help option, which every command
+  // has, a place may spell once for all: it is looked for in the whole file.
+  std::string (*options_of)(const std::string& text, std::string_view command);
+  std::string (*spelling)(std::string_view option);
+  // A manual page, whose dashes are escaped ("\\-\\-json").
+  bool roff = false;
+};
+
+std::string Dashed(std::string_view option) {
+  return "--" + std::string(option);
+}
+// Prose names a command with the program's name, as a shell line does: a
+// command's name alone ("cycles") is an ordinary word too.
+std::string Called(std::string_view command) {
+  return "velquora " + std::string(command);
+}
+std::string Bare(std::string_view command) {
+  return std::string(command);
+}
+
+std::string ScriptingSection(const std::string& text) {
+  return Section(text, "## Scripting", "\n## ");
+}
+std::string Synopsis(const std::string& text) {
+  return Section(text, ".SH SYNOPSIS", ".SH DESCRIPTION");
+}
+
+const Place kPlaces[] = {
+    {"completions/velquora.bash",
+     [](const std::string& text) { return LinesWith(text, {"compgen"}); }, Bare,
+     [](const std::string& text, std::string_view command) {
+       return LinesWith(text, {std::string(command) + ")", "options"});
+     },
+     Dashed},
+    {"completions/_velquora", [](const std::string& text) { return Runs(text, "commands=(", ")"); },
+     [](std::string_view command) { return "'" + std::string(command); },
+     [](const std::string& text, std::string_view command) {
+       return Runs(text, std::string(command) + ")", ";;");
+     },
+     Dashed},
+    {"completions/velquora.fish",
+     [](const std::string& text) { return LinesWith(text, {"__fish_use_subcommand"}); },
+     [](std::string_view command) { return "-a " + std::string(command); },
+     [](const std::string& text, std::string_view command) {
+       return LinesWith(text, {"__fish_seen_subcommand_from", command});
+     },
+     [](std::string_view option) { return "-l " + std::string(option); }},
+    // Each command's forms in the synopsis, from ".B velquora NAME" to ".br".
+    {"doc/velquora.6", Synopsis, Called,
+     [](const std::string& text, std::string_view command) {
+       return Runs(Synopsis(text), ".B " + Called(command), ".br");
+     },
+     Dashed, true},
+    {"README.md", ScriptingSection, Called,
+     [](const std::string& text, std::string_view) { return ScriptingSection(text); }, Dashed},
+    {"debian/control",
+     [](const std::string& text) { return Section(text, "Description:", "\n\n"); }, Called, nullptr,
+     nullptr},
+    {"fuzz/command_line_fuzz.dict", nullptr, nullptr,
+     [](const std::string& text, std::string_view) { return text; },
+     [](std::string_view option) { return "\"--" + std::string(option) + "\""; }},
+};
+
+TEST(CommandSpec, EveryPlaceNamesEveryCommandAndSpellsEveryOption) {
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(place.file);
+    const std::string source = ReadSource(place.file);
+    ASSERT_FALSE(source.empty()) << "cannot read " << place.file;
+    const std::string text = place.roff ? Unescaped(source) : source;
+    for (const CommandSpec& command : ScriptingCommands()) {
+      if (place.commands) {
+        EXPECT_TRUE(HoldsWord(place.commands(text), place.naming(command.name)))
+            << place.file << " does not name the command: " << place.naming(command.name);
+      }
+      if (!place.options_of) continue;
+      const std::string options = place.options_of(text, command.name);
+      for (const OptionEntry& option : command.options) {
+        const std::string& where = option.id == kHelpOptionId ? text : options;
+        EXPECT_TRUE(HoldsWord(where, place.spelling(option.name)))
+            << place.file << " does not spell " << command.name << "'s option "
+            << place.spelling(option.name);
+      }
+    }
+  }
+}
+
+// The help of each command, and the program's own, are made from the
+// table: every form and option the table holds is in them.
+TEST(CommandSpec, HelpShowsEveryFormAndOption) {
+  const std::string forms = UsageFormsOfCommands();
+  const std::string summaries = SummariesOfCommands();
+  for (const CommandSpec& command : ScriptingCommands()) {
+    SCOPED_TRACE(command.name);
+    EXPECT_EQ(FindCommand(command.name), &command);
+    const std::string help = CommandHelp(command);
+    EXPECT_TRUE(help.starts_with("Usage: velquora " + std::string(command.name) + " ")) << help;
+    for (const OptionEntry& option : command.options) {
+      if (option.id == kHelpOptionId) continue;
+      EXPECT_TRUE(HoldsWord(help, Dashed(option.name))) << help;
+    }
+    EXPECT_TRUE(HoldsWord(forms, "velquora " + std::string(command.name))) << forms;
+    EXPECT_TRUE(summaries.find("\n  " + std::string(command.name) + " ") != std::string::npos ||
+                summaries.starts_with("  " + std::string(command.name) + " "))
+        << summaries;
+  }
+  EXPECT_EQ(FindCommand("cycle"), nullptr);
+  EXPECT_EQ(FindCommand(""), nullptr);
+}
+
+// The forms and summaries as the program's help lays them out: a form too
+// long for a line goes on under its first word, a summary's lines under
+// its first.
+TEST(CommandSpec, LaysOutFormsAndSummaries) {
+  const CommandSpec& chart = *FindCommand("chart");
+  EXPECT_TRUE(CommandHelp(chart).starts_with(
+      "Usage: velquora chart [--from DATE] [--days N] [--width W | --svg]\n"
+      "                      NAME DATE [NAME DATE]\n"
+      "\n"
+      "Draws the cycles"));
+  EXPECT_TRUE(CommandHelp(*FindCommand("compare"))
+                  .starts_with("Usage: velquora compare [--json] NAME1 DATE1 NAME2 DATE2\n"
+                               "       velquora compare --batch [--json] [--csv] [--header] "
+                               "[FILE]...\n\n"));
+  EXPECT_NE(UsageFormsOfCommands().find("  or:  velquora chart [--from DATE] [--days N] "
+                                        "[--width W | --svg]\n"
+                                        "                      NAME DATE [NAME DATE]\n"),
+            std::string::npos);
+  EXPECT_TRUE(SummariesOfCommands().starts_with(
+      "  compare    print the printer's report of one pair (--json: as JSON);\n"
+      "             --batch: a pair a line from files or standard input,\n"
+      "             tab-separated or CSV\n"
+      "  chart      "));
+}
+
+}  // namespace
+}  // namespace velquora
