@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/driver_state.h"
 #include "compat/cycles.h"
 #include "dates/date_parser.h"
 #include "dates/date_reasons.h"
@@ -76,36 +75,31 @@ std::int64_t ExpectedDayNumber(std::int64_t year, std::int64_t month, std::int64
   return DaysFromCivil(year, month, 1) + (day - 1) - DaysFromCivil(1753, 1, 1) + 111;
 }
 
-std::string Describe(const DriverState& s) {
-  return "DateText=\"" + s.DateText + "\" error=\"" + s.DateError +
-         "\" M=" + std::to_string(s.DateMonth) + " D=" + std::to_string(s.DateDay) +
-         " Y=" + std::to_string(s.DateYear) + " texts=" + s.MonthText + "|" + s.DayText + "|" +
-         s.YearText + " day=" + std::to_string(s.DayNumber);
-}
-
-void CheckRejected(const DriverState& s, std::string_view error) {
-  FUZZ_CHECK(s.DateError == error, Describe(s));
-  FUZZ_CHECK(s.MonthText == "Err." && s.DayText == "Err." && s.YearText == "Err.", Describe(s));
-  FUZZ_CHECK(s.DateMonth == 0 && s.DateDay == 0 && s.DateYear == 0, Describe(s));
+std::string Describe(std::string_view cleaned, const DateFields& f) {
+  return "cleaned=\"" + std::string(cleaned) + "\" M=" + std::to_string(f.numbers.month) +
+         " D=" + std::to_string(f.numbers.day) + " Y=" + std::to_string(f.numbers.year) +
+         " texts=" + std::string(f.month_text) + "|" + std::string(f.day_text) + "|" +
+         std::string(f.year_text);
 }
 
 // The field texts put back together give the cleaned date, and the numbers
 // are the texts' values.
-void CheckAcceptedFields(const DriverState& s) {
-  const std::string& t = s.DateText;
-  const std::size_t m = s.MonthText.size();
-  const std::size_t d = s.DayText.size();
-  FUZZ_CHECK(t.compare(0, m, s.MonthText) == 0 && m < t.size() && IsSeparator(t[m]), Describe(s));
-  FUZZ_CHECK(t.compare(m + 1, d, s.DayText) == 0, Describe(s));
+void CheckAcceptedFields(std::string_view t, const DateFields& f) {
+  const std::string what = Describe(t, f);
+  const std::size_t m = f.month_text.size();
+  const std::size_t d = f.day_text.size();
+  FUZZ_CHECK(t.substr(0, m) == f.month_text && m < t.size() && IsSeparator(t[m]), what);
+  FUZZ_CHECK(t.substr(m + 1, d) == f.day_text, what);
   const bool has_year_field = m + 1 + d < t.size();
-  FUZZ_CHECK(has_year_field ? IsSeparator(t[m + 1 + d]) && t.substr(m + d + 2) == s.YearText
-                            : s.YearText.empty(),
-             Describe(s));
-  FUZZ_CHECK(s.DateMonth == static_cast<float>(SmallValue(s.MonthText)), Describe(s));
-  FUZZ_CHECK(s.DateDay == static_cast<float>(SmallValue(s.DayText)), Describe(s));
+  FUZZ_CHECK(has_year_field ? IsSeparator(t[m + 1 + d]) && t.substr(m + d + 2) == f.year_text
+                            : f.year_text.empty(),
+             what);
+  FUZZ_CHECK(f.numbers.month == static_cast<float>(SmallValue(f.month_text)), what);
+  FUZZ_CHECK(f.numbers.day == static_cast<float>(SmallValue(f.day_text)), what);
   // strtof rounds correctly and gives an infinity beyond the single range.
-  const float year = s.YearText.empty() ? 0.0f : std::strtof(s.YearText.c_str(), nullptr);
-  FUZZ_CHECK(s.DateYear == year, Describe(s));
+  const std::string year_text(f.year_text);
+  const float year = year_text.empty() ? 0.0f : std::strtof(year_text.c_str(), nullptr);
+  FUZZ_CHECK(f.numbers.year == year, what);
 }
 
 // An ISO date that is read is a real day of the counted years, and counts
@@ -128,65 +122,53 @@ void CheckIsoDate(const std::string& cleaned) {
 // Checks, splits and counts one typed date; returns its day count (0 when it
 // is rejected or its year cannot be counted).
 float CountTypedDate(std::string_view typed) {
-  DriverState s;
-  s.DateText = std::string(typed);
-  CheckDate(s);
-  const std::string cleaned = WithoutBlanks(typed);
-  FUZZ_CHECK(s.DateText == cleaned, Describe(s));
-  const bool accepted = s.DateError.empty();
-  FUZZ_CHECK(accepted == ShouldAccept(cleaned), Describe(s));
+  const std::string cleaned = RemoveBlanks(typed);
+  FUZZ_CHECK(cleaned == WithoutBlanks(typed), cleaned);
+  const Result<DateFields> checked = CheckCleanDate(cleaned);
+  const bool accepted = checked.ok();
+  FUZZ_CHECK(accepted == ShouldAccept(cleaned), cleaned);
   // The scripting commands' one-pass reader of a typed date agrees with the
-  // dialog's checker on the record.
+  // dialog's checker.
   const Result<TypedDate> read = ReadTypedDate(typed);
-  FUZZ_CHECK(read.ok() == accepted, Describe(s));
-  FUZZ_CHECK(!read || *read == (TypedDate{s.DateMonth, s.DateDay, s.DateYear}), Describe(s));
+  FUZZ_CHECK(read.ok() == accepted, cleaned);
+  FUZZ_CHECK(!read || *read == checked->numbers, cleaned);
   // The scripting commands say why exactly when the checker refuses.
-  FUZZ_CHECK(WhyCheckerRefuses(cleaned).empty() == accepted, Describe(s));
+  FUZZ_CHECK(WhyCheckerRefuses(cleaned).empty() == accepted, cleaned);
   if (LooksLikeIsoDate(cleaned)) CheckIsoDate(cleaned);
   if (!accepted) {
-    CheckRejected(s, kBadDateMessage);
+    FUZZ_CHECK(checked.refusal().text == kBadDateMessage, cleaned);
     return 0;
   }
-  CheckAcceptedFields(s);
+  CheckAcceptedFields(cleaned, *checked);
 
-  DriverState split = s;
-  split.MonthText = split.DayText = split.YearText = "stale";
-  split.DateMonth = split.DateDay = split.DateYear = -1;
-  SplitDate(split);
-  FUZZ_CHECK(split.DateError.empty(), Describe(split));
-  FUZZ_CHECK(
-      split.MonthText == s.MonthText && split.DayText == s.DayText && split.YearText == s.YearText,
-      Describe(split));
-  FUZZ_CHECK(
-      split.DateMonth == s.DateMonth && split.DateDay == s.DateDay && split.DateYear == s.DateYear,
-      Describe(split));
+  const Result<DateFields> split = SplitDateText(cleaned);
+  FUZZ_CHECK(split.ok(), cleaned);
+  FUZZ_CHECK(split->month_text == checked->month_text && split->day_text == checked->day_text &&
+                 split->year_text == checked->year_text && split->numbers == checked->numbers,
+             Describe(cleaned, *split));
 
-  CountDayNumber(split);
-  const double year = split.DateYear < 100 ? split.DateYear + 1900.0 : split.DateYear;
+  const Result<float> count = DayNumberOf(split->numbers);
+  const TypedDate& date = split->numbers;
+  const double year = date.year < 100 ? date.year + 1900.0 : date.year;
   if (year < 1753 || year > kLatestCountedYear) {
-    FUZZ_CHECK(split.DateError == kCalendarName && split.DayNumber == 0, Describe(split));
-    FUZZ_CHECK(!split.YearRangeText.empty(), Describe(split));
+    FUZZ_CHECK(!count && !count.refusal().text.empty(), Describe(cleaned, *split));
     return 0;
   }
-  FUZZ_CHECK(split.DateError.empty(), Describe(split));
+  FUZZ_CHECK(count.ok(), Describe(cleaned, *split));
   const std::int64_t expected =
-      ExpectedDayNumber(static_cast<std::int64_t>(year), static_cast<std::int64_t>(split.DateMonth),
-                        static_cast<std::int64_t>(split.DateDay));
-  FUZZ_CHECK(expected < kExactLimit, Describe(split));
-  FUZZ_CHECK(split.DayNumber == static_cast<float>(expected),
-             Describe(split) + " expected " + std::to_string(expected));
-  return split.DayNumber;
+      ExpectedDayNumber(static_cast<std::int64_t>(year), static_cast<std::int64_t>(date.month),
+                        static_cast<std::int64_t>(date.day));
+  FUZZ_CHECK(expected < kExactLimit, Describe(cleaned, *split));
+  FUZZ_CHECK(*count == static_cast<float>(expected),
+             Describe(cleaned, *split) + " expected " + std::to_string(expected));
+  return *count;
 }
 
 // The splitter on any text, accepted or not by the checker: it may refuse,
-// but then with its own name and the rejection values.
+// but then with its own name.
 void SplitAnything(std::string_view text) {
-  DriverState s;
-  s.DateText = std::string(text);
-  s.DateError = "before";
-  SplitDate(s);
-  if (s.DateError == "before") return;
-  CheckRejected(s, kSplitterName);
+  const Result<DateFields> split = SplitDateText(text);
+  FUZZ_CHECK(split || split.refusal().text == kSplitterName, std::string(text));
 }
 
 int ExpectedPercent(std::int64_t gap, std::int64_t length) {
@@ -194,43 +176,35 @@ int ExpectedPercent(std::int64_t gap, std::int64_t length) {
   return static_cast<int>(100 * std::llabs(2 * r - length) / length);
 }
 
-std::string DescribeCycles(float c1, float c2, const DriverState& s) {
+std::string DescribeCycles(float c1, float c2, const Compatibility& r) {
   return "counts " + std::to_string(c1) + " " + std::to_string(c2) + " -> " +
-         std::to_string(s.PhysicalPercent) + " " + std::to_string(s.EmotionalPercent) + " " +
-         std::to_string(s.IntellectualPercent) + " avg " + std::to_string(s.AveragePercent);
+         std::to_string(r.cycles[0].percent) + " " + std::to_string(r.cycles[1].percent) + " " +
+         std::to_string(r.cycles[2].percent) + " avg " + std::to_string(r.average);
 }
 
 void CheckCycles(float count1, float count2) {
-  DriverState s;
-  s.DayCount1 = count1;
-  s.DayCount2 = count2;
-  CompareCycles(s);
-  const std::string what = DescribeCycles(count1, count2, s);
+  const Compatibility r = CompareDayCounts(count1, count2);
+  const std::string what = DescribeCycles(count1, count2, r);
   const auto gap = static_cast<std::int64_t>(std::fabs(double{count1} - double{count2}));
   const int physical = ExpectedPercent(gap, 23);
   const int emotional = ExpectedPercent(gap, 28);
   const int intellectual = ExpectedPercent(gap, 33);
-  FUZZ_CHECK(s.PhysicalPercent == static_cast<float>(physical), what);
-  FUZZ_CHECK(s.EmotionalPercent == static_cast<float>(emotional), what);
-  FUZZ_CHECK(s.IntellectualPercent == static_cast<float>(intellectual), what);
+  FUZZ_CHECK(r.cycles[0].percent == static_cast<float>(physical), what);
+  FUZZ_CHECK(r.cycles[1].percent == static_cast<float>(emotional), what);
+  FUZZ_CHECK(r.cycles[2].percent == static_cast<float>(intellectual), what);
   FUZZ_CHECK(physical >= 4 && physical <= 100, what);
   FUZZ_CHECK(emotional >= 0 && emotional <= 100, what);
   FUZZ_CHECK(intellectual >= 3 && intellectual <= 100, what);
   // Cut, not rounded, to two decimals.
   const int sum = physical + emotional + intellectual;
   const auto average = static_cast<float>(static_cast<double>(100 * sum / 3) / 100);
-  FUZZ_CHECK(s.AveragePercent == average, what);
-  FUZZ_CHECK(s.AveragePercent >= 2.33f && s.AveragePercent <= 100, what);
+  FUZZ_CHECK(r.average == average, what);
+  FUZZ_CHECK(r.average >= 2.33f && r.average <= 100, what);
 
-  DriverState swapped;
-  swapped.DayCount1 = count2;
-  swapped.DayCount2 = count1;
-  CompareCycles(swapped);
-  FUZZ_CHECK(swapped.PhysicalPercent == s.PhysicalPercent &&
-                 swapped.EmotionalPercent == s.EmotionalPercent &&
-                 swapped.IntellectualPercent == s.IntellectualPercent &&
-                 swapped.AveragePercent == s.AveragePercent,
-             what);
+  const Compatibility swapped = CompareDayCounts(count2, count1);
+  for (std::size_t k = 0; k < 3; ++k)
+    FUZZ_CHECK(swapped.cycles[k].percent == r.cycles[k].percent, what);
+  FUZZ_CHECK(swapped.average == r.average, what);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/driver_state.h"
 #include "frontend/console/console.h"
 #include "frontend/console/program_exit.h"
 #include "frontend/dialog/driver.h"

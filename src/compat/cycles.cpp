@@ -128,12 +128,4 @@ Compatibility CompareDayCountsInSingles(float day_count1, float day_count2) {
   return result;
 }
 
-void CompareCycles(DriverState& state) {
-  const Compatibility result = CompareDayCounts(state.DayCount1, state.DayCount2);
-  state.PhysicalPercent = result.cycles[0].percent;
-  state.EmotionalPercent = result.cycles[1].percent;
-  state.IntellectualPercent = result.cycles[2].percent;
-  state.AveragePercent = result.average;
-}
-
 }  // namespace velquora

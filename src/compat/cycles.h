@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/driver_state.h"
-
 namespace velquora {
 
 // Physical, emotional, intellectual, in days: always handled in this order.
@@ -47,9 +45,5 @@ Compatibility CompareDayGapInWholes(std::uint32_t days_apart);
 
 // The largest day gap the whole-number path takes.
 inline constexpr std::uint32_t kLargestWholeGap = (std::uint32_t{1} << 24) - 1;
-
-// Reads DayCount1 and DayCount2; writes PhysicalPercent, EmotionalPercent,
-// IntellectualPercent and AveragePercent.
-void CompareCycles(DriverState& state);
 
 }  // namespace velquora

@@ -12,8 +12,6 @@
 namespace velquora {
 namespace {
 
-constexpr std::string_view kFieldErrorText = "Err.";
-
 bool IsSeparator(char c) {
   return c == '/' || c == '-';
 }
@@ -125,25 +123,6 @@ std::optional<QuickRead> ReadQuickly(std::string_view typed) {
   return read;
 }
 
-// Where the records keep a rejected date: numbers 0, field texts "Err.".
-void Reject(DriverState& state, std::string_view error) {
-  state.DateError.assign(error);
-  for (std::string* text : {&state.MonthText, &state.DayText, &state.YearText})
-    text->assign(kFieldErrorText);
-  state.DateMonth = state.DateDay = state.DateYear = 0;
-}
-
-void Accept(DriverState& state, const DateFields& fields) {
-  state.DateMonth = fields.numbers.month;
-  state.DateDay = fields.numbers.day;
-  state.DateYear = fields.numbers.year;
-  // The texts may point into DateText itself; copies first.
-  std::string month(fields.month_text), day(fields.day_text), year(fields.year_text);
-  state.MonthText = std::move(month);
-  state.DayText = std::move(day);
-  state.YearText = std::move(year);
-}
-
 }  // namespace
 
 std::string RemoveBlanks(std::string_view text) {
@@ -200,20 +179,6 @@ Result<TypedDate> ReadTypedDate(std::string_view typed) {
 Result<DateFields> SplitDateText(std::string_view text) {
   if (std::optional<DateFields> fields = AcceptFields(ReadFields(text))) return *fields;
   return Refusal{std::string(kSplitterName)};
-}
-
-void CheckDate(DriverState& state) {
-  state.DateError.clear();
-  state.DateText = RemoveBlanks(state.DateText);
-  const Result<DateFields> fields = CheckCleanDate(state.DateText);
-  if (fields) return Accept(state, *fields);
-  Reject(state, fields.refusal().text);
-}
-
-void SplitDate(DriverState& state) {
-  const Result<DateFields> fields = SplitDateText(state.DateText);
-  if (fields) return Accept(state, *fields);
-  Reject(state, fields.refusal().text);
 }
 
 }  // namespace velquora

@@ -1,12 +1,11 @@
 // Turns a typed birth date ("9/15/43", "09-15-1943") into month, day and year
-// numbers. The readers take a text and give its numbers or the refusal; the
-// record functions below them are the dialog's, over its DriverState.
+// numbers: the date checker and the splitter, each taking a text and giving
+// its numbers or the refusal.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "common/driver_state.h"
 #include "common/result.h"
 #include "dates/typed_date.h"
 
@@ -42,13 +41,5 @@ Result<TypedDate> ReadTypedDate(std::string_view typed);
 // The splitter's reading of an already accepted date; refused with
 // kSplitterName.
 Result<DateFields> SplitDateText(std::string_view text);
-
-// Date checker on the record: cleans DateText of blanks and tabs, then tests
-// it. Accepted exactly when DateError is "" afterwards.
-void CheckDate(DriverState& state);
-
-// Date splitter on the record: reads the numbers out of an already accepted
-// DateText. Sets DateError to "parser-a" only when it fails.
-void SplitDate(DriverState& state);
 
 }  // namespace velquora

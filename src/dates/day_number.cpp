@@ -80,15 +80,4 @@ Result<float> DayNumberOf(const TypedDate& date) {
   return DayNumberInSingles(date);
 }
 
-void CountDayNumber(DriverState& state) {
-  const Result<float> count = DayNumberOf({state.DateMonth, state.DateDay, state.DateYear});
-  if (count) {
-    state.DayNumber = *count;
-    return;
-  }
-  state.DateError = std::string(kCalendarName);
-  state.DayNumber = 0;
-  state.YearRangeText = count.refusal().text;
-}
-
 }  // namespace velquora

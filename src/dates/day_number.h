@@ -6,7 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "common/driver_state.h"
 #include "common/result.h"
 #include "dates/civil.h"
 #include "dates/typed_date.h"
@@ -46,11 +45,5 @@ Result<float> DayNumberInSingles(const TypedDate& date);
 // 1 to 31 and a working year in the counted years, all whole; nothing for
 // any other date.
 std::optional<std::int64_t> DayNumberInWholes(const TypedDate& date);
-
-// The calendar on the record: reads DateMonth, DateDay and DateYear; writes
-// DayNumber. When the working year cannot be counted it sets DateError to
-// "daynum-r", DayNumber to 0 and YearRangeText to the explanation;
-// otherwise DateError keeps its value.
-void CountDayNumber(DriverState& state);
 
 }  // namespace velquora

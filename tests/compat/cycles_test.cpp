@@ -16,15 +16,12 @@ struct Results {
 };
 
 Results Compare(float count1, float count2) {
-  DriverState state;
-  state.DayCount1 = count1;
-  state.DayCount2 = count2;
-  CompareCycles(state);
-  return {state.PhysicalPercent, state.EmotionalPercent, state.IntellectualPercent,
-          state.AveragePercent};
+  const Compatibility result = CompareDayCounts(count1, count2);
+  return {result.cycles[0].percent, result.cycles[1].percent, result.cycles[2].percent,
+          result.average};
 }
 
-TEST(CompareCycles, GivesTheKnownResultsForDayGaps) {
+TEST(CompareDayCounts, GivesTheKnownResultsForDayGaps) {
   struct Case {
     float count1, count2;
     Results expected;
@@ -58,7 +55,7 @@ TEST(CompareCycles, GivesTheKnownResultsForDayGaps) {
 
 // With the day gap d = r below every cycle length in play, r is the remainder
 // in that cycle, so each cycle's whole table shows through its result.
-TEST(CompareCycles, GivesEachCyclesPercentForEveryRemainder) {
+TEST(CompareDayCounts, GivesEachCyclesPercentForEveryRemainder) {
   const std::vector<float> physical = {91, 82, 73, 65, 56, 47, 39, 30, 21, 13, 4,  4,
                                        13, 21, 30, 39, 47, 56, 65, 73, 82, 91, 100};
   const std::vector<float> emotional = {92, 85, 78, 71, 64, 57, 50, 42, 35, 28, 21, 14, 7,  0,
@@ -83,7 +80,7 @@ bool InRange(float value, float low) {
   return value >= low && value <= 100;
 }
 
-TEST(CompareCycles, IsSymmetricAndInRangeForEveryGapOfAFullPeriodAndASampleBeyond) {
+TEST(CompareDayCounts, IsSymmetricAndInRangeForEveryGapOfAFullPeriodAndASampleBeyond) {
   std::vector<float> gaps;
   for (int d = 0; d < 21252; ++d)
     gaps.push_back(static_cast<float>(d));
@@ -116,7 +113,7 @@ TEST(CompareCycles, IsSymmetricAndInRangeForEveryGapOfAFullPeriodAndASampleBeyon
 
 // The working values the calculator reports beside its results: the day gap
 // and each cycle's length and remainder, the same pass that gives the
-// percentages CompareCycles stores.
+// percentages CompareDayCounts gives.
 TEST(CompareDayCounts, GivesTheGapAndTheKnownRemainders) {
   struct Case {
     float count1, count2;

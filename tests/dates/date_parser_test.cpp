@@ -10,45 +10,33 @@
 namespace velquora {
 namespace {
 
-// A record full of leftovers, so that every field a date operation must write
-// is seen to be written.
-DriverState StateWithLeftovers(std::string date_text) {
-  DriverState state;
-  state.DateText = std::move(date_text);
-  state.DateError = "leftover";
-  state.DateMonth = state.DateDay = state.DateYear = 77;
-  state.MonthText = state.DayText = state.YearText = "leftover";
-  return state;
-}
-
-// The fields a date operation writes besides DateError, compared as one
-// and printed whole when they differ.
-struct RecordFields {
-  std::string text;
+// What a reading gave: the numbers and the three field texts, compared as
+// one and printed whole when they differ.
+struct ReadFields {
   float month, day, year;
   std::string month_text, day_text, year_text;
-  bool operator==(const RecordFields&) const = default;
+  bool operator==(const ReadFields&) const = default;
 };
 
-void PrintTo(const RecordFields& fields, std::ostream* os) {
-  *os << '"' << fields.text << "\" as " << fields.month << ", " << fields.day << ", " << fields.year
-      << " from \"" << fields.month_text << "\", \"" << fields.day_text << "\", \""
-      << fields.year_text << '"';
+void PrintTo(const ReadFields& fields, std::ostream* os) {
+  *os << fields.month << ", " << fields.day << ", " << fields.year << " from \""
+      << fields.month_text << "\", \"" << fields.day_text << "\", \"" << fields.year_text << '"';
 }
 
-RecordFields FieldsOf(const DriverState& state) {
-  return {state.DateText,  state.DateMonth, state.DateDay, state.DateYear,
-          state.MonthText, state.DayText,   state.YearText};
+ReadFields FieldsOf(const DateFields& fields) {
+  return {fields.numbers.month,         fields.numbers.day,
+          fields.numbers.year,          std::string(fields.month_text),
+          std::string(fields.day_text), std::string(fields.year_text)};
 }
 
 struct DateCase {
   const char* typed;
   bool accepted;
   float month = 0, day = 0, year = 0;
-  const char* month_text = "Err.";
-  const char* day_text = "Err.";
-  const char* year_text = "Err.";
-  const char* cleaned = nullptr;  // DateText after the check; the typed text if null
+  const char* month_text = "";
+  const char* day_text = "";
+  const char* year_text = "";
+  const char* cleaned = nullptr;  // without its blanks and tabs; the typed text if null
 };
 
 const DateCase kDateCases[] = {
@@ -78,7 +66,7 @@ const DateCase kDateCases[] = {
     {"/9/15", false},
     {"9//15", false},
     {"", false},
-    {" \t \t ", false, 0, 0, 0, "Err.", "Err.", "Err.", ""},
+    {" \t \t ", false, 0, 0, 0, "", "", "", ""},
     {"abc", false},
     {"abcde", false},
     {"9.15.43", false},
@@ -95,19 +83,18 @@ const DateCase kDateCases[] = {
 TEST(CheckDate, AcceptsOrRejectsEachTypedText) {
   for (const DateCase& c : kDateCases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
-    DriverState state = StateWithLeftovers(c.typed);
-    CheckDate(state);
-    EXPECT_EQ(state.DateError, c.accepted ? "" : kBadDateMessage);
-    const RecordFields expected{c.cleaned ? c.cleaned : c.typed,
-                                c.month,
-                                c.day,
-                                c.year,
-                                c.month_text,
-                                c.day_text,
-                                c.year_text};
-    EXPECT_EQ(FieldsOf(state), expected);
-    // The reader of a typed date, which the record's checker is built on,
-    // gives the same numbers or the same refusal, blanks and all.
+    const std::string cleaned = RemoveBlanks(c.typed);
+    EXPECT_EQ(cleaned, c.cleaned ? c.cleaned : c.typed);
+    const Result<DateFields> checked = CheckCleanDate(cleaned);
+    ASSERT_EQ(checked.ok(), c.accepted);
+    if (checked) {
+      EXPECT_EQ(FieldsOf(*checked),
+                (ReadFields{c.month, c.day, c.year, c.month_text, c.day_text, c.year_text}));
+    } else {
+      EXPECT_EQ(checked.refusal().text, kBadDateMessage);
+    }
+    // The reader of a typed date gives the same numbers or the same
+    // refusal, blanks and all.
     const Result<TypedDate> read = ReadTypedDate(c.typed);
     ASSERT_EQ(read.ok(), c.accepted);
     if (read) {
@@ -118,41 +105,33 @@ TEST(CheckDate, AcceptsOrRejectsEachTypedText) {
   }
 }
 
-TEST(SplitDate, AgreesWithTheCheckerOnEveryAcceptedDateAndKeepsDateError) {
+TEST(SplitDate, AgreesWithTheCheckerOnEveryAcceptedDate) {
   for (const DateCase& c : kDateCases) {
     if (!c.accepted) continue;
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
-    DriverState checked = StateWithLeftovers(c.typed);
-    CheckDate(checked);
-    DriverState split = StateWithLeftovers(checked.DateText);
-    split.DateError = "earlier failure";
-    SplitDate(split);
-    EXPECT_EQ(split.DateError, "earlier failure");
-    EXPECT_EQ(FieldsOf(split), FieldsOf(checked));
+    const std::string cleaned = RemoveBlanks(c.typed);
+    const Result<DateFields> split = SplitDateText(cleaned);
+    ASSERT_TRUE(split.ok());
+    EXPECT_EQ(FieldsOf(*split), FieldsOf(*CheckCleanDate(cleaned)));
   }
 }
 
-TEST(SplitDate, FailsWithItsOwnNameAndTheRejectionValues) {
+TEST(SplitDate, FailsWithItsOwnName) {
   // The splitter cleans nothing and has no length or character test, so a
   // blank in front of the month empties its value.
   for (const char* text : {"13/1/50", " 9/15/43", "9/15/43/1", "9.15.43", "", "1/1/-5"}) {
     SCOPED_TRACE(text);
-    DriverState state = StateWithLeftovers(text);
-    SplitDate(state);
-    EXPECT_EQ(state.DateError, kSplitterName);
-    const RecordFields rejected{text, 0, 0, 0, "Err.", "Err.", "Err."};
-    EXPECT_EQ(FieldsOf(state), rejected);
+    const Result<DateFields> split = SplitDateText(text);
+    ASSERT_FALSE(split.ok());
+    EXPECT_EQ(split.refusal().text, kSplitterName);
   }
 }
 
 TEST(SplitDate, AcceptsShortTextsTheCheckerWouldRefuseByLength) {
-  DriverState state = StateWithLeftovers("1/2");
-  SplitDate(state);
-  EXPECT_EQ(state.DateError, "leftover");
-  EXPECT_EQ(state.DateMonth, 1);
-  EXPECT_EQ(state.DateDay, 2);
-  EXPECT_EQ(state.DateYear, 0);
-  EXPECT_EQ(state.YearText, "");
+  const Result<DateFields> split = SplitDateText("1/2");
+  ASSERT_TRUE(split.ok());
+  EXPECT_EQ(FieldsOf(*split), (ReadFields{1, 2, 0, "1", "2", ""}));
+  EXPECT_FALSE(CheckCleanDate("1/2").ok());
 }
 
 TEST(RemoveBlanks, RemovesOnlyBlanksAndTabs) {

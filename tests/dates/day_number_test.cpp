@@ -14,17 +14,18 @@ namespace {
 using support::DaysInMonth;
 using support::IsLeap;
 
-DriverState Counted(float month, float day, float year) {
-  DriverState state;
-  state.DateMonth = month;
-  state.DateDay = day;
-  state.DateYear = year;
-  state.DateError = "before";
-  CountDayNumber(state);
-  return state;
+// The count, or 0 with the refusal.
+struct Count {
+  float day_number = 0;
+  std::string refusal;
+};
+Count Counted(float month, float day, float year) {
+  const Result<float> count = DayNumberOf({month, day, year});
+  if (!count) return {0, count.refusal().text};
+  return {*count, ""};
 }
 
-TEST(CountDayNumber, GivesTheKnownCounts) {
+TEST(DayNumberOf, GivesTheKnownCounts) {
   struct Case {
     float month, day, year;
     float expected;
@@ -39,15 +40,13 @@ TEST(CountDayNumber, GivesTheKnownCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.month)) + "/" + std::to_string(int(c.day)) + "/" +
                  std::to_string(int(c.year)));
-    const DriverState state = Counted(c.month, c.day, c.year);
-    EXPECT_EQ(state.DayNumber, c.expected);
-    EXPECT_EQ(state.DateError, "before");  // a successful count leaves it alone
-    EXPECT_EQ(state.DateYear, c.year);     // the typed year is never changed
-    EXPECT_EQ(state.YearRangeText, "");
+    const Count count = Counted(c.month, c.day, c.year);
+    EXPECT_EQ(count.day_number, c.expected);
+    EXPECT_EQ(count.refusal, "");
   }
 }
 
-TEST(CountDayNumber, FailsOutsideTheCountedYears) {
+TEST(DayNumberOf, FailsOutsideTheCountedYears) {
   struct Case {
     float year;
     std::string_view explanation;
@@ -59,53 +58,44 @@ TEST(CountDayNumber, FailsOutsideTheCountedYears) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.year);
-    DriverState state = Counted(12, 31, c.year);
-    EXPECT_EQ(state.DateError, kCalendarName);
-    EXPECT_EQ(state.DayNumber, 0);
-    EXPECT_EQ(state.YearRangeText, c.explanation);
+    EXPECT_EQ(Counted(12, 31, c.year).refusal, c.explanation);
   }
 }
 
-TEST(CountDayNumber, CountsEveryDayFrom1753To9999OneAfterAnother) {
-  DriverState state;
+TEST(DayNumberOf, CountsEveryDayFrom1753To9999OneAfterAnother) {
   float previous = 110;  // so that 1 January 1753 must come out as 111
   for (int year = 1753; year <= 9999; ++year) {
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= DaysInMonth(year, month); ++day) {
-        state.DateMonth = month;
-        state.DateDay = day;
-        state.DateYear = year;
-        CountDayNumber(state);
-        const float count = state.DayNumber;
+        const float count = Counted(month, day, year).day_number;
         if (count != previous + 1) {
           FAIL() << month << "/" << day << "/" << year << " gives " << count << " after "
                  << previous;
         }
         if (year >= 1900 && year <= 1999) {
-          state.DateYear = year - 1900;  // the same day written with two digits
-          CountDayNumber(state);
-          ASSERT_EQ(state.DayNumber, count) << month << "/" << day << "/" << year - 1900;
+          // The same day written with two digits.
+          ASSERT_EQ(Counted(month, day, year - 1900).day_number, count)
+              << month << "/" << day << "/" << year - 1900;
         }
         previous = count;
       }
     }
   }
-  EXPECT_EQ(state.DateError, "");
 }
 
-TEST(CountDayNumber, StaysExactUpToTheLatestYear) {
+TEST(DayNumberOf, StaysExactUpToTheLatestYear) {
   // Around each year's leap day, for every year the calendar counts, against
   // the test's own count; the last count of all must still fit below 2^24.
   std::int64_t days = 0;  // days from 1 January 1753 to 1 January of `year`
   for (std::int64_t year = 1753; year <= 47686; ++year) {
     const float y = static_cast<float>(year);
-    ASSERT_EQ(Counted(1, 1, y).DayNumber, 111 + days) << year;
+    ASSERT_EQ(Counted(1, 1, y).day_number, 111 + days) << year;
     const std::int64_t march1 = days + 31 + DaysInMonth(year, 2);
-    ASSERT_EQ(Counted(2, 28, y).DayNumber, 111 + days + 58) << year;
-    ASSERT_EQ(Counted(3, 1, y).DayNumber, 111 + march1) << year;
+    ASSERT_EQ(Counted(2, 28, y).day_number, 111 + days + 58) << year;
+    ASSERT_EQ(Counted(3, 1, y).day_number, 111 + march1) << year;
     days += IsLeap(year) ? 366 : 365;
   }
-  const float last = Counted(12, 31, 47686).DayNumber;
+  const float last = Counted(12, 31, 47686).day_number;
   EXPECT_EQ(last, 111 + days - 1);
   EXPECT_LT(last, 16777216.0f);
 }

@@ -66,46 +66,37 @@ void ExpectYearValue(const std::string& year, float value) {
   }
 }
 
-// The record once the checker has read `typed`.
-DriverState Checked(const std::string& typed) {
-  DriverState state;
-  state.DateText = typed;
-  CheckDate(state);
-  return state;
+// Whether the checker accepts `typed`, its blanks and tabs gone.
+bool Accepted(const std::string& typed) {
+  return CheckCleanDate(RemoveBlanks(typed)).ok();
 }
 
 // Checks the text, and when it is accepted splits, counts and compares it the
 // way the program does, with every result in its range.
 void CheckAgainstTheRules(const std::string& typed) {
   const Expected expected = ExpectedFor(typed);
-  DriverState state = Checked(typed);
-  ASSERT_EQ(state.DateError.empty(), expected.accepted);
-  if (!expected.accepted) {
-    EXPECT_EQ(state.DateMonth, 0);
-    EXPECT_EQ(state.YearText, "Err.");
-    return;
-  }
-  EXPECT_EQ(state.MonthText, expected.month);
-  EXPECT_EQ(state.DayText, expected.day);
-  EXPECT_EQ(state.YearText, expected.year);
-  ExpectYearValue(expected.year, state.DateYear);
+  const std::string cleaned = RemoveBlanks(typed);
+  const Result<DateFields> checked = CheckCleanDate(cleaned);
+  ASSERT_EQ(checked.ok(), expected.accepted);
+  if (!expected.accepted) return;
+  EXPECT_EQ(checked->month_text, expected.month);
+  EXPECT_EQ(checked->day_text, expected.day);
+  EXPECT_EQ(checked->year_text, expected.year);
+  ExpectYearValue(expected.year, checked->numbers.year);
 
-  SplitDate(state);
-  ASSERT_EQ(state.DateError, "");
-  CountDayNumber(state);
-  const bool counted = state.DateError.empty();
-  EXPECT_EQ(counted, state.DayNumber != 0);
-  if (counted) {
-    EXPECT_GE(state.DayNumber, 111);
-    EXPECT_LT(state.DayNumber, 16777216.0f);
+  const Result<DateFields> split = SplitDateText(cleaned);
+  ASSERT_TRUE(split.ok());
+  const Result<float> count = DayNumberOf(split->numbers);
+  const float day_number = count ? *count : 0;
+  if (count) {
+    EXPECT_GE(*count, 111);
+    EXPECT_LT(*count, 16777216.0f);
   }
-  state.DayCount1 = state.DayNumber;
-  state.DayCount2 = 111;
-  CompareCycles(state);
-  EXPECT_TRUE(state.PhysicalPercent >= 4 && state.PhysicalPercent <= 100);
-  EXPECT_TRUE(state.EmotionalPercent >= 0 && state.EmotionalPercent <= 100);
-  EXPECT_TRUE(state.IntellectualPercent >= 3 && state.IntellectualPercent <= 100);
-  EXPECT_TRUE(state.AveragePercent >= StoreSingle(2.33) && state.AveragePercent <= 100);
+  const Compatibility result = CompareDayCounts(day_number, 111);
+  EXPECT_TRUE(result.cycles[0].percent >= 4 && result.cycles[0].percent <= 100);
+  EXPECT_TRUE(result.cycles[1].percent >= 0 && result.cycles[1].percent <= 100);
+  EXPECT_TRUE(result.cycles[2].percent >= 3 && result.cycles[2].percent <= 100);
+  EXPECT_TRUE(result.average >= StoreSingle(2.33) && result.average <= 100);
 }
 
 std::string Printable(const std::string& text) {
@@ -180,16 +171,16 @@ TEST(HostileDates, FieldsBeyondTheSingleRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     CheckAgainstTheRules(c.typed);
-    EXPECT_EQ(Checked(c.typed).DateError.empty(), c.accepted);
+    EXPECT_EQ(Accepted(c.typed), c.accepted);
   }
   // An infinite year passes the checker (it is not below 0) but the calendar
   // refuses it like any year it cannot count.
-  DriverState state = Checked("1/1/" + nines);
-  EXPECT_EQ(state.DateYear, INFINITY);
-  CountDayNumber(state);
-  EXPECT_EQ(state.DateError, kCalendarName);
-  EXPECT_EQ(state.DayNumber, 0);
-  EXPECT_EQ(state.YearRangeText, kTooLateText);
+  const Result<TypedDate> infinite = ReadTypedDate("1/1/" + nines);
+  ASSERT_TRUE(infinite.ok());
+  EXPECT_EQ(infinite->year, INFINITY);
+  const Result<float> count = DayNumberOf(*infinite);
+  ASSERT_FALSE(count.ok());
+  EXPECT_EQ(count.refusal().text, kTooLateText);
 }
 
 TEST(HostileDates, YearsAtAndBeyondTheLatestCountedYear) {
@@ -209,11 +200,11 @@ TEST(HostileDates, YearsAtAndBeyondTheLatestCountedYear) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     CheckAgainstTheRules(c.typed);
-    DriverState state = Checked(c.typed);
-    ASSERT_EQ(state.DateError, "");
-    CountDayNumber(state);
-    EXPECT_EQ(state.DateError.empty(), c.counted);
-    EXPECT_EQ(state.YearRangeText, c.counted ? "" : kTooLateText);
+    const Result<TypedDate> read = ReadTypedDate(c.typed);
+    ASSERT_TRUE(read.ok());
+    const Result<float> count = DayNumberOf(*read);
+    EXPECT_EQ(count.ok(), c.counted);
+    EXPECT_EQ(count ? "" : count.refusal().text, c.counted ? "" : kTooLateText);
   }
 }
 

@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "common/real.h"
-#include "compat/cycles.h"
 #include "dates/date_parser.h"
-#include "dates/day_number.h"
+#include "frontend/dialog/record_steps.h"
+#include "frontend/report/date_entry.h"
 
 namespace velquora {
 namespace {
@@ -121,12 +121,12 @@ void Driver::RunDialog() {
     keyboard_.BreakCheck();
     state_.PrinterChoice = keyboard_.PromptedInput("Want printer on (y/n) ");
     LowerYes(state_.PrinterChoice);
-    EmptyLine(Target::kScreen);
+    EmptyLine();
     state_.OkAnswer = keyboard_.PromptedInput("Everything ok above (y/n) ");
     // The heading and dates reach the printer before the answer is looked
     // at, so an "n" prints them once more on the corrected pass.
     if (IsYes(state_.PrinterChoice)) PrinterLine(ReportLine::kHeading);
-    EmptyLine(Target::kScreen);
+    EmptyLine();
     if (IsYes(state_.PrinterChoice)) PrinterLine(ReportLine::kDates);
     keyboard_.BreakCheck();
   } while (state_.OkAnswer == "n" || state_.OkAnswer == "N");
@@ -135,36 +135,28 @@ void Driver::RunDialog() {
 void Driver::AskNames() {
   keyboard_.BreakCheck();
   console_.SetCursor(3, std::nullopt, std::nullopt);
-  Line(Target::kScreen, {"        Please enter the names of the two people whose "});
-  Line(Target::kScreen, {"        biorhythms you want to compare. . ."});
-  EmptyLine(Target::kScreen);
+  Line({"        Please enter the names of the two people whose "});
+  Line({"        biorhythms you want to compare. . ."});
+  EmptyLine();
   state_.PersonName1 = keyboard_.PromptedLineInput("Name Number 1 ");
-  EmptyLine(Target::kScreen);
+  EmptyLine();
   state_.PersonName2 = keyboard_.PromptedLineInput("Name Number 2 ");
-  EmptyLine(Target::kScreen);
-  Line(Target::kScreen, {"        Now please enter their dates of birth, using"});
-  Line(Target::kScreen, {"        the form mm/dd/yy, like 9/15/43. . ."});
-  EmptyLine(Target::kScreen);
+  EmptyLine();
+  Line({"        Now please enter their dates of birth, using"});
+  Line({"        the form mm/dd/yy, like 9/15/43. . ."});
+  EmptyLine();
 }
 
 std::string Driver::AskDate(std::string_view prompt) {
   for (;;) {
     keyboard_.BreakCheck();
     const std::string typed = keyboard_.PromptedInput(prompt);
-    EmptyLine(Target::kScreen);
+    EmptyLine();
     // The checker, then the calendar: a year it cannot count is told and
-    // asked again, rather than reported from day 0. The calendar counts the
-    // numbers the checker left, which are those a split of the cleaned date
-    // gives.
-    state_.DateText = typed;
-    CheckDate(state_);
-    if (!state_.DateError.empty()) {
-      Line(Target::kScreen, {state_.DateError});
-      continue;
-    }
-    CountDayNumber(state_);
-    if (state_.DateError.empty()) return state_.DateText;
-    Line(Target::kScreen, {state_.YearRangeText});
+    // asked again, rather than reported from day 0.
+    const Result<CountedDate> date = EnterDate(typed);
+    if (date) return RemoveBlanks(typed);  // the checker's cleaned copy
+    Line({date.refusal().text});
   }
 }
 
@@ -187,32 +179,29 @@ void Driver::WriteReport() {
   const bool printing = IsYes(state_.PrinterChoice);
   keyboard_.BreakCheck();
   console_.ClearScreen();
-  EmptyLine(Target::kScreen);
-  EmptyLine(Target::kScreen);
-  Line(Target::kScreen, {" . . . for ", state_.PersonName1, " and ", state_.PersonName2, ". . ."});
-  EmptyLine(Target::kScreen);
-  NumberLine(Target::kScreen, "Biorhythm indicated physical compatibility is . . . ",
-             state_.PhysicalPercent);
+  EmptyLine();
+  EmptyLine();
+  Line({" . . . for ", state_.PersonName1, " and ", state_.PersonName2, ". . ."});
+  EmptyLine();
+  NumberLine("Biorhythm indicated physical compatibility is . . . ", state_.PhysicalPercent);
   if (printing) {
     PrinterLine(ReportLine::kBeforeFigures);
     PrinterLine(ReportLine::kPhysical);
     PrinterLine(ReportLine::kEmotional);
   }
-  EmptyLine(Target::kScreen);
+  EmptyLine();
   if (printing) {
     PrinterLine(ReportLine::kIntellectual);
     PrinterLine(ReportLine::kAfterFigures);
   }
-  NumberLine(Target::kScreen, "Biorhythm indicated emotional compatibility is . . .",
-             state_.EmotionalPercent);
-  EmptyLine(Target::kScreen);
-  NumberLine(Target::kScreen, "Biorhythm indicated intellectual compatibility is . ",
-             state_.IntellectualPercent);
+  NumberLine("Biorhythm indicated emotional compatibility is . . .", state_.EmotionalPercent);
+  EmptyLine();
+  NumberLine("Biorhythm indicated intellectual compatibility is . ", state_.IntellectualPercent);
   for (int k = 0; k < 3; ++k)
-    EmptyLine(Target::kScreen);
-  NumberLine(Target::kScreen, " * * * Average Compatibility is * * *", state_.AveragePercent);
+    EmptyLine();
+  NumberLine(" * * * Average Compatibility is * * *", state_.AveragePercent);
   if (printing) PrinterLine(ReportLine::kAverage);
-  EmptyLine(Target::kScreen);
+  EmptyLine();
   if (printing) {
     PrinterLine(ReportLine::kEnd1);
     PrinterLine(ReportLine::kEnd2);
@@ -233,23 +222,23 @@ void Driver::PrinterLine(ReportLine line, Where where) {
   console_.WriteText(Target::kPrinter, "%", true, where);
 }
 
-void Driver::Line(Target target, std::initializer_list<std::string_view> items, Where where) {
+void Driver::Line(std::initializer_list<std::string_view> items) {
   keyboard_.BreakCheck();
   std::size_t left = items.size();
   for (std::string_view item : items) {
-    console_.WriteText(target, item, --left == 0, where);
+    console_.WriteText(Target::kScreen, item, --left == 0);
   }
 }
 
-void Driver::EmptyLine(Target target, Where where) {
-  Line(target, {""}, where);
+void Driver::EmptyLine() {
+  Line({""});
 }
 
-void Driver::NumberLine(Target target, std::string_view label, float value, Where where) {
+void Driver::NumberLine(std::string_view label, float value) {
   keyboard_.BreakCheck();
-  console_.WriteText(target, label, false, where);
-  console_.WriteNumber(target, value, where);
-  console_.WriteText(target, "%", true, where);
+  console_.WriteText(Target::kScreen, label, false);
+  console_.WriteNumber(Target::kScreen, value);
+  console_.WriteText(Target::kScreen, "%", true);
 }
 
 }  // namespace velquora

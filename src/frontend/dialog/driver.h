@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/driver_state.h"
 #include "frontend/console/console.h"
+#include "frontend/dialog/driver_state.h"
 #include "frontend/keyboard/keyboard.h"
 #include "frontend/report/report_lines.h"
 
@@ -41,18 +41,16 @@ class Driver {
   void Compute();
   void WriteReport();
 
-  // The report helpers take their caller's location, so that a printer
-  // failure's report names the report line that failed.
+  // A line of items on the screen, the last item ending it.
+  void Line(std::initializer_list<std::string_view> items);
+  void EmptyLine();
+  // A label, a number item and "%" ending the screen's line.
+  void NumberLine(std::string_view label, float value);
+  // One of the report's printer lines, from the record. It takes its
+  // caller's location, so that a printer failure's report names the report
+  // line that failed.
   using Where = Console::Where;
-  // A line of items on one target, the last item ending it.
-  void Line(Target target, std::initializer_list<std::string_view> items,
-            Where where = Where::current());
-  void EmptyLine(Target target, Where where = Where::current());
-  // One of the report's printer lines, from the record.
   void PrinterLine(ReportLine line, Where where = Where::current());
-  // A label, a number item and "%" ending the line.
-  void NumberLine(Target target, std::string_view label, float value,
-                  Where where = Where::current());
 
   DriverState& state_;
   Console& console_;

@@ -78,22 +78,6 @@ std::optional<float> ValueOf(Figure figure, const PassFigures& pass) {
   return std::nullopt;
 }
 
-// Every line through one writer, each code appended by `append`.
-template <typename Append>
-std::string WritePass(const PassFigures& pass, std::string_view line_end, Append append) {
-  PrinterLineWriter writer(line_end);
-  std::string bytes;
-  for (std::size_t k = 0; k < kReportLineCount; ++k) {
-    const ReportLineItems line = ItemsOf(static_cast<ReportLine>(k), pass);
-    for (std::size_t i = 0; i < line.count; ++i)
-      writer.ItemAs(line.texts[i], !line.percent && i + 1 == line.count, bytes, append);
-    if (!line.percent) continue;
-    writer.ItemAs(NumberItem(*line.percent), false, bytes, append);
-    writer.ItemAs("%", true, bytes, append);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 ReportLineItems ItemsOf(ReportLine line, const PassFigures& pass) {
@@ -106,14 +90,21 @@ ReportLineItems ItemsOf(ReportLine line, const PassFigures& pass) {
   return items;
 }
 
-std::string PrinterBytesOfPass(const PassFigures& pass, std::string_view line_end) {
-  return WritePass(pass, line_end, [](char code, std::string& out) { out.push_back(code); });
-}
-
 std::string ShownTextOfPass(const PassFigures& pass) {
-  return WritePass(pass, "\n", [](char code, std::string& out) {
+  auto glyph = [](char code, std::string& out) {
     AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
-  });
+  };
+  PrinterLineWriter writer("\n");
+  std::string text;
+  for (std::size_t k = 0; k < kReportLineCount; ++k) {
+    const ReportLineItems line = ItemsOf(static_cast<ReportLine>(k), pass);
+    for (std::size_t i = 0; i < line.count; ++i)
+      writer.ItemAs(line.texts[i], !line.percent && i + 1 == line.count, text, glyph);
+    if (!line.percent) continue;
+    writer.ItemAs(NumberItem(*line.percent), false, text, glyph);
+    writer.ItemAs("%", true, text, glyph);
+  }
+  return text;
 }
 
 }  // namespace velquora

@@ -1,6 +1,6 @@
 // The printer's lines of one dialog pass, written once: the dialog sends
-// them one at a time between its screen steps, and the command line prints
-// them all, placed and wrapped by the console's own printer-line rules.
+// them one at a time between its screen steps, and compare prints them
+// all, placed and wrapped by the console's own printer-line rules.
 #pragma once
 
 #include <array>
@@ -33,7 +33,7 @@ enum class ReportLine : std::size_t {
   kEnd3,
   kEnd4,
 };
-inline constexpr std::size_t kReportLineCount = 12;
+inline constexpr std::size_t kReportLineCount = static_cast<std::size_t>(ReportLine::kEnd4) + 1;
 
 // One line's items: its texts in order ({""} for an empty line), then for a
 // figure line its number item and "%", which ends the line.
@@ -45,13 +45,9 @@ struct ReportLineItems {
 
 ReportLineItems ItemsOf(ReportLine line, const PassFigures& pass);
 
-// Every line as printer codes, each ended (and long ones wrapped) with
-// `line_end`.
-std::string PrinterBytesOfPass(const PassFigures& pass, std::string_view line_end);
-
-// The same lines as a terminal shows them, in UTF-8 ended by line feeds:
-// every code as its glyph, the control codes of a name too, so that nothing
-// in a name acts on the terminal. Wrapped where the printer wraps.
+// The lines as a terminal shows them, in UTF-8 ended by line feeds: every
+// code as its glyph, the control codes of a name too, so that nothing in a
+// name acts on the terminal. Wrapped where the printer wraps.
 std::string ShownTextOfPass(const PassFigures& pass);
 
 }  // namespace velquora

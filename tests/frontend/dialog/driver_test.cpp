@@ -13,7 +13,6 @@
 #include "frontend/fakes.h"
 #include "frontend/keyboard/key_source.h"
 #include "frontend/keyboard/keyboard.h"
-#include "frontend/report/report_lines.h"
 #include "worked_example.h"
 
 namespace velquora {
@@ -82,25 +81,38 @@ TEST(DriverTest, PassWithThePrinterOnSendsTheWholeReport) {
   EXPECT_EQ(rig.console.screen().RowText(Row{13}), " * * * Average Compatibility is * * * 71 %");
 }
 
-// The command line prints the printer's lines of a pass from its record, by
-// a list of its own; it must be what the dialog prints, byte for byte, for
-// wrapped long lines and unusual names too.
-TEST(DriverPrinterLines, AreThoseOfThePassRecord) {
+// The printer's bytes of a pass, written out here as the printer must get
+// them: the heading wrapped after its 80th character (an item that does
+// not fit the line's rest starts a new one), the codes of a name as they
+// are (é is code 130, Ctrl+A is 1 and takes no column), and the figures of
+// 9/15/43 and 2/29/2000, 20621 days apart: remainders 13, 13 and 29, so
+// 13 %, 7 % and 75 % by the cycles' tables, 31.66 % on average.
+TEST(DriverPrinterLines, AreTheWorkedBytesOfThePass) {
+  const std::string dates_and_figures =
+      "Dates of birth are 9/15/43 and 2-29-2000.\r\n"
+      "\r\n"
+      "Physical:      13 %\r\n"
+      "Emotional:     7 %\r\n"
+      "Intellectual:  75 %\r\n"
+      "\r\n"
+      "    Average:   31.66 %\r\n"
+      "\r\n\r\n\r\n\r\n";
   struct Case {
     std::string typed_names;  // name 1, Enter, name 2, Enter
+    std::string heading;
   };
   const Case cases[] = {
-      {"Ann\rBob\r"},
-      {std::string(75, 'N') + "\rBob\r"},  // the heading wraps
-      {"\rJos\xc3\xa9 \x01\r"},            // empty, code 130, Ctrl+A
-      {std::string(62, 'x') + "\rY\r"},    // the heading is exactly 80
+      {"Ann\rBob\r", "Velquora of Ann and Bob:\r\n"},
+      {std::string(75, 'N') + "\rBob\r",
+       "Velquora of \r\n" + std::string(75, 'N') + " and \r\nBob:\r\n"},
+      {"\rJos\xc3\xa9 \x01\r", "Velquora of  and Jos\x82 \x01:\r\n"},
+      {std::string(62, 'x') + "\rY\r", "Velquora of " + std::string(62, 'x') + " and Y\r\n:\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed_names);
     DriverRig rig;
     rig.RunAnswering(c.typed_names + "9/15/43\r2 - 29 - 2000\ry\r\rn\r");
-    EXPECT_EQ(rig.printer.bytes_sent, PrinterBytesOfPass(PassFiguresOf(rig.state), "\r\n"));
-    EXPECT_NE(rig.printer.bytes_sent.find("Average:"), std::string::npos);
+    EXPECT_EQ(rig.printer.bytes_sent, c.heading + dates_and_figures);
   }
 }
 

@@ -1,6 +1,7 @@
-// The one program-wide record: created at start, alive until the program
-// ends, never reset between dialog passes. The operations exchange their data
-// through its named fields.
+// The dialog's record: created at start, alive until the program ends,
+// never reset between dialog passes. The dialog's steps exchange their data
+// through its named fields (record_steps.h); nothing outside the dialog
+// knows it: the core's functions take and give values.
 #pragma once
 
 #include <array>
