@@ -80,19 +80,16 @@ CycleResult WholeCycle(std::uint32_t gap, const std::array<std::uint8_t, kSize>&
   return {static_cast<float>(kLength), static_cast<float>(r), static_cast<float>(percents[r])};
 }
 
-// The average cut to two decimals: the sum's hundredths over 3, whole, then
-// the nearest single to their hundredth part.
-float WholeAverage(std::uint32_t sum) {
-  const std::uint32_t hundredths = 100 * sum / 3;
-  return static_cast<float>(static_cast<double>(hundredths) / 100);
-}
-
 bool IsWholeCount(float count) {
-  return count >= 0 && count <= static_cast<float>(kLargestWholeGap) &&
-         static_cast<float>(static_cast<std::uint32_t>(count)) == count;
+  return WholeIn(count, 0, kLargestWholeGap).has_value();
 }
 
 }  // namespace
+
+float AverageOfPercentSum(std::uint32_t sum) {
+  const std::uint32_t hundredths = 100 * sum / 3;  // cut, not rounded
+  return static_cast<float>(static_cast<double>(hundredths) / 100);
+}
 
 Compatibility CompareDayGapInWholes(std::uint32_t days_apart) {
   Compatibility result;
@@ -100,7 +97,7 @@ Compatibility CompareDayGapInWholes(std::uint32_t days_apart) {
   result.cycles[0] = WholeCycle<23>(days_apart, kPhysicalPercents);
   result.cycles[1] = WholeCycle<28>(days_apart, kEmotionalPercents);
   result.cycles[2] = WholeCycle<33>(days_apart, kIntellectualPercents);
-  result.average = WholeAverage(static_cast<std::uint32_t>(
+  result.average = AverageOfPercentSum(static_cast<std::uint32_t>(
       result.cycles[0].percent + result.cycles[1].percent + result.cycles[2].percent));
   return result;
 }

@@ -43,6 +43,11 @@ Compatibility CompareDayCounts(float day_count1, float day_count2);
 Compatibility CompareDayCountsInSingles(float day_count1, float day_count2);
 Compatibility CompareDayGapInWholes(std::uint32_t days_apart);
 
+// The average of three whole percentages summing to `sum` (0 to 300), cut
+// to two decimals, as the whole-number path gives it: the sum's hundredths
+// over 3, whole, then the nearest single to their hundredth part.
+float AverageOfPercentSum(std::uint32_t sum);
+
 // The largest day gap the whole-number path takes.
 inline constexpr std::uint32_t kLargestWholeGap = (std::uint32_t{1} << 24) - 1;
 

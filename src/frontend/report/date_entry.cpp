@@ -14,7 +14,7 @@ Result<CountedDate> EnterDate(std::string_view typed) {
   // split of the cleaned date gives.
   const Result<float> day_number = DayNumberOf(*numbers);
   if (!day_number) return day_number.refusal();
-  return CountedDate{*numbers, *day_number};
+  return CountedDate{*numbers, *day_number, typed};
 }
 
 namespace {
@@ -33,7 +33,7 @@ Result<TypedDate> ReadRefusedDate(std::string_view item) {
 
 }  // namespace
 
-Result<ScriptDate> ReadScriptDate(std::string_view given) {
+Result<CountedDate> ReadScriptDate(std::string_view given) {
   const Result<std::string_view> item = InputItemOf(given);
   if (!item) return item.refusal();
   Result<TypedDate> numbers = ReadTypedDate(*item);
@@ -41,7 +41,7 @@ Result<ScriptDate> ReadScriptDate(std::string_view given) {
   if (!numbers) return numbers.refusal();
   const Result<float> day_number = DayNumberOf(*numbers);
   if (!day_number) return day_number.refusal();
-  return ScriptDate{{*numbers, *day_number}, *item};
+  return CountedDate{*numbers, *day_number, *item};
 }
 
 }  // namespace velquora

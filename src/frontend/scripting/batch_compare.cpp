@@ -102,7 +102,7 @@ void BatchCompare::Compare(std::string_view line, const std::array<std::size_t, 
   if (tab_count != kTabs) return Skip(FieldCountError(tab_count + 1), errors);
   const PairInput pair{line.substr(0, tabs[0]), line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1),
                        line.substr(tabs[1] + 1, tabs[2] - tabs[1] - 1), line.substr(tabs[2] + 1)};
-  ComparePair(pair, out, errors);
+  CompareLine(pair, out, errors);
 }
 
 void BatchCompare::CompareCsv(std::string_view line, std::string& out, std::string& errors) {
@@ -116,15 +116,16 @@ void BatchCompare::CompareCsv(std::string_view line, std::string& out, std::stri
                     ", expected 4 divided by commas: NAME1, DATE1, NAME2, DATE2",
                 errors);
   }
-  ComparePair({fields[0], fields[1], fields[2], fields[3]}, out, errors);
+  CompareLine({fields[0], fields[1], fields[2], fields[3]}, out, errors);
 }
 
-void BatchCompare::ComparePair(const PairInput& pair, std::string& out, std::string& errors) {
-  if (const MaybeRefusal why = report_.Compare(pair)) return Skip(why->text, errors);
+void BatchCompare::CompareLine(const PairInput& input, std::string& out, std::string& errors) {
+  const Result<ComparedPair> pair = ComparePair(input);
+  if (!pair) return Skip(pair.refusal().text, errors);
   switch (format_) {
-    case BatchFormat::kJsonLines: report_.AppendJson(out); break;
-    case BatchFormat::kCsv: report_.AppendCsv(out); break;
-    case BatchFormat::kTabSeparated: report_.AppendTabSeparated(out); break;
+    case BatchFormat::kJsonLines: AppendPairJson(out, *pair); break;
+    case BatchFormat::kCsv: AppendPairCsv(out, *pair); break;
+    case BatchFormat::kTabSeparated: AppendPairTabSeparated(out, *pair); break;
   }
   out += '\n';
 }

@@ -58,7 +58,7 @@ class BatchCompare {
                std::string& out, std::string& errors);
   // One CSV line, its line feed gone.
   void CompareCsv(std::string_view line, std::string& out, std::string& errors);
-  void ComparePair(const PairInput& pair, std::string& out, std::string& errors);
+  void CompareLine(const PairInput& input, std::string& out, std::string& errors);
   void Skip(std::string_view why, std::string& errors);
 
   BatchFormat format_;
@@ -66,7 +66,6 @@ class BatchCompare {
   std::string_view source_;
   // The unquoted CSV fields that needed a copy (a doubled quote inside).
   std::array<std::string, 4> unquoted_;
-  PairReport report_;
   std::size_t line_number_ = 0;
   std::size_t skipped_ = 0;
 };

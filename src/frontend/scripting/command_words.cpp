@@ -54,9 +54,9 @@ Result<std::int64_t> CountGiven(std::string_view what, std::string_view given) {
   if (given.size() > kMaxAnswerLength) {
     return NamedRefusal(what, given, TooLongForAnAnswer(given.size()));
   }
-  const Result<ScriptDate> date = ReadScriptDate(given);
+  const Result<CountedDate> date = ReadScriptDate(given);
   if (!date) return NamedRefusal(what, given, date.refusal().text);
-  return static_cast<std::int64_t>(date->counted.day_number);
+  return static_cast<std::int64_t>(date->day_number);
 }
 
 Result<std::int64_t> FirstDay(std::optional<std::string_view> from, int days,

@@ -32,16 +32,14 @@ Result<CompareCommand> ParseCompare(const OptionWords& words) {
 
 int RunCompare(const CompareCommand& command, CommandIo& io) {
   if (command.batch) return io.CompareBatch(command);
-  PairReport report;
-  const std::vector<std::string_view>& pair = command.operands;
-  if (const MaybeRefusal why = report.Compare({pair[0], pair[1], pair[2], pair[3]})) {
-    return io.Refuse(*why);
-  }
+  const std::vector<std::string_view>& words = command.operands;
+  const Result<ComparedPair> pair = ComparePair({words[0], words[1], words[2], words[3]});
+  if (!pair) return io.Refuse(pair.refusal());
   if (command.json) {
-    report.AppendJson(io.out());
+    AppendPairJson(io.out(), *pair);
     io.out() += '\n';
   } else {
-    io.out() = report.PrinterText();
+    io.out() = PairPrinterText(*pair);
   }
   return io.Finish(kExitOk);
 }

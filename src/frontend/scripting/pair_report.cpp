@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/number_text.h"
+#include "common/real.h"
 #include "common/utf8.h"
 #include "dates/date_parser.h"
 #include "dates/day_number.h"
@@ -82,26 +83,49 @@ constexpr std::array<Digits, kMostSum + 1> kAverageDigits = [] {
   return table;
 }();
 
-// The single the calculator gives for the average of a sum of three.
-float AverageOfSum(std::uint32_t sum) {
-  const std::uint32_t hundredths = 100 * sum / 3;  // cut, not rounded
-  return static_cast<float>(static_cast<double>(hundredths) / 100);
-}
-
 // The codes of a name that was checked when it was taken.
-std::string CodesOf(std::string_view utf8) {
+std::string CheckedNameCodes(std::string_view utf8) {
   Result<std::string> codes = NameCodesFromUtf8(utf8);
   return codes ? std::move(codes).value() : std::string();
 }
 
-// The whole number a value holds from 0 to `most`, or nothing.
-std::optional<std::uint32_t> WholeUpTo(float value, std::uint32_t most) {
-  // Written so that a NaN is out of range too.
-  const bool in_range = value >= 0 && value <= static_cast<float>(most);
-  if (!in_range) return std::nullopt;
-  const auto whole = static_cast<std::uint32_t>(value);
-  if (static_cast<float>(whole) != value) return std::nullopt;
-  return whole;
+// Printable ASCII is taken as it stands; anything else is checked as the
+// conversion to codes would check it, without converting it.
+Result<NameTraits> TakeNameOf(int person, std::string_view utf8) {
+  if (IsPlainAscii(utf8) && utf8.size() <= kMaxAnswerLength) return NameTraits{};
+  Result<NameTraits> traits = CheckNameUtf8(utf8);
+  if (!traits) return NamedRefusal("name " + std::to_string(person), utf8, traits.refusal().text);
+  return traits;
+}
+
+// The date as the dialog takes it at the prompt of person `person`.
+Result<CountedDate> EnterBirthDate(int person, std::string_view typed) {
+  auto refuse = [&](std::string_view why) {
+    return NamedRefusal("date of birth " + std::to_string(person), typed, why);
+  };
+  if (typed.size() > kMaxAnswerLength) return refuse(TooLongForAnAnswer(typed.size()));
+  Result<CountedDate> date = ReadScriptDate(typed);
+  if (!date) return refuse(date.refusal().text);
+  return date;
+}
+
+// The name as standard output shows it: UTF-8 as given, every character
+// being its code's glyph, unless a byte was a control code, which is shown
+// as its glyph.
+void AppendShownName(std::string& out, std::string_view given, const NameTraits& traits) {
+  if (!traits.raw_controls) {
+    out += given;
+    return;
+  }
+  for (char code : CheckedNameCodes(given))
+    AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+}
+
+std::string_view GivenName(const ComparedPair& pair, int person) {
+  return person == 0 ? pair.given.name1 : pair.given.name2;
+}
+std::string_view GivenDate(const ComparedPair& pair, int person) {
+  return person == 0 ? pair.given.date1 : pair.given.date2;
 }
 
 }  // namespace
@@ -114,8 +138,8 @@ std::string PercentDigits(float value) {
 }
 
 void AppendPercentDigits(std::string& out, float percent) {
-  if (const std::optional<std::uint32_t> whole = WholeUpTo(percent, kMostPercent)) {
-    out += kPercentDigits[*whole].view();
+  if (const std::optional<std::int64_t> whole = WholeIn(percent, 0, kMostPercent)) {
+    out += kPercentDigits[static_cast<std::size_t>(*whole)].view();
   } else {
     out += PercentDigits(percent);
   }
@@ -123,114 +147,76 @@ void AppendPercentDigits(std::string& out, float percent) {
 
 void AppendAverageDigits(std::string& out, const Compatibility& result) {
   const float sum = result.cycles[0].percent + result.cycles[1].percent + result.cycles[2].percent;
-  const std::optional<std::uint32_t> whole = WholeUpTo(sum, kMostSum);
-  if (whole && AverageOfSum(*whole) == result.average) {
-    out += kAverageDigits[*whole].view();
+  const std::optional<std::int64_t> whole = WholeIn(sum, 0, kMostSum);
+  if (whole && AverageOfPercentSum(static_cast<std::uint32_t>(*whole)) == result.average) {
+    out += kAverageDigits[static_cast<std::size_t>(*whole)].view();
   } else {
     out += PercentDigits(result.average);
   }
 }
 
-std::string_view AverageDigitsOfSum(std::uint32_t sum) {
-  return kAverageDigits[sum].view();
-}
-
-MaybeRefusal PairReport::Compare(const PairInput& input) {
-  if (MaybeRefusal why = TakeNameOf(0, input.name1)) return why;
-  if (MaybeRefusal why = TakeNameOf(1, input.name2)) return why;
-  if (MaybeRefusal why = EnterBirthDate(0, input.date1)) return why;
-  if (MaybeRefusal why = EnterBirthDate(1, input.date2)) return why;
-  result_ = CompareDayCounts(dates_[0].day_number, dates_[1].day_number);
-  return std::nullopt;
-}
-
-// Printable ASCII is taken as it stands; anything else is checked as the
-// conversion to codes would check it, without converting it.
-MaybeRefusal PairReport::TakeNameOf(int person, std::string_view utf8) {
-  Name& name = names_[person];
-  name.given = utf8;
-  name.traits = {};
-  if (IsPlainAscii(utf8) && utf8.size() <= kMaxAnswerLength) return std::nullopt;
-  const Result<NameTraits> traits = CheckNameUtf8(utf8);
-  if (!traits) {
-    return NamedRefusal("name " + std::to_string(person + 1), utf8, traits.refusal().text);
+Result<ComparedPair> ComparePair(const PairInput& input) {
+  ComparedPair pair;
+  pair.given = input;
+  const std::string_view names[] = {input.name1, input.name2};
+  for (int person = 0; person < 2; ++person) {
+    const Result<NameTraits> traits = TakeNameOf(person + 1, names[person]);
+    if (!traits) return traits.refusal();
+    pair.names[person] = *traits;
   }
-  name.traits = *traits;
-  return std::nullopt;
+  const std::string_view dates[] = {input.date1, input.date2};
+  for (int person = 0; person < 2; ++person) {
+    const Result<CountedDate> date = EnterBirthDate(person + 1, dates[person]);
+    if (!date) return date.refusal();
+    pair.dates[person] = *date;
+  }
+  pair.result = CompareDayCounts(pair.dates[0].day_number, pair.dates[1].day_number);
+  return pair;
 }
 
-// The date as the dialog takes it at the prompt of person `person` + 1.
-MaybeRefusal PairReport::EnterBirthDate(int person, std::string_view typed) {
-  auto refuse = [&](std::string_view why) {
-    return NamedRefusal("date of birth " + std::to_string(person + 1), typed, why);
-  };
-  if (typed.size() > kMaxAnswerLength) return refuse(TooLongForAnAnswer(typed.size()));
-  const Result<ScriptDate> date = ReadScriptDate(typed);
-  if (!date) return refuse(date.refusal().text);
-  const CountedDate& counted = date->counted;
-  dates_[person] = {typed,
-                    date->item,
-                    counted.numbers.month,
-                    counted.numbers.day,
-                    WorkingYear(counted.numbers.year),
-                    counted.day_number};
-  return std::nullopt;
-}
-
-std::string PairReport::PrinterText() const {
+std::string PairPrinterText(const ComparedPair& pair) {
   // The codes of names that were checked when they were taken.
-  const std::string name1 = CodesOf(names_[0].given);
-  const std::string name2 = CodesOf(names_[1].given);
-  const std::string birth_date1 = RemoveBlanks(dates_[0].item);
-  const std::string birth_date2 = RemoveBlanks(dates_[1].item);
-  return ShownTextOfPass({name1, name2, birth_date1, birth_date2, result_.cycles[0].percent,
-                          result_.cycles[1].percent, result_.cycles[2].percent, result_.average});
+  const std::string name1 = CheckedNameCodes(pair.given.name1);
+  const std::string name2 = CheckedNameCodes(pair.given.name2);
+  const std::string birth_date1 = RemoveBlanks(pair.dates[0].item);
+  const std::string birth_date2 = RemoveBlanks(pair.dates[1].item);
+  const Compatibility& result = pair.result;
+  return ShownTextOfPass({name1, name2, birth_date1, birth_date2, result.cycles[0].percent,
+                          result.cycles[1].percent, result.cycles[2].percent, result.average});
 }
 
-// UTF-8 names come back as given, every character being its code's glyph,
-// unless a byte was a control code, which is shown as its glyph.
-void PairReport::AppendShownName(std::string& out, int person) const {
-  const Name& name = names_[person];
-  if (!name.traits.raw_controls) {
-    out += name.given;
-    return;
-  }
-  for (char code : CodesOf(name.given))
-    AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
-}
-
-void PairReport::AppendJson(std::string& out) const {
+void AppendPairJson(std::string& out, const ComparedPair& pair) {
   out += "{\"names\":[";
   for (int person = 0; person < 2; ++person) {
     if (person > 0) out += ',';
-    const Name& name = names_[person];
-    if (!name.traits.control_glyphs) {
-      AppendJsonString(out, name.given);
+    if (!pair.names[person].control_glyphs) {
+      AppendJsonString(out, GivenName(pair, person));
     } else {
       // What the printer gets, with the controls a glyph stands for; JSON
       // escapes those.
       std::string utf8;
-      AppendPrinterUtf8(utf8, CodesOf(name.given));
+      AppendPrinterUtf8(utf8, CheckedNameCodes(GivenName(pair, person)));
       AppendJsonString(out, utf8);
     }
   }
   out += "],\"dates\":[";
   for (int person = 0; person < 2; ++person) {
-    const DateFacts& date = dates_[person];
+    const CountedDate& date = pair.dates[person];
     out += person > 0 ? ",{\"typed\":" : "{\"typed\":";
-    AppendJsonString(out, date.typed);
+    AppendJsonString(out, GivenDate(pair, person));
     out += ',';
-    AppendFields(out, {{"month", date.month},
-                       {"day", date.day},
-                       {"year", date.year},
+    AppendFields(out, {{"month", date.numbers.month},
+                       {"day", date.numbers.day},
+                       {"year", WorkingYear(date.numbers.year)},  // the year counted
                        {"day_number", date.day_number}});
     out += '}';
   }
   out += "],";
-  AppendFields(out, {{"days_apart", result_.days_apart}});
+  const Compatibility& result = pair.result;
+  AppendFields(out, {{"days_apart", result.days_apart}});
   out += ",\"cycles\":{";
   for (std::size_t k = 0; k < kCycleNames.size(); ++k) {
-    const CycleResult& cycle = result_.cycles[k];
+    const CycleResult& cycle = result.cycles[k];
     if (k > 0) out += ',';
     out += '"';
     out += kCycleNames[k];
@@ -241,37 +227,37 @@ void PairReport::AppendJson(std::string& out) const {
     out += '}';
   }
   out += "},\"average\":";
-  AppendAverageDigits(out, result_);
+  AppendAverageDigits(out, result);
   out += '}';
 }
 
-void PairReport::AppendTabSeparated(std::string& out) const {
-  AppendShownName(out, 0);
+void AppendPairTabSeparated(std::string& out, const ComparedPair& pair) {
+  AppendShownName(out, pair.given.name1, pair.names[0]);
   out += '\t';
-  AppendShownName(out, 1);
+  AppendShownName(out, pair.given.name2, pair.names[1]);
   // The figures gathered first and appended at once.
   std::string figures;
-  for (const CycleResult& cycle : result_.cycles) {
+  for (const CycleResult& cycle : pair.result.cycles) {
     figures += '\t';
     AppendPercentDigits(figures, cycle.percent);
   }
   figures += '\t';
-  AppendAverageDigits(figures, result_);
+  AppendAverageDigits(figures, pair.result);
   out += figures;
 }
 
-void PairReport::AppendCsv(std::string& out) const {
+void AppendPairCsv(std::string& out, const ComparedPair& pair) {
   for (int person = 0; person < 2; ++person) {
     std::string shown;
-    AppendShownName(shown, person);
+    AppendShownName(shown, GivenName(pair, person), pair.names[person]);
     AppendCsvField(out, shown);
     out += ',';
   }
-  for (const CycleResult& cycle : result_.cycles) {
+  for (const CycleResult& cycle : pair.result.cycles) {
     AppendPercentDigits(out, cycle.percent);
     out += ',';
   }
-  AppendAverageDigits(out, result_);
+  AppendAverageDigits(out, pair.result);
 }
 
 }  // namespace velquora

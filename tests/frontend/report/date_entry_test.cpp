@@ -80,14 +80,14 @@ TEST(ReadScriptDate, TakesTheItemThenTheDialogsFormOrIso) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
-    const Result<ScriptDate> date = ReadScriptDate(c.given);
+    const Result<CountedDate> date = ReadScriptDate(c.given);
     ASSERT_EQ(date.ok(), c.why.empty());
     if (!date) {
       EXPECT_EQ(date.refusal().text, c.why);
       continue;
     }
     EXPECT_EQ(date->item, c.item);
-    EXPECT_EQ(date->counted.day_number, c.day_number);
+    EXPECT_EQ(date->day_number, c.day_number);
   }
 }
 

@@ -173,10 +173,10 @@ ChartCommand Command(std::vector<std::string_view> operands, std::optional<std::
 // The header's percentages are compare's for the same two people; its
 // lines name them, their birth dates and their days alive, within the width.
 TEST(PlanChart, HeaderAgreesWithCompare) {
-  PairReport report;
-  ASSERT_EQ(report.Compare({"Ann", "9/15/43", "Bob", "12/31/1999"}), std::nullopt);
+  const Result<ComparedPair> pair = ComparePair({"Ann", "9/15/43", "Bob", "12/31/1999"});
+  ASSERT_TRUE(pair.ok());
   std::string tsv;
-  report.AppendTabSeparated(tsv);
+  AppendPairTabSeparated(tsv, *pair);
   ASSERT_EQ(tsv, "Ann\tBob\t91\t35\t87\t71");
 
   const Result<ChartPlan> plan =

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -26,15 +27,15 @@ struct Output {
 };
 
 Output Report(const PairInput& input) {
-  PairReport report;
   Output out;
-  if (const MaybeRefusal why = report.Compare(input)) {
-    out.why = why->text;
+  const Result<ComparedPair> pair = ComparePair(input);
+  if (!pair) {
+    out.why = pair.refusal().text;
     return out;
   }
-  out.text = report.PrinterText();
-  report.AppendJson(out.json);
-  report.AppendTabSeparated(out.tsv);
+  out.text = PairPrinterText(*pair);
+  AppendPairJson(out.json, *pair);
+  AppendPairTabSeparated(out.tsv, *pair);
   return out;
 }
 
@@ -127,14 +128,22 @@ TEST(PairReport, RefusalsNameWhatWasGivenAndWhy) {
 }
 
 // The table of averages is the report's digits of the calculator's average
-// for every sum three percentages can have.
+// (its steps in singles, worked here) for every sum three percentages can
+// have.
 TEST(PercentDigits, TableOfAveragesIsTheReportsDigits) {
   for (std::uint32_t sum = 0; sum <= 300; ++sum) {
     SCOPED_TRACE(sum);
     const float third = StoreSingle(static_cast<double>(sum) / 3);
     const float cut = StoreSingle(Floor(100 * static_cast<double>(third)));
     const float average = StoreSingle(static_cast<double>(cut) / 100);
-    EXPECT_EQ(AverageDigitsOfSum(sum), PercentDigits(average));
+    Compatibility result;
+    result.cycles[0].percent = static_cast<float>(std::min(sum, 100u));
+    result.cycles[1].percent = static_cast<float>(std::min(sum - std::min(sum, 100u), 100u));
+    result.cycles[2].percent = static_cast<float>(sum - std::min(sum, 200u));
+    result.average = average;
+    std::string digits;
+    AppendAverageDigits(digits, result);
+    EXPECT_EQ(digits, PercentDigits(average));
   }
 }
 
