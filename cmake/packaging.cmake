@@ -38,23 +38,10 @@ install(TARGETS velquora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${staged_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # Shell completions, each installed where its shell looks for a vendor's
-# files, once completions/ holds it (the bash file may be named with or
-# without its .bash).
+# files; bash looks a command's completion up by the command's bare name.
 set(completions ${PROJECT_SOURCE_DIR}/completions)
-if(IS_DIRECTORY ${completions})
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${completions})
-endif()
-foreach(rule IN ITEMS "velquora.bash|bash-completion/completions"
-                      "velquora|bash-completion/completions"
-                      "_velquora|zsh/vendor-completions"
-                      "velquora.fish|fish/vendor_completions.d")
-  string(REPLACE "|" ";" rule "${rule}")
-  list(GET rule 0 file)
-  list(GET rule 1 folder)
-  if(EXISTS ${completions}/${file} AND NOT IS_DIRECTORY ${completions}/${file})
-    # bash looks a command's completion up by the command's bare name.
-    string(REGEX REPLACE "\\.bash$" "" installed_name ${file})
-    install(FILES ${completions}/${file} DESTINATION ${CMAKE_INSTALL_DATADIR}/${folder}
-            RENAME ${installed_name})
-  endif()
-endforeach()
+install(FILES ${completions}/velquora.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME velquora)
+install(FILES ${completions}/_velquora DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${completions}/velquora.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)

@@ -218,7 +218,9 @@ void CheckRows(const CycleChart& chart, std::int64_t first, int count,
                Describe(typed));
     const std::string expected = ExpectedRow(day, births, axis);
     FUZZ_CHECK(row == expected, Describe(typed) + "\n" + row + "\n" + expected);
-    FUZZ_CHECK(chart.Row(day) == row, Describe(typed) + "\n" + row);
+    std::string alone;  // the same day as a run of its own
+    chart.AppendRows(alone, day, 1);
+    FUZZ_CHECK(alone == row + "\n", Describe(typed) + "\n" + row);
   }
   FUZZ_CHECK(at == rows.size(), Describe(typed));
 }

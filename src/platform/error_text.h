@@ -6,9 +6,8 @@
 
 namespace velquora {
 
-// What strerror says, without its shared buffer: the printer's stderr reader
-// and the batch command's workers run beside the threads that report
-// failures.
+// What strerror says, without its shared buffer: the batch command's
+// worker threads run beside the thread that reports failures.
 inline std::string ErrorText(int err) {
   return std::generic_category().message(err);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/program_name.h"
+
 namespace velquora {
 namespace {
 
@@ -72,7 +74,7 @@ class Argv {
  public:
   explicit Argv(std::span<const std::string_view> words) : words_(words) {
     copies_.reserve(words.size() + 1);
-    copies_.emplace_back("velquora");
+    copies_.emplace_back(kProgramName);
     for (const std::string_view word : words)
       copies_.emplace_back(word);
     for (std::string& copy : copies_)

@@ -217,10 +217,10 @@ PrinterStatus ChannelPrinter::Send(std::string_view bytes) {
     PrinterStatus opened = OpenChannel();
     if (opened != PrinterStatus::kOk) return opened;
   }
-  if (!utf8_) return WriteAll(bytes);
+  if (!utf8_) return SendAll(bytes);
   std::string text;
   AppendPrinterUtf8(text, bytes);
-  return WriteAll(text);
+  return SendAll(text);
 }
 
 PrinterStatus ChannelPrinter::OpenChannel() {
@@ -259,7 +259,7 @@ PrinterStatus ChannelPrinter::OpenPath() {
   return Fail(PrinterFault::Stage::kOpen, -fd, lp_status, MapOpenError(-fd, lp_status));
 }
 
-PrinterStatus ChannelPrinter::WriteAll(std::string_view bytes) {
+PrinterStatus ChannelPrinter::SendAll(std::string_view bytes) {
   Millis deadline = sys_->Now() + timeouts_.stall;
   bool spun = false;
   while (!bytes.empty()) {

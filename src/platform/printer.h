@@ -153,7 +153,7 @@ class ChannelPrinter : public PrinterPort {
 
   PrinterStatus OpenChannel();
   PrinterStatus OpenPath();
-  PrinterStatus WriteAll(std::string_view bytes);
+  PrinterStatus SendAll(std::string_view bytes);
   PrinterStatus WaitWritable(Millis deadline, bool& spun);
   std::optional<int> StatusOfPrinter();
   PrinterStatus Fail(PrinterFault::Stage stage, int err, std::optional<int> lp_status,

@@ -5,7 +5,8 @@
 // Escape sequences it emits (CSI is ESC [):
 //   CSI r ; CSI 1;24 r      reset the scrolling region / confine it to rows 1-24
 //   CSI H ; CSI r;c H       cursor home / cursor to row r, column c
-//   CSI 2J ; CSI J          erase the whole display / from the cursor to its end
+//   CSI 2J ; CSI J ; CSI 1J erase the whole display / from the cursor to its
+//                           end / from its start to the cursor
 //   CSI 0m                  attributes back to normal
 //   CSI ?25l ; CSI ?25h     hide / show the cursor (DECTCEM)
 //   CSI 0 SP q              cursor in the terminal's default shape
@@ -13,7 +14,9 @@
 //   CSI ?0c ; CSI ?2c ; CSI ?4c  the same three on the Linux console, which
 //                           has its own cursor codes and ignores DECSCUSR
 //   CR, LF                  column 1 / next row, scrolling at the region's bottom
-// and the terminal's own keypad-transmit strings from its terminfo entry.
+//   BS                      one column left, where that is shorter than a move
+// and the terminal's own keypad-transmit strings from its terminfo entry;
+// the terminal itself sends BEL for the console's bell.
 // Every glyph is assumed one column wide, East Asian ambiguous-width ones
 // (code page 437's box drawing and Greek letters) included.
 #pragma once

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install --strip into a temporary DESTDIR gives exactly the program,
 # in the build's CMAKE_INSTALL_BINDIR, its manual compressed as Debian
-# expects, and the shell completions that completions/ holds, no more: the
+# expects, and the three shell completions, no more: the
 # copyright file and the changelog are the package's. An optimised build's
 # program names no folder it was built in.
 # Usage: install_tree.sh BUILD_DIR MANUAL EXPECTED_VERSION BINDIR SOURCE_DIR CHECK_PATHS(ON|OFF)
@@ -11,17 +11,14 @@ root=${work}/root
 
 install_into "${build}" "${root}" --strip || { fail "cmake --install failed"; finish; }
 
-expected="usr/${bindir}/velquora
-usr/share/man/man6/velquora.6.gz"
-while IFS='|' read -r file installed; do
-  [[ -f ${source}/completions/${file} ]] && expected+=$'\n'"usr/share/${installed}"
-done <<'COMPLETIONS'
-velquora.bash|bash-completion/completions/velquora
-velquora|bash-completion/completions/velquora
-_velquora|zsh/vendor-completions/_velquora
-velquora.fish|fish/vendor_completions.d/velquora.fish
-COMPLETIONS
-expected=$(sort -u <<<"${expected}")
+expected=$(sort <<EXPECTED
+usr/${bindir}/velquora
+usr/share/man/man6/velquora.6.gz
+usr/share/bash-completion/completions/velquora
+usr/share/zsh/vendor-completions/_velquora
+usr/share/fish/vendor_completions.d/velquora.fish
+EXPECTED
+)
 actual=$(cd "${root}" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [[ ${actual} == "${expected}" ]] || fail "installed files differ:"$'\n'"$(diff <(echo "${expected}") <(echo "${actual}"))"
 

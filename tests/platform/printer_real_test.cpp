@@ -229,6 +229,17 @@ TEST_F(RealPrinter, CommandStartsWithDefaultSignalsInItsOwnGroup) {
   EXPECT_EQ(errors.rfind("/memfd:", 0), 0u) << errors;
 }
 
+// What a printer's line keeps of `bytes` bytes of "said on stderr" lines
+// and "end": exactly their last 4 KiB, byte for byte, less the last line end.
+std::string LastWordsOf(std::size_t bytes) {
+  std::string said;
+  while (said.size() < bytes)
+    said += "said on stderr\n";
+  said.resize(bytes);
+  said += "end\n";
+  return said.substr(said.size() - 4096, 4095);
+}
+
 // The command's standard error is a file of its own, so a command that says
 // much before it reads never blocks on it, even while the program is busy
 // elsewhere; only the end of what it said is kept.
@@ -245,21 +256,23 @@ TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
   EXPECT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
   EXPECT_THAT(lines[0],
               testing::HasSubstr("exit 2: exited with status 2; 1 byte was never read:\n..."));
-  EXPECT_TRUE(lines[0].ends_with("said on stderr\nend")) << lines[0];
-  EXPECT_LT(lines[0].size(), 4096u + 200u);
+  EXPECT_TRUE(lines[0].ends_with(":\n..." + LastWordsOf(300000))) << lines[0];
 }
 
 // What can no longer be kept of the command's standard error is let go as
-// the channel is used, so that it holds no more than the last bytes.
+// the channel is used, so that it holds no more than the last bytes, and
+// those whole.
 TEST_F(RealPrinter, CommandThatSaysMuchHoldsLittleMemory) {
   std::string done = Path("done"), blocks = Path("blocks");
-  auto printer = Make("|head -c 1000000 /dev/zero >&2; touch '" + done +
-                      "'; cat >/dev/null; stat -L -c %b /proc/$$/fd/2 >'" + blocks + "'");
+  auto printer = Make("|yes 'said on stderr' | head -c 1000000 >&2; echo end >&2; touch '" + done +
+                      "'; cat >/dev/null; stat -L -c %b /proc/$$/fd/2 >'" + blocks + "'; exit 2");
   ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
   ASSERT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, std::chrono::seconds(10)));
   ASSERT_EQ(printer->Send("y"), PrinterStatus::kOk);
   printer->Close();
-  EXPECT_TRUE(FinishLines(*printer).empty());
+  const std::vector<std::string> lines = FinishLines(*printer);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with(":\n..." + LastWordsOf(1000000))) << lines[0];
   // In 512-byte blocks: the last 4 KiB, and a page either side at most.
   EXPECT_LE(std::stoi(Read(blocks)), 3 * 4096 / 512) << Read(blocks);
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kIllegalFunctionCall = "Illegal function call";
 constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
 
-// The stem of the file name, upper-cased: .../frontend/driver.cpp -> DRIVER.
+// The stem of the file name, upper-cased: .../frontend/dialog/driver.cpp -> DRIVER.
 std::string ModuleName(std::string_view file) {
   std::size_t slash = file.find_last_of("/\\");
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);

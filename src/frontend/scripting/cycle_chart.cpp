@@ -66,6 +66,17 @@ std::string DaysAlive(std::int64_t days, std::int64_t on_day) {
 
 }  // namespace
 
+std::vector<std::string> CompatibilityPieces(const ChartPerson& first, const ChartPerson& second) {
+  const Compatibility result = CompareDayCounts(static_cast<float>(first.birth_day_number),
+                                                static_cast<float>(second.birth_day_number));
+  std::vector<std::string> pieces = {"Compatibility:"};
+  for (std::size_t k = 0; k < kCycleNames.size(); ++k)
+    pieces.push_back(std::string(kCycleNames[k]) + ' ' + PercentDigits(result.cycles[k].percent) +
+                     "%,");
+  pieces.push_back("average " + PercentDigits(result.average) + "%");
+  return pieces;
+}
+
 std::string ChartDate(std::int64_t day_number) {
   std::string text;
   AppendMonthFirstDate(text, CivilDateOf(day_number));
@@ -103,7 +114,11 @@ int CycleChart::CellOf(double value) const {
 std::vector<std::string> CycleChart::Heading() const {
   std::vector<std::string> lines = PersonLines();
   if (people_.size() == 2) {
-    for (std::string& line : CompatibilityLines())
+    // Pieces that wrap at narrow widths, one line where the width allows.
+    std::vector<Piece> pieces;
+    for (std::string& piece : CompatibilityPieces(people_[0], people_[1]))
+      pieces.push_back(Plain(std::move(piece)));
+    for (std::string& line : Wrap(pieces, width_))
       lines.push_back(std::move(line));
   }
   std::vector<Piece> legend;
@@ -142,19 +157,6 @@ std::vector<std::string> CycleChart::PersonLines() const {
   return lines;
 }
 
-// Pieces that wrap at narrow widths, one line where the width allows.
-std::vector<std::string> CycleChart::CompatibilityLines() const {
-  const Compatibility result = CompareDayCounts(static_cast<float>(people_[0].birth_day_number),
-                                                static_cast<float>(people_[1].birth_day_number));
-  std::vector<Piece> pieces = {Plain("Compatibility:")};
-  for (std::size_t k = 0; k < kCycleNames.size(); ++k) {
-    pieces.push_back(
-        Plain(std::string(kCycleNames[k]) + ' ' + PercentDigits(result.cycles[k].percent) + "%,"));
-  }
-  pieces.push_back(Plain("average " + PercentDigits(result.average) + "%"));
-  return Wrap(pieces, width_);
-}
-
 std::string CycleChart::AxisLabels() const {
   std::string labels(static_cast<std::size_t>(date_columns_ + axis_cells_), ' ');
   const std::string_view low = "-100%", zero = "0%", high = "+100%";
@@ -173,13 +175,6 @@ std::string CycleChart::AxisMarkers() const {
     markers[static_cast<std::size_t>(column)] = kMarker;
   }
   return markers;
-}
-
-std::string CycleChart::Row(std::int64_t day_number) const {
-  std::string row;
-  AppendRows(row, day_number, 1);
-  row.pop_back();
-  return row;
 }
 
 std::size_t CycleChart::WriteRow(char* row, const CivilDate& date, const int* remainders) const {

@@ -34,25 +34,12 @@ class CycleChart {
   // The header lines, the axis labels and the axis marker row, without
   // line ends.
   std::vector<std::string> Heading() const;
-  // The row of one day, and the same appended to `out`.
-  std::string Row(std::int64_t day_number) const;
-  // The rows of `count` days from `first`, each ended by a line feed: the
-  // same as Row, a day at a time, with the date and the cycles stepped on
-  // rather than worked out again for each row.
+  // The rows of `count` days from `first`, each ended by a line feed,
+  // appended to `out`: the first day's date and cycles worked out, each
+  // later day's stepped on from the day before.
   void AppendRows(std::string& out, std::int64_t first, int count) const;
 
-  // The date and the blanks before the axis: "mm/dd/yyyy ", a column more
-  // when the rows reach five-digit years.
-  int date_columns() const { return date_columns_; }
-  // Cells on the axis: odd, so that 0% has a cell of its own in the middle.
-  int axis_cells() const { return axis_cells_; }
-  // The cell of a cycle value from -1 to 1: the nearest, halves upward.
-  int CellOf(double value) const;
-
   const std::vector<ChartPerson>& people() const { return people_; }
-  // For two people: "Compatibility: physical 91%, ..., average 71%",
-  // wrapped to the width.
-  std::vector<std::string> CompatibilityLines() const;
 
  private:
   // The cells of one cycle for each remainder of days alive on division by
@@ -67,6 +54,8 @@ class CycleChart {
   // holds each cycle's days alive modulo its length, the sign of the days.
   std::size_t WriteRow(char* row, const CivilDate& date, const int* remainders) const;
 
+  // The cell of a cycle value from -1 to 1: the nearest, halves upward.
+  int CellOf(double value) const;
   std::vector<std::string> PersonLines() const;
   std::string AxisLabels() const;
   std::string AxisMarkers() const;
@@ -74,11 +63,19 @@ class CycleChart {
   std::vector<ChartPerson> people_;
   std::int64_t first_day_;
   int width_;
+  // The date and the blanks before the axis: "mm/dd/yyyy ", a column more
+  // when the rows reach five-digit years.
   int date_columns_;
+  // Cells on the axis: odd, so that 0% has a cell of its own in the middle.
   int axis_cells_;
   int zero_cell_;
   std::vector<CycleCells> cycles_;  // person by person, physical first
 };
+
+// Two people's compatibility as the chart's heading says it, in the pieces
+// it wraps at: "Compatibility:", "physical 91%,", "emotional 35%,",
+// "intellectual 87%,", "average 71%".
+std::vector<std::string> CompatibilityPieces(const ChartPerson& first, const ChartPerson& second);
 
 // A day count's date as mm/dd/yyyy (five digits for the years from 10000).
 std::string ChartDate(std::int64_t day_number);

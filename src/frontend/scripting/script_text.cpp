@@ -45,7 +45,7 @@ const std::array<std::uint8_t, 0x100>& Latin1Codes() {
   return codes;
 }
 
-std::optional<std::uint8_t> CodeOf(char32_t code_point) {
+std::optional<std::uint8_t> Cp437CodeOf(char32_t code_point) {
   if (code_point >= 0x80 && code_point < 0x100) {
     const std::uint8_t code = Latin1Codes()[code_point];
     if (code != 0) return code;
@@ -74,7 +74,7 @@ Result<std::string> NameCodesFromUtf8(std::string_view utf8) {
     }
     const std::optional<char32_t> code_point = NextCodePoint(utf8, at);
     if (!code_point) return Refusal{"not valid UTF-8"};
-    const std::optional<std::uint8_t> code = CodeOf(*code_point);
+    const std::optional<std::uint8_t> code = Cp437CodeOf(*code_point);
     if (!code) return Refusal{MissingCharacter(*code_point)};
     codes.push_back(static_cast<char>(*code));
   }
@@ -94,7 +94,7 @@ Result<NameTraits> CheckNameUtf8(std::string_view utf8) {
     }
     const std::optional<char32_t> code_point = NextCodePoint(utf8, at);
     if (!code_point) return Refusal{"not valid UTF-8"};
-    const std::optional<std::uint8_t> code = CodeOf(*code_point);
+    const std::optional<std::uint8_t> code = Cp437CodeOf(*code_point);
     if (!code) return Refusal{MissingCharacter(*code_point)};
     traits.control_glyphs = traits.control_glyphs || *code < 0x20 || *code == 0x7F;
   }
@@ -124,16 +124,6 @@ bool IsPlainAscii(std::string_view text) {
 std::string TooLongForAnAnswer(std::size_t characters) {
   return std::to_string(characters) + " characters, over the " + std::to_string(kMaxAnswerLength) +
          " an answer holds";
-}
-
-bool SpellsTheSame(std::string_view utf8, std::string_view codes) {
-  // Each character outside ASCII became one code; it comes back as its
-  // glyph exactly when that code is one from 128 on.
-  auto count = [](std::string_view text, std::uint8_t from) {
-    return std::count_if(text.begin(), text.end(),
-                         [from](char c) { return static_cast<std::uint8_t>(c) >= from; });
-  };
-  return count(utf8, 0xC0) == count(codes, 0x80);
 }
 
 void AppendJsonString(std::string& out, std::string_view utf8) {

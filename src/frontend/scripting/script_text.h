@@ -43,10 +43,6 @@ bool IsPlainAscii(std::string_view text);
 // Why a text of this many characters cannot be typed at a prompt.
 std::string TooLongForAnAnswer(std::size_t characters);
 
-// Whether AppendPrinterUtf8 gives `codes`, made from `utf8`, back as those
-// very bytes: true unless a glyph stood for a control code (U+263A for 1).
-bool SpellsTheSame(std::string_view utf8, std::string_view codes);
-
 // A JSON string of UTF-8 text, quotes included, escaped as JSON requires.
 void AppendJsonString(std::string& out, std::string_view utf8);
 

@@ -92,10 +92,9 @@ class Picture {
   // The text chart's compatibility line, whole.
   std::string CompatibilityText() const {
     std::string text;
-    for (const std::string& line :
-         CycleChart(people_, first_day_, CycleChart::kMaxWidth).CompatibilityLines()) {
+    for (const std::string& piece : CompatibilityPieces(people_[0], people_[1])) {
       if (!text.empty()) text += ' ';
-      text += line;
+      text += piece;
     }
     return text;
   }

@@ -36,6 +36,15 @@ std::string Text(const Date& date) {
   return text;
 }
 
+// The chart's row of one day: a run of its own, its line feed gone.
+std::string RowOf(const CycleChart& chart, std::int64_t day) {
+  std::string row;
+  chart.AppendRows(row, day, 1);
+  EXPECT_TRUE(row.ends_with('\n')) << row;
+  row.pop_back();
+  return row;
+}
+
 // The row the test expects: each cycle's letter in the cell nearest to
 // (sin(2 pi days / length) + 1) / 2 of the axis, "*" where two meet, "|" on
 // the empty zero cell.
@@ -77,7 +86,7 @@ TEST(CycleChart, RowsStandWhereTheSineSaysForEveryWidth) {
       Date date{2, 20, 2000};  // across a leap day and a year's end
       const CycleChart chart(persons, CountOf(date), width);
       for (int day = 0; day < 400; ++day, date = NextDay(date)) {
-        const std::string row = chart.Row(CountOf(date));
+        const std::string row = RowOf(chart, CountOf(date));
         ASSERT_EQ(row, ExpectedRow(date, used, width)) << Text(date);
         ASSERT_LE(row.size(), static_cast<std::size_t>(width));
       }
@@ -96,7 +105,6 @@ TEST(CycleChart, FiveDigitYearsWidenTheDateColumnOfEveryRow) {
       const std::int64_t first_day = CountOf(first);
       const CycleChart chart({{"A", births[0]}, {"B", births[1]}}, first_day, width,
                              first_day + 13);
-      EXPECT_EQ(chart.date_columns(), 12);
       const std::vector<std::string> heading = chart.Heading();
       const std::string& markers = heading.back();
       EXPECT_EQ(markers.find('+'), 12u) << markers;
@@ -104,7 +112,7 @@ TEST(CycleChart, FiveDigitYearsWidenTheDateColumnOfEveryRow) {
       EXPECT_EQ(heading[heading.size() - 2].find("-100%"), 12u);
       Date date = first;
       for (int day = 0; day < 14; ++day, date = NextDay(date)) {
-        const std::string row = chart.Row(CountOf(date));
+        const std::string row = RowOf(chart, CountOf(date));
         ASSERT_EQ(row, ExpectedRow(date, births, width, 12)) << Text(date);
         ASSERT_LE(row.size(), static_cast<std::size_t>(width));
       }
@@ -112,8 +120,10 @@ TEST(CycleChart, FiveDigitYearsWidenTheDateColumnOfEveryRow) {
   }
   // Four-digit years alone keep the narrower column.
   EXPECT_EQ(CycleChart({{"A", births[0]}}, CountOf({1, 1, 9999}), 80, CountOf({12, 31, 9999}))
-                .date_columns(),
-            11);
+                .Heading()
+                .back()
+                .find('+'),
+            11u);
 }
 
 // Rows written in a run step the date and each cycle on from the first
@@ -137,7 +147,7 @@ TEST(CycleChart, RowsInARunAreTheRowsOfEachDay) {
     chart.AppendRows(run, first, c.days);
     std::string one_by_one;
     for (int day = 0; day < c.days; ++day)
-      one_by_one += chart.Row(first + day) + "\n";
+      one_by_one += RowOf(chart, first + day) + "\n";
     EXPECT_EQ(run, one_by_one);
   }
 }
@@ -147,14 +157,14 @@ TEST(CycleChart, RowsInARunAreTheRowsOfEachDay) {
 TEST(CycleChart, AnchorsOfTheAxis) {
   const std::int64_t birth = CountOf({1, 1, 2000});
   const CycleChart chart({{"Ann", birth}}, birth, 80);
-  ASSERT_EQ(chart.axis_cells(), 69);
-  EXPECT_EQ(chart.Row(birth), "01/01/2000" + std::string(35, ' ') + "*");
-  EXPECT_EQ(chart.Row(birth + 7).substr(11 + 68), "E");
-  EXPECT_EQ(chart.Row(birth + 21)[11], 'E');  // three quarters: -100%, the first cell
+  EXPECT_EQ(RowOf(chart, birth), "01/01/2000" + std::string(35, ' ') + "*");
+  EXPECT_EQ(RowOf(chart, birth + 7).substr(11 + 68), "E");
+  EXPECT_EQ(RowOf(chart, birth + 21)[11], 'E');  // three quarters: -100%, the first cell
   const std::vector<std::string> heading = chart.Heading();
   ASSERT_GE(heading.size(), 3u);
   EXPECT_EQ(heading[heading.size() - 2], std::string(11, ' ') + "-100%" + std::string(29, ' ') +
                                              "0%" + std::string(28, ' ') + "+100%");
+  // 69 cells: the odd number that fits 80 columns after the date.
   EXPECT_EQ(heading.back(), std::string(11, ' ') + "+" + std::string(16, '-') + "+" +
                                 std::string(16, '-') + "+" + std::string(16, '-') + "+" +
                                 std::string(16, '-') + "+");

@@ -44,8 +44,6 @@ TEST(NameCodes, EveryCodePointAsTheCodePageHasIt) {
         << std::hex << static_cast<unsigned>(code_point);
     std::string back;
     AppendPrinterUtf8(back, codes);
-    ASSERT_EQ(back == utf8, SpellsTheSame(utf8, codes))
-        << std::hex << static_cast<unsigned>(code_point);
     ASSERT_EQ(back == utf8, code_point < 0x80 || *expected >= 0x80)
         << std::hex << static_cast<unsigned>(code_point);
   }
