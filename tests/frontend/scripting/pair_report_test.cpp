@@ -39,7 +39,7 @@ Output Report(const PairInput& input) {
   return out;
 }
 
-TEST(PairReport, WorkedExampleInEveryForm) {
+TEST(ComparePair, WorkedExampleInEveryForm) {
   const Output out = Report({"Ann", "9/15/43", "Bob", "12/31/1999"});
   ASSERT_EQ(out.why, "");
   EXPECT_EQ(out.text, kWorkedReport);
@@ -56,7 +56,7 @@ TEST(PairReport, WorkedExampleInEveryForm) {
 
 // The printer shows the cleaned dates; JSON keeps what was typed and gives
 // the numbers read from it; the average keeps the report's two decimals.
-TEST(PairReport, DatesAsTypedAndCleanedAndAnAverageWithDecimals) {
+TEST(ComparePair, DatesAsTypedAndCleanedAndAnAverageWithDecimals) {
   const Output out = Report({"A", " 2 - 30 - 43 ", "B", "1/2/1753"});
   ASSERT_EQ(out.why, "");
   EXPECT_NE(out.text.find("Dates of birth are 2-30-43 and 1/2/1753.\n"), std::string::npos);
@@ -74,7 +74,7 @@ TEST(PairReport, DatesAsTypedAndCleanedAndAnAverageWithDecimals) {
 // 40 letters e-acute (80 bytes of UTF-8) still fit the heading's line, and
 // come back as the same UTF-8. A glyph that stands for a control code stays
 // that glyph on standard output; JSON escapes the control the printer gets.
-TEST(PairReport, NamesCountInCodesAndComeBackAsUtf8) {
+TEST(ComparePair, NamesCountInCodesAndComeBackAsUtf8) {
   std::string accents;
   for (int k = 0; k < 40; ++k)
     accents += "\xc3\xa9";
@@ -94,7 +94,7 @@ TEST(PairReport, NamesCountInCodesAndComeBackAsUtf8) {
             std::string::npos);
 }
 
-TEST(PairReport, RefusalsNameWhatWasGivenAndWhy) {
+TEST(ComparePair, RefusalsNameWhatWasGivenAndWhy) {
   struct Case {
     PairInput input;
     std::string why;
