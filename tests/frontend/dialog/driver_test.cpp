@@ -105,6 +105,9 @@ TEST(DriverPrinterLines, AreTheWorkedBytesOfThePass) {
       {"Ann\rBob\r", "Velquora of Ann and Bob:\r\n"},
       {std::string(75, 'N') + "\rBob\r",
        "Velquora of \r\n" + std::string(75, 'N') + " and \r\nBob:\r\n"},
+      // " and " is one longer than the 4 columns left.
+      {std::string(64, 'x') + "\rBob\r",
+       "Velquora of " + std::string(64, 'x') + "\r\n and Bob:\r\n"},
       {"\rJos\xc3\xa9 \x01\r", "Velquora of  and Jos\x82 \x01:\r\n"},
       {std::string(62, 'x') + "\rY\r", "Velquora of " + std::string(62, 'x') + " and Y\r\n:\r\n"},
   };
