@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/scripting/compare_command.h"
+#include "frontend/scripting/cycles_command.h"
+
 #ifndef VELQUORA_SOURCE_DIR
 #error "VELQUORA_SOURCE_DIR must name the source tree"
 #endif
@@ -236,6 +239,106 @@ TEST(CommandSpec, LaysOutFormsAndSummaries) {
       "             --batch: a pair a line from files or standard input,\n"
       "             tab-separated or CSV\n"
       "  chart      "));
+}
+
+// What a command said, on a day of the test's choosing.
+class RecordedIo final : public CommandIo {
+ public:
+  std::string& out() override { return out_; }
+  bool FlushIfFull() override { return true; }
+  int Finish(int status) override {
+    written += out_;
+    out_.clear();
+    return status;
+  }
+  int Refuse(const Refusal& why) override {
+    refused += why.text;
+    return 1;
+  }
+  CivilDate Today() override { return {.year = 2026, .month = 6, .day = 15}; }
+  int CompareBatch(const CompareCommand& command) override {
+    batch_files = command.operands.size();
+    return 7;
+  }
+
+  std::string written, refused;
+  std::size_t batch_files = 0;
+
+ private:
+  std::string out_;
+};
+
+template <typename Option>
+OptionUse Use(Option option, std::string_view value = {}) {
+  return {OptionId(option), value};
+}
+
+// Each command as the table runs it: the words it was given (already read
+// against its options), its exit status, the lines it wrote (their start)
+// or what it refused, and the usage error of words it cannot take. Today
+// is 2026-06-15, the README's example day.
+TEST(CommandSpec, RunsEachCommandOnItsPort) {
+  struct Case {
+    std::string_view command;
+    OptionWords words;
+    int status;  // -1: a usage error
+    std::string written;
+    std::size_t lines;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"cycles",
+       {{Use(CyclesOption::kDays, "2")}, {"Ann", "9/15/43"}, {}},
+       0,
+       "2026-06-15\t30224\t52\t43\t-69\t\n2026-06-16\t30225\t73\t22\t-54\t\n",
+       2,
+       ""},
+      {"cycles", {{}, {"Ann", "9/15/43"}, {}}, 0, "2026-06-15\t30224\t", 29, ""},
+      {"cycles",
+       {{Use(CyclesOption::kJson), Use(CyclesOption::kCsv)}, {"Ann", "9/15/43"}, {}},
+       -1,
+       "",
+       0,
+       "options '--json' and '--csv' exclude each other"},
+      {"chart",
+       {{}, {"Ann", "9/15/43"}, {}},
+       0,
+       "Ann (P E I): born 09/15/1943, 30224 days",
+       34,  // the person, the key, a blank, the axis, its marks, 29 days
+       ""},
+      {"compare",
+       {{}, {"Ann", "9/15/43", "Bob", "1/1/1700"}, {}},
+       1,
+       "",
+       0,
+       "date of birth 2 '1/1/1700': The year 1753 is the earliest this system works."},
+      {"compare", {{Use(CompareOption::kBatch)}, {"a.tsv", "-"}, {}}, 7, "", 0, ""},
+      {"compare",
+       {{Use(CompareOption::kCsv)}, {"A", "1/1/50", "B", "1/1/50"}, {}},
+       -1,
+       "",
+       0,
+       "option '--csv' goes with '--batch'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.written + c.refused);
+    RecordedIo io;
+    const Result<int> status = FindCommand(c.command)->run(c.words, io);
+    if (c.status < 0) {
+      ASSERT_FALSE(status.ok());
+      EXPECT_EQ(status.refusal().text, c.refused);
+      continue;
+    }
+    ASSERT_TRUE(status.ok()) << status.refusal().text;
+    EXPECT_EQ(*status, c.status);
+    EXPECT_EQ(io.refused, c.refused);
+    EXPECT_TRUE(io.written.starts_with(c.written)) << io.written;
+    EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(io.written, '\n')), c.lines);
+  }
+  RecordedIo batch;
+  ASSERT_EQ(*FindCommand("compare")->run({{Use(CompareOption::kBatch)}, {"a.tsv", "-"}, {}}, batch),
+            7);
+  EXPECT_EQ(batch.batch_files, 2u);  // the files go to the batch as they are
 }
 
 }  // namespace
