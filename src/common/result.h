@@ -4,7 +4,7 @@
 // expected failure, and no empty string stands for success.
 #pragma once
 
-#include <cassert>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,29 +36,18 @@ class [[nodiscard]] Result {
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  // Only when ok().
-  const T& value() const& {
-    assert(ok());
-    return *std::get_if<0>(&state_);
-  }
-  T& value() & {
-    assert(ok());
-    return *std::get_if<0>(&state_);
-  }
-  T&& value() && {
-    assert(ok());
-    return std::move(*std::get_if<0>(&state_));
-  }
+  // Only when ok(): the value of a refusal is a fault of the caller's,
+  // which ends the program at once.
+  const T& value() const& { return *Checked(std::get_if<0>(&state_)); }
+  T& value() & { return *Checked(std::get_if<0>(&state_)); }
+  T&& value() && { return std::move(*Checked(std::get_if<0>(&state_))); }
   const T& operator*() const& { return value(); }
   T& operator*() & { return value(); }
   const T* operator->() const { return &value(); }
   T* operator->() { return &value(); }
 
-  // Only when !ok().
-  const Refusal& refusal() const {
-    assert(!ok());
-    return *std::get_if<1>(&state_);
-  }
+  // Only when !ok(), likewise.
+  const Refusal& refusal() const { return *Checked(std::get_if<1>(&state_)); }
 
   // The refusal, or nothing when there is a value: to pass a failure on.
   MaybeRefusal refused() const {
@@ -67,6 +56,14 @@ class [[nodiscard]] Result {
   }
 
  private:
+  // The alternative asked for, or the end. (Not assert: it would name this
+  // file, by the build's own folder, in every binary.)
+  template <typename Alternative>
+  static Alternative* Checked(Alternative* alternative) {
+    if (alternative == nullptr) std::abort();
+    return alternative;
+  }
+
   std::variant<T, Refusal> state_;
 };
 
