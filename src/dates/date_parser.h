@@ -3,9 +3,14 @@
 // its numbers or the refusal.
 #pragma once
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/byte_block.h"
 #include "common/result.h"
 #include "dates/typed_date.h"
 
@@ -37,6 +42,104 @@ Result<DateFields> CheckCleanDate(std::string_view cleaned);
 // The checker's test on a date as typed, its blanks and tabs ignored; for a
 // date without any, nothing is copied.
 Result<TypedDate> ReadTypedDate(std::string_view typed);
+
+// A date's three numbers as whole numbers, the year as typed.
+struct WholeTypedDate {
+  std::uint32_t month = 0;
+  std::uint32_t day = 0;
+  std::uint32_t year = 0;
+  bool operator==(const WholeTypedDate&) const = default;
+};
+
+// The checker's verdict on a typed date in one pass, blanks skipped as they
+// come, its numbers whole: for every text whose fields have at most nine
+// digits, which every real date has. Any other text is undecided, for the
+// checker's general path to decide. ReadTypedDate gives the same verdict
+// and numbers. (A text with a character other than a digit, a separator or
+// a blank, or with a third separator, is refused whatever its fields.)
+enum class OnePassVerdict : std::uint8_t { kRefused, kAccepted, kUndecided };
+struct OnePassDate {
+  WholeTypedDate numbers;  // when accepted
+  OnePassVerdict verdict = OnePassVerdict::kRefused;
+};
+OnePassDate ReadDateInOnePass(std::string_view typed);
+
+namespace date_parser_detail {
+
+// The value of the `length` digits (1 to 8) at `at`, with 8 bytes readable
+// there: moved to the top of a word (the bytes below becoming leading
+// zeros), then combined in pairs, fours and eights.
+inline std::uint32_t RunValue(const char* at, unsigned length) {
+  std::uint64_t word = LoadLittleWord(at) << (64 - 8 * length);
+  word = (word & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
+  word = (word & 0x00FF00FF00FF00FF) * 6553601 >> 16;
+  word = (word & 0x0000FFFF0000FFFF) * 42949672960001 >> 32;
+  return static_cast<std::uint32_t>(word);
+}
+
+// The pass on a text of up to a block, read as masks of its bytes' kinds:
+// the fields between the two separators' bits, each field's digits, in one
+// run, read at once. Undecided for a text that ReadByCharacters must read:
+// fewer than two separators, a field whose digits are not one run of up
+// to eight.
+inline OnePassVerdict ReadBlock(const char* text, std::size_t size, WholeTypedDate& numbers) {
+  const ByteBlock block = ByteBlock::Load(text);
+  const std::uint32_t in_text = FirstBytes(size);
+  const std::uint32_t digits = block.Within('0', '9') & in_text;
+  const std::uint32_t separators = (block.Equal('/') | block.Equal('-')) & in_text;
+  const std::uint32_t blanks = (block.Equal(' ') | block.Equal('\t')) & in_text;
+  // The lowest separator and the next, and whether a third follows.
+  const std::uint32_t after_first = separators & (separators - 1);
+  const std::uint32_t after_second = after_first & (after_first - 1);
+  // Another character, or a separator within the year.
+  if ((digits | separators | blanks) != in_text || after_second != 0) {
+    return OnePassVerdict::kRefused;
+  }
+  if (after_first == 0) return OnePassVerdict::kUndecided;
+  const auto first = static_cast<unsigned>(std::countr_zero(separators));
+  const auto second = static_cast<unsigned>(std::countr_zero(after_first));
+  const std::uint32_t fields[3] = {digits & ((1u << first) - 1),
+                                   digits & ((1u << second) - 1) & ~((2u << first) - 1),
+                                   digits & ~((2u << second) - 1)};
+  std::uint32_t values[3] = {0, 0, 0};
+  unsigned digit_count = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (fields[k] == 0) continue;  // an empty field is 0
+    const auto start = static_cast<unsigned>(std::countr_zero(fields[k]));
+    const std::uint32_t run = fields[k] >> start;
+    // One run of ones, and so one more is a power of two.
+    const auto length = static_cast<unsigned>(std::countr_zero(run + 1));
+    if ((run & (run + 1)) != 0 || length > 8) return OnePassVerdict::kUndecided;
+    values[k] = RunValue(text + start, length);
+    digit_count += length;
+  }
+  // Digits and the two separators, blanks aside.
+  const std::uint32_t month = values[0], day = values[1];
+  if (digit_count + 2 < 5 || month < 1 || month > 12 || day < 1 || day > 31) {
+    return OnePassVerdict::kRefused;
+  }
+  numbers = {month, day, values[2]};
+  return OnePassVerdict::kAccepted;
+}
+
+}  // namespace date_parser_detail
+
+// The same, for a text whose memory goes on for at least kBlockBytes past
+// its end, as a batch read in place has it: a text of up to a block is
+// then read a block at a time, without a branch on each character. The
+// numbers go into `numbers` when accepted. Inline, with the numbers apart
+// from the verdict: the batch reads every date so, and an answer given
+// back whole would be put together in memory, at a stall.
+inline OnePassVerdict ReadPaddedDateInOnePass(std::string_view typed, WholeTypedDate& numbers) {
+  if (typed.size() <= kBlockBytes) {
+    const OnePassVerdict verdict =
+        date_parser_detail::ReadBlock(typed.data(), typed.size(), numbers);
+    if (verdict != OnePassVerdict::kUndecided) return verdict;
+  }
+  const OnePassDate date = ReadDateInOnePass(typed);
+  numbers = date.numbers;
+  return date.verdict;
+}
 
 // The splitter's reading of an already accepted date; refused with
 // kSplitterName.

@@ -2,22 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "common/byte_block.h"
 
 namespace velquora {
 namespace {
 
 constexpr std::size_t kFields = 4;
-constexpr std::size_t kTabs = kFields - 1;
-
-// Where a line's first tabs stand, and how many it has in all.
-struct Tabs {
-  std::array<std::size_t, kTabs> at{};
-  std::size_t count = 0;
-  void Note(std::size_t position) {
-    if (count < kTabs) at[count] = position;
-    ++count;
-  }
-};
+// Results are written into a buffer of this size and appended from there
+// when it is nearly full, a piece at a time rather than a line at a time.
+constexpr std::size_t kResultBytes = std::size_t{64} * 1024;
+// The longest line whose tabs are found a block at a time, a bit each.
+constexpr std::size_t kMostBlockedLine = 64;
 
 std::string FieldCountError(std::size_t fields) {
   return std::to_string(fields) + (fields == 1 ? " field" : " fields") +
@@ -56,7 +56,9 @@ Result<std::size_t> SplitCsv(std::string_view line, std::array<std::string_view,
           copy += field[k];
           if (field[k] == '"') ++k;  // the second of the pair
         }
-        field = copy;
+        const std::size_t size = copy.size();
+        copy.append(kBlockBytes, '\0');  // padded, as the lines it stands for are
+        field = std::string_view(copy.data(), size);
       }
       at = close + 1;
       if (at < line.size() && line[at] != ',') {
@@ -85,29 +87,64 @@ std::string BatchHeader(BatchFormat format) {
 
 void BatchCompare::Line(std::string_view line, std::string& out, std::string& errors) {
   ++line_number_;
-  if (csv_input_) return CompareCsv(line, out, errors);
-  Tabs tabs;
-  for (std::size_t k = 0; k < line.size(); ++k) {
-    if (line[k] == '\t') tabs.Note(k);
-  }
-  Compare(line, tabs.at, tabs.count, out, errors);
+  ComparePaddedCopy(line, out, errors);
+  Flush(out);
 }
 
-void BatchCompare::Compare(std::string_view line, const std::array<std::size_t, 3>& tabs,
-                           std::size_t tab_count, std::string& out, std::string& errors) {
+void BatchCompare::ComparePaddedCopy(std::string_view line, std::string& out, std::string& errors) {
+  padded_.assign(line);
+  padded_.append(kBlockBytes, '\0');
+  CompareLine(std::string_view(padded_.data(), line.size()), out, errors);
+}
+
+void BatchCompare::CompareLine(std::string_view line, std::string& out, std::string& errors) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || IsComment(line)) return;
-  // A carriage return ending the line is not part of its last field, but a
-  // tab cannot follow it, so the tabs found stand.
-  if (tab_count != kTabs) return Skip(FieldCountError(tab_count + 1), errors);
-  const PairInput pair{line.substr(0, tabs[0]), line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1),
-                       line.substr(tabs[1] + 1, tabs[2] - tabs[1] - 1), line.substr(tabs[2] + 1)};
-  CompareLine(pair, out, errors);
+  if (csv_input_) return CompareCsv(line, out, errors);
+  CompareTabs(line, out, errors);
+}
+
+void BatchCompare::CompareTabs(std::string_view line, std::string& out, std::string& errors) {
+  // A carriage return ending the line is not part of its last field, and a
+  // tab cannot follow it.
+  if (line.size() <= kMostBlockedLine) return CompareShortTabs(line, out, errors);
+  std::array<std::string_view, kFields> fields;
+  std::size_t count = 0;
+  const char* const end = line.data() + line.size();
+  for (const char* at = line.data();; ++count) {
+    const auto* tab =
+        static_cast<const char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
+    const char* field_end = tab != nullptr ? tab : end;
+    if (count < kFields) fields[count] = {at, static_cast<std::size_t>(field_end - at)};
+    if (tab == nullptr) break;
+    at = tab + 1;
+  }
+  if (++count != kFields) return Skip(FieldCountError(count), errors);
+  ComparePairOf({fields[0], fields[1], fields[2], fields[3]}, out, errors);
+}
+
+void BatchCompare::CompareShortTabs(std::string_view line, std::string& out, std::string& errors) {
+  // Its tabs as the bits of a mask, a block at a time: no branch on where
+  // they stand.
+  std::uint64_t tabs = 0;
+  for (std::size_t at = 0; at < line.size(); at += kBlockBytes)
+    tabs |= std::uint64_t{ByteBlock::Load(line.data() + at).Equal('\t')} << at;
+  if (line.size() < kMostBlockedLine) tabs &= (std::uint64_t{1} << line.size()) - 1;
+  const std::uint64_t after_first = tabs & (tabs - 1);
+  const std::uint64_t after_second = after_first & (after_first - 1);
+  const std::uint64_t after_third = after_second & (after_second - 1);
+  if (after_second == 0 || after_third != 0) {
+    return Skip(FieldCountError(static_cast<std::size_t>(std::popcount(tabs)) + 1), errors);
+  }
+  const auto first = static_cast<std::size_t>(std::countr_zero(tabs));
+  const auto second = static_cast<std::size_t>(std::countr_zero(after_first));
+  const auto third = static_cast<std::size_t>(std::countr_zero(after_second));
+  ComparePairOf({line.substr(0, first), line.substr(first + 1, second - first - 1),
+                 line.substr(second + 1, third - second - 1), line.substr(third + 1)},
+                out, errors);
 }
 
 void BatchCompare::CompareCsv(std::string_view line, std::string& out, std::string& errors) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || IsComment(line)) return;
   std::array<std::string_view, kFields> fields;
   const Result<std::size_t> count = SplitCsv(line, fields, unquoted_);
   if (!count) return Skip(count.refusal().text, errors);
@@ -116,55 +153,60 @@ void BatchCompare::CompareCsv(std::string_view line, std::string& out, std::stri
                     ", expected 4 divided by commas: NAME1, DATE1, NAME2, DATE2",
                 errors);
   }
-  CompareLine({fields[0], fields[1], fields[2], fields[3]}, out, errors);
+  ComparePairOf({fields[0], fields[1], fields[2], fields[3]}, out, errors);
 }
 
-void BatchCompare::CompareLine(const PairInput& input, std::string& out, std::string& errors) {
+void BatchCompare::ComparePairOf(const PairInput& input, std::string& out, std::string& errors) {
+  // Most pairs take the short way in whole numbers; any other is compared
+  // the general way, which gives the same figures or says why not.
+  if (const std::optional<WholePair> common = CompareCommonPair(input)) return Write(*common, out);
   const Result<ComparedPair> pair = ComparePair(input);
   if (!pair) return Skip(pair.refusal().text, errors);
-  switch (format_) {
-    case BatchFormat::kJsonLines: AppendPairJson(out, *pair); break;
-    case BatchFormat::kCsv: AppendPairCsv(out, *pair); break;
-    case BatchFormat::kTabSeparated: AppendPairTabSeparated(out, *pair); break;
+  Write(WholePairOf(*pair), out);
+}
+
+void BatchCompare::Write(const WholePair& pair, std::string& out) {
+  if (results_.size() - results_used_ < kMostPairLineBytes + 1) {
+    Flush(out);
+    results_.resize(kResultBytes);
   }
-  out += '\n';
+  char* const start = results_.data() + results_used_;
+  char* end = start;
+  switch (format_) {
+    case BatchFormat::kJsonLines: end = WritePairJson(start, pair); break;
+    case BatchFormat::kCsv: end = WritePairCsv(start, pair); break;
+    case BatchFormat::kTabSeparated: end = WritePairTabSeparated(start, pair); break;
+  }
+  *end++ = '\n';
+  results_used_ += static_cast<std::size_t>(end - start);
+}
+
+void BatchCompare::Flush(std::string& out) {
+  out.append(results_.data(), results_used_);
+  results_used_ = 0;
 }
 
 void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& errors) {
   // Room for a result line a pair, most of it at once.
   out.reserve(out.size() + lines.size() + lines.size() / 2);
-  if (csv_input_) {
-    for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string_view::npos;
-         start = end + 1) {
-      const std::string_view line = lines.substr(start, end - start);
-      if (line.size() <= kMaxLineBytes) {
-        Line(line, out, errors);
-      } else {
-        ++line_number_;
-        Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", errors);
-      }
+  const char* const end = lines.data() + lines.size();
+  for (const char* at = lines.data(); at < end;) {
+    const auto* line_end =
+        static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (line_end == nullptr) break;
+    const std::string_view line(at, static_cast<std::size_t>(line_end - at));
+    ++line_number_;
+    if (line.size() > kMaxLineBytes) {
+      Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", errors);
+    } else if (line_end + kBlockBytes <= end) {
+      CompareLine(line, out, errors);
+    } else {
+      // The last lines, too near the end to be padded by the lines after.
+      ComparePaddedCopy(line, out, errors);
     }
-    return;
+    at = line_end + 1;
   }
-  // One pass over each line for its tabs and its end.
-  std::size_t start = 0;
-  Tabs tabs;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    const char c = lines[k];
-    if (c == '\t') {
-      tabs.Note(k - start);
-    } else if (c == '\n') {
-      const std::string_view line = lines.substr(start, k - start);
-      ++line_number_;
-      if (line.size() <= kMaxLineBytes) {
-        Compare(line, tabs.at, tabs.count, out, errors);
-      } else {
-        Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", errors);
-      }
-      start = k + 1;
-      tabs = {};
-    }
-  }
+  Flush(out);
 }
 
 void BatchCompare::Skip(std::string_view why, std::string& errors) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/scripting/pair_report.h"
 
@@ -52,20 +53,31 @@ class BatchCompare {
   std::size_t skipped() const { return skipped_; }
 
  private:
-  // One line, its line feed gone, whose first three tabs stand at `tabs`
-  // (of `tab_count` in all).
-  void Compare(std::string_view line, const std::array<std::size_t, 3>& tabs, std::size_t tab_count,
-               std::string& out, std::string& errors);
-  // One CSV line, its line feed gone.
+  // One line, its line feed gone, counted already, its memory going on for
+  // a block past its end (see CompareCommonPair).
+  void CompareLine(std::string_view line, std::string& out, std::string& errors);
+  // The same for a line whose memory may end with it: in a padded copy.
+  void ComparePaddedCopy(std::string_view line, std::string& out, std::string& errors);
+  // One tab-separated or CSV line, its line end gone.
+  void CompareTabs(std::string_view line, std::string& out, std::string& errors);
+  void CompareShortTabs(std::string_view line, std::string& out, std::string& errors);
   void CompareCsv(std::string_view line, std::string& out, std::string& errors);
-  void CompareLine(const PairInput& input, std::string& out, std::string& errors);
+  void ComparePairOf(const PairInput& input, std::string& out, std::string& errors);
+  // A result line into the results not yet appended to `out`, which
+  // Flush appends.
+  void Write(const WholePair& pair, std::string& out);
+  void Flush(std::string& out);
   void Skip(std::string_view why, std::string& errors);
 
   BatchFormat format_;
   bool csv_input_ = false;
   std::string_view source_;
-  // The unquoted CSV fields that needed a copy (a doubled quote inside).
+  // The unquoted CSV fields that needed a copy (a doubled quote inside),
+  // and a line copied with room after it; both padded.
   std::array<std::string, 4> unquoted_;
+  std::string padded_;
+  std::vector<char> results_;
+  std::size_t results_used_ = 0;
   std::size_t line_number_ = 0;
   std::size_t skipped_ = 0;
 };

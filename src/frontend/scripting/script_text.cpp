@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include "common/byte_block.h"
 #include "common/utf8.h"
 #include "frontend/console/cp437.h"
 #include "frontend/console/input_item.h"
@@ -85,12 +87,24 @@ Result<std::string> NameCodesFromUtf8(std::string_view utf8) {
 Result<NameTraits> CheckNameUtf8(std::string_view utf8) {
   NameTraits traits;
   std::size_t characters = 0;
+  const std::array<std::uint8_t, 0x100>& latin1 = Latin1Codes();
   for (std::size_t at = 0; at < utf8.size(); ++characters) {
     const auto byte = static_cast<std::uint8_t>(utf8[at]);
     if (byte < 0x80) {
       traits.raw_controls = traits.raw_controls || byte < 0x20 || byte == 0x7F;
       ++at;
       continue;
+    }
+    // The Latin-1 letters, which names hold most, at once: C2 and C3 lead
+    // the code points from 0x80 to 0xFF.
+    const auto next = static_cast<std::uint8_t>(at + 1 < utf8.size() ? utf8[at + 1] : 0);
+    if ((byte == 0xC2 || byte == 0xC3) && IsUtf8Continuation(next)) {
+      const std::uint8_t code = latin1[(byte & 0x1Fu) << 6 | (next & 0x3Fu)];
+      if (code != 0) {
+        traits.control_glyphs = traits.control_glyphs || code < 0x20 || code == 0x7F;
+        at += 2;
+        continue;
+      }
     }
     const std::optional<char32_t> code_point = NextCodePoint(utf8, at);
     if (!code_point) return Refusal{"not valid UTF-8"};
@@ -121,45 +135,94 @@ bool IsPlainAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+bool IsPaddedPlainAscii(std::string_view padded) {
+  for (std::size_t at = 0; at < padded.size(); at += kBlockBytes) {
+    const std::uint32_t wanted = FirstBytes(std::min(kBlockBytes, padded.size() - at));
+    if ((ByteBlock::Load(padded.data() + at).Within(' ', '~') & wanted) != wanted) return false;
+  }
+  return true;
+}
+
 std::string TooLongForAnAnswer(std::size_t characters) {
   return std::to_string(characters) + " characters, over the " + std::to_string(kMaxAnswerLength) +
          " an answer holds";
 }
 
-void AppendJsonString(std::string& out, std::string_view utf8) {
-  out.push_back('"');
-  // Runs of characters that need no escape go out whole.
-  std::size_t run = 0;
-  for (std::size_t k = 0; k < utf8.size(); ++k) {
-    const char c = utf8[k];
+char* WriteJsonString(char* out, std::string_view utf8) {
+  *out++ = '"';
+  for (const char c : utf8) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (c != '"' && c != '\\' && byte >= 0x20) continue;
-    out.append(utf8, run, k - run);
-    run = k + 1;
-    if (byte >= 0x20) {
-      out.push_back('\\');
-      out.push_back(c);
+    if (c != '"' && c != '\\' && byte >= 0x20) {
+      *out++ = c;
+    } else if (byte >= 0x20) {
+      *out++ = '\\';
+      *out++ = c;
     } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
-      out += escape;
+      static constexpr char kHex[] = "0123456789abcdef";
+      std::memcpy(out, "\\u00", 4);
+      out[4] = kHex[byte >> 4];
+      out[5] = kHex[byte & 0xF];
+      out += 6;
     }
   }
-  out.append(utf8, run);
-  out.push_back('"');
+  *out++ = '"';
+  return out;
+}
+
+char* WritePaddedJsonString(char* out, std::string_view padded) {
+  if (padded.size() <= kBlockBytes) {
+    const ByteBlock block = ByteBlock::Load(padded.data());
+    const std::uint32_t escaped =
+        (block.AtMost(0x1F) | block.Equal('"') | block.Equal('\\')) & FirstBytes(padded.size());
+    if (escaped == 0) {
+      *out = '"';
+      std::memcpy(out + 1, padded.data(), kBlockBytes);
+      out += 1 + padded.size();
+      *out++ = '"';
+      return out;
+    }
+  }
+  return WriteJsonString(out, padded);
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  AppendWritten(out, JsonStringRoom(utf8.size()),
+                [utf8](char* at) { return WriteJsonString(at, utf8); });
+}
+
+char* WriteCsvField(char* out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+  }
+  *out++ = '"';
+  for (const char c : text) {
+    if (c == '"') *out++ = '"';
+    *out++ = c;
+  }
+  *out++ = '"';
+  return out;
+}
+
+char* WritePaddedCsvField(char* out, std::string_view padded) {
+  if (padded.size() <= kBlockBytes) {
+    const ByteBlock block = ByteBlock::Load(padded.data());
+    const std::uint32_t quoted =
+        (block.Equal(',') | block.Equal('"') | block.Equal('\r') | block.Equal('\n')) &
+        FirstBytes(padded.size());
+    if (quoted == 0) return WritePadded(out, padded);
+  }
+  return WriteCsvField(out, padded);
+}
+
+char* WritePadded(char* out, std::string_view padded) {
+  std::memcpy(out, padded.data(), padded.size() <= kBlockBytes ? kBlockBytes : padded.size());
+  return out + padded.size();
 }
 
 void AppendCsvField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  AppendWritten(out, CsvFieldRoom(text.size()),
+                [text](char* at) { return WriteCsvField(at, text); });
 }
 
 }  // namespace velquora

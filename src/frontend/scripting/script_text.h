@@ -4,6 +4,7 @@
 // do; on the way out they become UTF-8 again, and JSON strings.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -39,15 +40,49 @@ Refusal NamedRefusal(std::string_view what, std::string_view given, std::string_
 // Whether the text is printable ASCII alone (32 to 126): its own codes, and
 // its own glyphs on the way out.
 bool IsPlainAscii(std::string_view text);
+// The same a block at a time, for a text whose memory goes on for
+// kBlockBytes (common/byte_block.h) past its end.
+bool IsPaddedPlainAscii(std::string_view padded);
 
 // Why a text of this many characters cannot be typed at a prompt.
 std::string TooLongForAnAnswer(std::size_t characters);
 
+// Appends what `write(at)` writes into room for `room` bytes at `at`,
+// returning the end of what it wrote.
+template <typename Write>
+void AppendWritten(std::string& out, std::size_t room, Write write) {
+  const std::size_t size = out.size();
+  out.resize(size + room);
+  out.resize(static_cast<std::size_t>(write(out.data() + size) - out.data()));
+}
+
 // A JSON string of UTF-8 text, quotes included, escaped as JSON requires.
 void AppendJsonString(std::string& out, std::string_view utf8);
+// The same written into a buffer with room for JsonStringRoom(utf8.size())
+// bytes; returns the end of what was written.
+constexpr std::size_t JsonStringRoom(std::size_t bytes) {
+  return 6 * bytes + 2;  // each byte at most a \u escape
+}
+char* WriteJsonString(char* out, std::string_view utf8);
+
+// The same from a text whose memory goes on for kBlockBytes
+// (common/byte_block.h) past its end, into room for kBlockBytes more than
+// JsonStringRoom: a text of up to a block that needs no escape is tested
+// and copied a block at once.
+char* WritePaddedJsonString(char* out, std::string_view padded);
 
 // A CSV field (RFC 4180): as it stands, or in double quotes, each quote in
 // it doubled, when it holds a comma, a quote or a line end.
 void AppendCsvField(std::string& out, std::string_view text);
+// The same written into a buffer with room for CsvFieldRoom(text.size()).
+constexpr std::size_t CsvFieldRoom(std::size_t bytes) {
+  return 2 * bytes + 2;
+}
+char* WriteCsvField(char* out, std::string_view text);
+// The same from a padded text, likewise.
+char* WritePaddedCsvField(char* out, std::string_view padded);
+
+// A padded text as it stands, into room for kBlockBytes more than its size.
+char* WritePadded(char* out, std::string_view padded);
 
 }  // namespace velquora
