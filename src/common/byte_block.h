@@ -32,13 +32,13 @@ class WordBlock {
  public:
   // Sixteen bytes from `at`, which must all be readable.
   static WordBlock Load(const char* at) { return {LoadLittleWord(at), LoadLittleWord(at + 8)}; }
-  // The bytes that are `c`, and those from `first` to `last`: ASCII
-  // characters from 1 to 126.
+  // The bytes that are `c`; those from `first` to `last`, ASCII characters
+  // from 1 to 126.
   std::uint32_t Equal(char c) const { return Mask(EqualBytes(low_, c), EqualBytes(high_, c)); }
   std::uint32_t Within(char first, char last) const {
     return Mask(WithinBytes(low_, first, last), WithinBytes(high_, first, last));
   }
-  // The bytes up to `last` (an ASCII character), as unsigned bytes: no byte
+  // The bytes up to `last` (an ASCII character), as unsigned bytes: none
   // from 0x80 on.
   std::uint32_t AtMost(char last) const {
     return Mask(AtMostBytes(low_, last), AtMostBytes(high_, last));
@@ -52,10 +52,11 @@ class WordBlock {
   WordBlock(std::uint64_t low, std::uint64_t high) : low_(low), high_(high) {}
 
   // A byte's low seven bits plus 0x7F carry into its high bit unless all
-  // are 0; no byte from 0x80 on is an ASCII character.
+  // are 0: a byte is `c` when that and its own high bit are clear of the
+  // difference.
   static constexpr std::uint64_t EqualBytes(std::uint64_t word, char c) {
-    const std::uint64_t differ = (word & kLowBits) ^ (kEachByte * static_cast<std::uint8_t>(c));
-    return ~((differ + kLowBits) | word) & kHighBits;
+    const std::uint64_t differ = word ^ (kEachByte * static_cast<std::uint8_t>(c));
+    return ~(((differ & kLowBits) + kLowBits) | differ) & kHighBits;
   }
   // Adding 0x80 - n to a byte's low seven bits carries into its high bit
   // exactly when they are at least n.
@@ -65,6 +66,7 @@ class WordBlock {
     const std::uint64_t past_last = low + kEachByte * (0x7F - static_cast<std::uint8_t>(last));
     return from_first & ~past_last & ~word & kHighBits;
   }
+  // A byte below 0x80 whose low seven bits do not carry past `last`.
   static constexpr std::uint64_t AtMostBytes(std::uint64_t word, char last) {
     const std::uint64_t past_last =
         (word & kLowBits) + kEachByte * (0x7F - static_cast<std::uint8_t>(last));
@@ -96,7 +98,7 @@ class VectorBlock {
     const __m128i to_last = _mm_cmplt_epi8(bytes_, _mm_set1_epi8(static_cast<char>(last + 1)));
     return Mask(_mm_and_si128(from_first, to_last));
   }
-  // Unsigned: the bytes that the unsigned minimum leaves as they are.
+  // The bytes that the unsigned minimum leaves as they are.
   std::uint32_t AtMost(char last) const {
     return Mask(_mm_cmpeq_epi8(_mm_min_epu8(bytes_, _mm_set1_epi8(last)), bytes_));
   }

@@ -67,7 +67,7 @@ inline constexpr std::array<std::uint8_t, kLength + 1> kWholePercents = [] {
 template <std::uint32_t kLength>
 constexpr void WholeCycle(std::uint32_t gap, std::uint32_t& remainder, std::uint32_t& percent) {
   const std::uint32_t r = gap % kLength;
-  remainder = r == 0 ? kLength : r;
+  remainder = r + kLength * std::uint32_t{r == 0};
   percent = kWholePercents<kLength>[remainder];
 }
 

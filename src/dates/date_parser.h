@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,18 @@ inline std::uint32_t RunValue(const char* at, unsigned length) {
   return static_cast<std::uint32_t>(word);
 }
 
+// The value of a run of up to two digits at `at`, with two bytes readable
+// there: the run moved to the top of two bytes, the pair combined as
+// RunValue combines them, without a branch on its length.
+inline std::uint32_t SmallRunValue(const char* at, unsigned length) {
+  std::uint16_t pair = 0;
+  std::memcpy(&pair, at, sizeof pair);
+  if constexpr (std::endian::native == std::endian::big)
+    pair = std::uint16_t(pair >> 8 | pair << 8);
+  const std::uint32_t run = (std::uint32_t{pair} << (16 - 8 * length)) & 0x0F0F;
+  return (run * 2561 >> 8) & 0xFF;
+}
+
 // The pass on a text of up to a block, read as masks of its bytes' kinds:
 // the fields between the two separators' bits, each field's digits, in one
 // run, read at once. Undecided for a text that ReadByCharacters must read:
@@ -98,27 +111,34 @@ inline OnePassVerdict ReadBlock(const char* text, std::size_t size, WholeTypedDa
   if (after_first == 0) return OnePassVerdict::kUndecided;
   const auto first = static_cast<unsigned>(std::countr_zero(separators));
   const auto second = static_cast<unsigned>(std::countr_zero(after_first));
-  const std::uint32_t fields[3] = {digits & ((1u << first) - 1),
-                                   digits & ((1u << second) - 1) & ~((2u << first) - 1),
-                                   digits & ~((2u << second) - 1)};
-  std::uint32_t values[3] = {0, 0, 0};
-  unsigned digit_count = 0;
-  for (std::size_t k = 0; k < 3; ++k) {
-    if (fields[k] == 0) continue;  // an empty field is 0
-    const auto start = static_cast<unsigned>(std::countr_zero(fields[k]));
-    const std::uint32_t run = fields[k] >> start;
-    // One run of ones, and so one more is a power of two.
-    const auto length = static_cast<unsigned>(std::countr_zero(run + 1));
-    if ((run & (run + 1)) != 0 || length > 8) return OnePassVerdict::kUndecided;
-    values[k] = RunValue(text + start, length);
-    digit_count += length;
+  const std::uint32_t month_digits = digits & ((1u << first) - 1);
+  const std::uint32_t day_digits = digits & ((1u << second) - 1) & ~((2u << first) - 1);
+  const std::uint32_t year_digits = digits & ~((2u << second) - 1);
+  // Each field's digits must be one run (one more than the run, shifted
+  // down, is a power of two); a month and a day of up to two digits, a year
+  // of up to eight.
+  auto run_of = [](std::uint32_t field, unsigned& start, unsigned& length) {
+    start = static_cast<unsigned>(std::countr_zero(field | 1u << kBlockBytes));
+    const std::uint32_t run = field >> start;
+    length = static_cast<unsigned>(std::countr_zero(run + 1));
+    return (run & (run + 1)) == 0;
+  };
+  unsigned month_start = 0, month_length = 0, day_start = 0, day_length = 0;
+  unsigned year_start = 0, year_length = 0;
+  if (!run_of(month_digits, month_start, month_length) ||
+      !run_of(day_digits, day_start, day_length) || !run_of(year_digits, year_start, year_length) ||
+      month_length > 2 || day_length > 2 || year_length > 8) {
+    return OnePassVerdict::kUndecided;
   }
   // Digits and the two separators, blanks aside.
-  const std::uint32_t month = values[0], day = values[1];
-  if (digit_count + 2 < 5 || month < 1 || month > 12 || day < 1 || day > 31) {
+  const std::uint32_t month = SmallRunValue(text + month_start, month_length);
+  const std::uint32_t day = SmallRunValue(text + day_start, day_length);
+  if (month_length + day_length + year_length + 2 < 5 || month < 1 || month > 12 || day < 1 ||
+      day > 31) {
     return OnePassVerdict::kRefused;
   }
-  numbers = {month, day, values[2]};
+  const std::uint32_t year = year_length == 0 ? 0 : RunValue(text + year_start, year_length);
+  numbers = {month, day, year};
   return OnePassVerdict::kAccepted;
 }
 

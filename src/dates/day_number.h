@@ -63,7 +63,7 @@ struct WholeCountedDate {
 // ReadPaddedDateInOnePass).
 constexpr bool CountWholeDate(const WholeTypedDate& date, WholeCountedDate& counted) {
   if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return false;
-  const std::uint32_t year = date.year < 100 ? date.year + 1900 : date.year;
+  const std::uint32_t year = date.year + 1900 * std::uint32_t{date.year < 100};
   constexpr auto kEarliest = static_cast<std::uint32_t>(kEarliestCountedYear);
   constexpr auto kLatest = static_cast<std::uint32_t>(kLatestCountedYear);
   if (year < kEarliest || year > kLatest) return false;

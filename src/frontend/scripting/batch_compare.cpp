@@ -126,9 +126,15 @@ void BatchCompare::CompareTabs(std::string_view line, std::string& out, std::str
 void BatchCompare::CompareShortTabs(std::string_view line, std::string& out, std::string& errors) {
   // Its tabs as the bits of a mask, a block at a time: no branch on where
   // they stand.
+  // Four blocks whatever the line's size, none past the block its last
+  // byte is in (a block loaded twice gives the same bits twice): the
+  // padding after the line holds each.
+  const std::size_t last_block = line.empty() ? 0 : (line.size() - 1) / kBlockBytes * kBlockBytes;
   std::uint64_t tabs = 0;
-  for (std::size_t at = 0; at < line.size(); at += kBlockBytes)
-    tabs |= std::uint64_t{ByteBlock::Load(line.data() + at).Equal('\t')} << at;
+  for (std::size_t at = 0; at < kMostBlockedLine; at += kBlockBytes) {
+    const std::size_t from = std::min(at, last_block);
+    tabs |= std::uint64_t{ByteBlock::Load(line.data() + from).Equal('\t')} << from;
+  }
   if (line.size() < kMostBlockedLine) tabs &= (std::uint64_t{1} << line.size()) - 1;
   const std::uint64_t after_first = tabs & (tabs - 1);
   const std::uint64_t after_second = after_first & (after_first - 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -133,14 +134,6 @@ Refusal NamedRefusal(std::string_view what, std::string_view given, std::string_
 
 bool IsPlainAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
-bool IsPaddedPlainAscii(std::string_view padded) {
-  for (std::size_t at = 0; at < padded.size(); at += kBlockBytes) {
-    const std::uint32_t wanted = FirstBytes(std::min(kBlockBytes, padded.size() - at));
-    if ((ByteBlock::Load(padded.data() + at).Within(' ', '~') & wanted) != wanted) return false;
-  }
-  return true;
 }
 
 std::string TooLongForAnAnswer(std::size_t characters) {

@@ -4,10 +4,13 @@
 // do; on the way out they become UTF-8 again, and JSON strings.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/byte_block.h"
 #include "common/result.h"
 
 namespace velquora {
@@ -41,8 +44,14 @@ Refusal NamedRefusal(std::string_view what, std::string_view given, std::string_
 // its own glyphs on the way out.
 bool IsPlainAscii(std::string_view text);
 // The same a block at a time, for a text whose memory goes on for
-// kBlockBytes (common/byte_block.h) past its end.
-bool IsPaddedPlainAscii(std::string_view padded);
+// kBlockBytes past its end. Inline: the batch asks it of every name.
+inline bool IsPaddedPlainAscii(std::string_view padded) {
+  for (std::size_t at = 0; at < padded.size(); at += kBlockBytes) {
+    const std::uint32_t wanted = FirstBytes(std::min(kBlockBytes, padded.size() - at));
+    if ((ByteBlock::Load(padded.data() + at).Within(' ', '~') & wanted) != wanted) return false;
+  }
+  return true;
+}
 
 // Why a text of this many characters cannot be typed at a prompt.
 std::string TooLongForAnAnswer(std::size_t characters);
