@@ -19,9 +19,40 @@ constexpr std::size_t kResultBytes = std::size_t{64} * 1024;
 // The longest line whose tabs are found a block at a time, a bit each.
 constexpr std::size_t kMostBlockedLine = 64;
 
-std::string FieldCountError(std::size_t fields) {
+// `dividers`: "tabs" or "commas".
+std::string FieldCountError(std::size_t fields, std::string_view dividers) {
   return std::to_string(fields) + (fields == 1 ? " field" : " fields") +
-         ", expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2";
+         ", expected 4 divided by " + std::string(dividers) + ": NAME1, DATE1, NAME2, DATE2";
+}
+
+// The line feeds, dividers and double quotes of the 64 bytes at `at`, all
+// readable, as the bits of masks: where a line ends and its fields do,
+// without a branch on where they stand.
+struct LineBits {
+  std::uint64_t line_feeds = 0;
+  std::uint64_t dividers = 0;
+  std::uint64_t quotes = 0;
+};
+
+// The blocks of the 64 bytes, each at `at` plus its offset, but none past
+// `last_block` (a block loaded twice gives the same bits twice).
+// Quotes only for CSV, whose fields may be quoted.
+template <bool kCsv>
+LineBits BitsOfLine(const char* at, std::size_t last_block = kMostBlockedLine) {
+  LineBits bits;
+  for (std::size_t offset = 0; offset < kMostBlockedLine; offset += kBlockBytes) {
+    const std::size_t from = std::min(offset, last_block);
+    const ByteBlock block = ByteBlock::Load(at + from);
+    bits.line_feeds |= std::uint64_t{block.Equal('\n')} << from;
+    bits.dividers |= std::uint64_t{block.Equal(kCsv ? ',' : '\t')} << from;
+    if (kCsv) bits.quotes |= std::uint64_t{block.Equal('"')} << from;
+  }
+  return bits;
+}
+
+// The bits of the first `size` bytes, `size` up to 64.
+constexpr std::uint64_t Below(std::size_t size) {
+  return size >= kMostBlockedLine ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
 }
 
 bool IsComment(std::string_view line) {
@@ -98,16 +129,18 @@ void BatchCompare::ComparePaddedCopy(std::string_view line, std::string& out, st
 }
 
 void BatchCompare::CompareLine(std::string_view line, std::string& out, std::string& errors) {
+  if (line.size() <= kMostBlockedLine) {
+    // The padding after the line holds each block up to the one its last
+    // byte is in.
+    const std::size_t last_block = line.empty() ? 0 : (line.size() - 1) & ~(kBlockBytes - 1);
+    const LineBits bits = csv_input_ ? BitsOfLine<true>(line.data(), last_block)
+                                     : BitsOfLine<false>(line.data(), last_block);
+    return CompareShortLine(line, bits.dividers & Below(line.size()),
+                            bits.quotes & Below(line.size()), out, errors);
+  }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || IsComment(line)) return;
   if (csv_input_) return CompareCsv(line, out, errors);
-  CompareTabs(line, out, errors);
-}
-
-void BatchCompare::CompareTabs(std::string_view line, std::string& out, std::string& errors) {
-  // A carriage return ending the line is not part of its last field, and a
-  // tab cannot follow it.
-  if (line.size() <= kMostBlockedLine) return CompareShortTabs(line, out, errors);
   std::array<std::string_view, kFields> fields;
   std::size_t count = 0;
   const char* const end = line.data() + line.size();
@@ -119,30 +152,27 @@ void BatchCompare::CompareTabs(std::string_view line, std::string& out, std::str
     if (tab == nullptr) break;
     at = tab + 1;
   }
-  if (++count != kFields) return Skip(FieldCountError(count), errors);
+  if (++count != kFields) return Skip(FieldCountError(count, "tabs"), errors);
   ComparePairOf({fields[0], fields[1], fields[2], fields[3]}, out, errors);
 }
 
-void BatchCompare::CompareShortTabs(std::string_view line, std::string& out, std::string& errors) {
-  // Its tabs as the bits of a mask, a block at a time: no branch on where
-  // they stand.
-  // Four blocks whatever the line's size, none past the block its last
-  // byte is in (a block loaded twice gives the same bits twice): the
-  // padding after the line holds each.
-  const std::size_t last_block = line.empty() ? 0 : (line.size() - 1) / kBlockBytes * kBlockBytes;
-  std::uint64_t tabs = 0;
-  for (std::size_t at = 0; at < kMostBlockedLine; at += kBlockBytes) {
-    const std::size_t from = std::min(at, last_block);
-    tabs |= std::uint64_t{ByteBlock::Load(line.data() + from).Equal('\t')} << from;
-  }
-  if (line.size() < kMostBlockedLine) tabs &= (std::uint64_t{1} << line.size()) - 1;
-  const std::uint64_t after_first = tabs & (tabs - 1);
+void BatchCompare::CompareShortLine(std::string_view line, std::uint64_t dividers,
+                                    std::uint64_t quotes, std::string& out, std::string& errors) {
+  // A carriage return ending the line is not part of its last field; no
+  // divider or quote is at its place.
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty() || IsComment(line)) return;
+  // A CSV line with quotes is read field by field.
+  if (csv_input_ && quotes != 0) return CompareCsv(line, out, errors);
+  const std::uint64_t after_first = dividers & (dividers - 1);
   const std::uint64_t after_second = after_first & (after_first - 1);
   const std::uint64_t after_third = after_second & (after_second - 1);
   if (after_second == 0 || after_third != 0) {
-    return Skip(FieldCountError(static_cast<std::size_t>(std::popcount(tabs)) + 1), errors);
+    return Skip(FieldCountError(static_cast<std::size_t>(std::popcount(dividers)) + 1,
+                                csv_input_ ? "commas" : "tabs"),
+                errors);
   }
-  const auto first = static_cast<std::size_t>(std::countr_zero(tabs));
+  const auto first = static_cast<std::size_t>(std::countr_zero(dividers));
   const auto second = static_cast<std::size_t>(std::countr_zero(after_first));
   const auto third = static_cast<std::size_t>(std::countr_zero(after_second));
   ComparePairOf({line.substr(0, first), line.substr(first + 1, second - first - 1),
@@ -154,11 +184,7 @@ void BatchCompare::CompareCsv(std::string_view line, std::string& out, std::stri
   std::array<std::string_view, kFields> fields;
   const Result<std::size_t> count = SplitCsv(line, fields, unquoted_);
   if (!count) return Skip(count.refusal().text, errors);
-  if (*count != kFields) {
-    return Skip(std::to_string(*count) + (*count == 1 ? " field" : " fields") +
-                    ", expected 4 divided by commas: NAME1, DATE1, NAME2, DATE2",
-                errors);
-  }
+  if (*count != kFields) return Skip(FieldCountError(*count, "commas"), errors);
   ComparePairOf({fields[0], fields[1], fields[2], fields[3]}, out, errors);
 }
 
@@ -197,6 +223,19 @@ void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& 
   out.reserve(out.size() + lines.size() + lines.size() / 2);
   const char* const end = lines.data() + lines.size();
   for (const char* at = lines.data(); at < end;) {
+    // Most lines are short: the next 64 bytes, with a block to spare after
+    // them for the line's padding, give where the line ends and its fields.
+    if (static_cast<std::size_t>(end - at) >= kMostBlockedLine + kBlockBytes) {
+      const LineBits bits = csv_input_ ? BitsOfLine<true>(at) : BitsOfLine<false>(at);
+      if (bits.line_feeds != 0) {
+        const auto size = static_cast<std::size_t>(std::countr_zero(bits.line_feeds));
+        ++line_number_;
+        CompareShortLine(std::string_view(at, size), bits.dividers & Below(size),
+                         bits.quotes & Below(size), out, errors);
+        at += size + 1;
+        continue;
+      }
+    }
     const auto* line_end =
         static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
     if (line_end == nullptr) break;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,9 +59,11 @@ class BatchCompare {
   void CompareLine(std::string_view line, std::string& out, std::string& errors);
   // The same for a line whose memory may end with it: in a padded copy.
   void ComparePaddedCopy(std::string_view line, std::string& out, std::string& errors);
-  // One tab-separated or CSV line, its line end gone.
-  void CompareTabs(std::string_view line, std::string& out, std::string& errors);
-  void CompareShortTabs(std::string_view line, std::string& out, std::string& errors);
+  // The same for a line of up to 64 bytes whose dividers (tabs, or commas
+  // for CSV) and double quotes stand at the bits of the masks.
+  void CompareShortLine(std::string_view line, std::uint64_t dividers, std::uint64_t quotes,
+                        std::string& out, std::string& errors);
+  // A CSV line, its line end gone, read field by field.
   void CompareCsv(std::string_view line, std::string& out, std::string& errors);
   void ComparePairOf(const PairInput& input, std::string& out, std::string& errors);
   // A result line into the results not yet appended to `out`, which
