@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace velquora {
 namespace {
@@ -121,6 +122,190 @@ TEST(BatchCompare, CsvRecordsCommentsAndTheFileInErrors) {
   EXPECT_EQ(BatchHeader(BatchFormat::kTabSeparated),
             "name1\tname2\tphysical\temotional\tintellectual\taverage\n");
   EXPECT_EQ(BatchHeader(BatchFormat::kJsonLines), "");
+}
+
+// The fields of a line as the test divides them: at every `divider`.
+std::vector<std::string> Divided(const std::string& line, char divider) {
+  std::vector<std::string> fields(1);
+  for (const char c : line) {
+    if (c == divider) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::string CsvFieldOf(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text)
+    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// What the general way makes of four fields: the pair's result line, or
+// its error line.
+void ExpectGeneral(const std::vector<std::string>& fields, BatchFormat format, std::size_t number,
+                   std::string& out, std::string& errors) {
+  const Result<ComparedPair> pair = ComparePair({fields[0], fields[1], fields[2], fields[3]});
+  if (!pair) {
+    errors += "line " + std::to_string(number) + ": " + pair.refusal().text + "\n";
+    return;
+  }
+  switch (format) {
+    case BatchFormat::kJsonLines: AppendPairJson(out, *pair); break;
+    case BatchFormat::kCsv: AppendPairCsv(out, *pair); break;
+    case BatchFormat::kTabSeparated: AppendPairTabSeparated(out, *pair); break;
+  }
+  out += '\n';
+}
+
+// The short way a batch takes for most pairs, against the general way of a
+// pair compared alone, on every form and edge of a date and every kind of
+// name: each in both places of a pair, tab-separated and as CSV, in each
+// output form; short lines and long, in place and at the end of what is
+// handed over, all at once and a line at a time.
+TEST(BatchCompare, TheShortWayAgreesWithTheGeneralWay) {
+  std::vector<std::string> dates = {"9/15/43",
+                                    "09-15-1943",
+                                    " 9 / 15 / 43 ",
+                                    "9-15/ 43",
+                                    "12/31/1999",
+                                    "1/1/1753",
+                                    "12/31/1752",
+                                    "12/31/47686",
+                                    "1/1/47687",
+                                    "1/1/0",
+                                    "1/1/05",
+                                    "1/1/0050",
+                                    "1/1/100",
+                                    "1/1/",
+                                    "2/30/43",
+                                    "0/1/50",
+                                    "13/1/50",
+                                    "1/0/50",
+                                    "1/32/50",
+                                    "1/31/50",
+                                    "012/1/50",
+                                    "1 2/3 1/1 999",
+                                    "1/1/1234567890",
+                                    "1/1/00000001753",
+                                    "1/2",
+                                    "12/31",
+                                    "1/2/3/4",
+                                    "1943-09-15",
+                                    "1950-02-30",
+                                    "\"9/15/43\"",
+                                    " \"9/15/43\" ",
+                                    "9/15,43",
+                                    "abc",
+                                    "",
+                                    "  ",
+                                    "9/15/43x",
+                                    "1/1/1" + std::string(250, ' '),
+                                    "1/1/1" + std::string(251, ' '),
+                                    "0000000009/15/43",
+                                    "1/1/12345678901",
+                                    "       12/31/1999"};
+  for (int month = 0; month <= 13; ++month) {
+    for (int day = 0; day <= 32; day += 8)
+      dates.push_back(std::to_string(month) + "/" + std::to_string(day) + "/1950");
+  }
+  const std::vector<std::string> names = {"Ann",
+                                          "",
+                                          "Zo\xc3\xab",
+                                          "Mar\xc3\xad"
+                                          "a Fern\xc3\xa1"
+                                          "ndez",
+                                          "O'Neil",
+                                          "Al \"Bud\" Ray",
+                                          "Doe, Jo",
+                                          "x\x01y",
+                                          "\xe2\x98\xba"
+                                          "A",
+                                          "A\\B",
+                                          "\xc2\xa7",
+                                          std::string(16, 'n'),
+                                          std::string(17, 'n'),
+                                          std::string(255, 'n'),
+                                          std::string(256, 'n'),
+                                          "B\xff",
+                                          "Zo\xc3\xab\xe2\x98\x83",
+                                          "\xc3\x28"};
+  std::vector<std::vector<std::string>> pairs;
+  for (const std::string& date : dates) {
+    pairs.push_back({"Ann", date, "Bob", "12/31/1999"});
+    pairs.push_back({"Ann", "9/15/43", "Bob", date});
+  }
+  for (const std::string& name : names) {
+    pairs.push_back({name, "9/15/43", "Bob", "12/31/1999"});
+    pairs.push_back({"Ann", "9/15/43", name, "12/31/1999"});
+  }
+  for (const bool csv_input : {false, true}) {
+    std::string lines;
+    std::vector<std::string> each;
+    for (const std::vector<std::string>& pair : pairs) {
+      std::string line;
+      for (std::size_t k = 0; k < 4; ++k) {
+        if (k > 0) line += csv_input ? ',' : '\t';
+        line += csv_input ? CsvFieldOf(pair[k]) : pair[k];
+      }
+      each.push_back(line + (each.size() % 3 == 0 ? "\r" : ""));
+      lines += each.back() + "\n";
+    }
+    for (const BatchFormat format :
+         {BatchFormat::kTabSeparated, BatchFormat::kCsv, BatchFormat::kJsonLines}) {
+      SCOPED_TRACE(std::string(csv_input ? "CSV" : "tabs") + " in, format " +
+                   std::to_string(static_cast<int>(format)));
+      std::string expected_out, expected_errors;
+      for (std::size_t k = 0; k < pairs.size(); ++k)
+        ExpectGeneral(pairs[k], format, k + 1, expected_out, expected_errors);
+      BatchCompare whole(format, csv_input);
+      std::string out, errors;
+      whole.Lines(lines, out, errors);
+      EXPECT_EQ(errors, expected_errors);
+      EXPECT_EQ(out, expected_out);
+      BatchCompare one_by_one(format, csv_input);
+      std::string line_out, line_errors;
+      for (const std::string& line : each)
+        one_by_one.Lines(line + "\n", line_out, line_errors);
+      EXPECT_EQ(line_errors, expected_errors);
+      EXPECT_EQ(line_out, expected_out);
+    }
+  }
+}
+
+// Where the tabs stand in lines about as long as the lines read a block at
+// a time, and the field count said of each kind of line.
+TEST(BatchCompare, CountsFieldsOfLinesAroundTheShortLength) {
+  for (std::size_t size = 56; size <= 72; ++size) {
+    for (std::size_t tabs = 0; tabs <= 5; ++tabs) {
+      std::string line = "9/15/43";
+      for (std::size_t k = 0; k < tabs; ++k)
+        line += k % 2 == 0 ? "\t1/1/1950" : "\tA";
+      line.insert(0, size > line.size() ? size - line.size() : 0, 'x');
+      SCOPED_TRACE(std::to_string(size) + " bytes, " + std::to_string(tabs) + " tabs");
+      const std::vector<std::string> fields = Divided(line, '\t');
+      std::string expected_out, expected_errors;
+      if (fields.size() == 4) {
+        ExpectGeneral(fields, BatchFormat::kTabSeparated, 1, expected_out, expected_errors);
+      } else {
+        expected_errors = "line 1: " + std::to_string(fields.size()) +
+                          (fields.size() == 1 ? " field" : " fields") +
+                          ", expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n";
+      }
+      // In place, with lines after it, and alone at the end.
+      for (const std::string& text : {line + "\n" + std::string(80, '#') + "\n", line + "\n"}) {
+        BatchCompare batch(BatchFormat::kTabSeparated);
+        std::string out, errors;
+        batch.Lines(text, out, errors);
+        EXPECT_EQ(out, expected_out);
+        EXPECT_EQ(errors, expected_errors);
+      }
+    }
+  }
 }
 
 }  // namespace
