@@ -63,7 +63,10 @@ struct WholeCountedDate {
 // ReadPaddedDateInOnePass).
 constexpr bool CountWholeDate(const WholeTypedDate& date, WholeCountedDate& counted) {
   if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return false;
-  const std::uint32_t year = date.year + 1900 * std::uint32_t{date.year < 100};
+  // 1900 added below 100, by the sign of year - 100 (every year read whole
+  // is below 2^31): a test the compiler would make a branch of, which the
+  // two-digit years among the others would mispredict.
+  const std::uint32_t year = date.year + 1900 * ((date.year - 100) >> 31);
   constexpr auto kEarliest = static_cast<std::uint32_t>(kEarliestCountedYear);
   constexpr auto kLatest = static_cast<std::uint32_t>(kLatestCountedYear);
   if (year < kEarliest || year > kLatest) return false;
