@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,11 +42,7 @@ constexpr std::uint64_t EightDigits(std::uint32_t value) {
 }  // namespace number_text_detail
 
 inline char* WriteWhole(char* out, std::uint32_t value) {
-  if (value >= 100000000) {
-    const std::string digits = std::to_string(value);
-    std::memcpy(out, digits.data(), digits.size());
-    return out + digits.size();
-  }
+  if (value >= 100000000) return std::to_chars(out, out + kMostWholeDigits, value).ptr;
   std::size_t size = 1;
   for (std::uint32_t power = 10; power <= 10000000; power *= 10)
     size += value >= power ? 1 : 0;

@@ -203,14 +203,18 @@ void BatchCompare::Write(const WholePair& pair, std::string& out) {
     results_.resize(kResultBytes);
   }
   char* const start = results_.data() + results_used_;
-  char* end = start;
+  char* const end = WriteResult(start, pair);
+  *end = '\n';
+  results_used_ += static_cast<std::size_t>(end + 1 - start);
+}
+
+char* BatchCompare::WriteResult(char* out, const WholePair& pair) const {
   switch (format_) {
-    case BatchFormat::kJsonLines: end = WritePairJson(start, pair); break;
-    case BatchFormat::kCsv: end = WritePairCsv(start, pair); break;
-    case BatchFormat::kTabSeparated: end = WritePairTabSeparated(start, pair); break;
+    case BatchFormat::kJsonLines: return WritePairJson(out, pair);
+    case BatchFormat::kCsv: return WritePairCsv(out, pair);
+    case BatchFormat::kTabSeparated: break;
   }
-  *end++ = '\n';
-  results_used_ += static_cast<std::size_t>(end - start);
+  return WritePairTabSeparated(out, pair);
 }
 
 void BatchCompare::Flush(std::string& out) {

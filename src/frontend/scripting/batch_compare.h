@@ -69,6 +69,7 @@ class BatchCompare {
   // A result line into the results not yet appended to `out`, which
   // Flush appends.
   void Write(const WholePair& pair, std::string& out);
+  char* WriteResult(char* out, const WholePair& pair) const;
   void Flush(std::string& out);
   void Skip(std::string_view why, std::string& errors);
 

@@ -65,7 +65,8 @@ constexpr std::size_t kValues = 201;
 constexpr std::array<Piece<8>, kValues> kValueDigits = [] {
   std::array<Piece<8>, kValues> table{};
   for (int value = -100; value <= 100; ++value) {
-    Piece<8>& piece = table[static_cast<std::size_t>(value + 100)];
+    const int index = value + 100;
+    Piece<8>& piece = table[static_cast<std::size_t>(index)];
     if (value < 0) piece.Add("-");
     const int magnitude = value < 0 ? -value : value;
     if (magnitude >= 100) piece.Add("1");
@@ -76,7 +77,8 @@ constexpr std::array<Piece<8>, kValues> kValueDigits = [] {
 }();
 
 char* PutValue(char* out, int value) {
-  return Put(out, kValueDigits[static_cast<std::size_t>(value + 100)]);
+  const int index = value + 100;
+  return Put(out, kValueDigits[static_cast<std::size_t>(index)]);
 }
 
 // The critical cycles' names, by the bits of those critical (physical

@@ -289,14 +289,14 @@ Result<ComparedPair> ComparePair(const PairInput& input) {
   return pair;
 }
 
-std::optional<WholePair> CompareCommonPair(const PairInput& input) {
+std::optional<WholePair> CompareCommonPair(const PairInput& padded) {
   // One object returned on every path, built where the caller keeps it.
   std::optional<WholePair> common(std::in_place);
   WholePair& pair = *common;
-  pair.given = input;
+  pair.given = padded;
   for (int person = 0; person < 2; ++person) {
-    if (!TakeCommonName(GivenName(input, person), pair.names[person]) ||
-        !CountCommonDate(GivenDate(input, person), pair.dates[person])) {
+    if (!TakeCommonName(GivenName(padded, person), pair.names[person]) ||
+        !CountCommonDate(GivenDate(padded, person), pair.dates[person])) {
       common.reset();
       return common;
     }

@@ -152,10 +152,12 @@ char* WriteJsonString(char* out, std::string_view utf8) {
       *out++ = c;
     } else {
       static constexpr char kHex[] = "0123456789abcdef";
-      std::memcpy(out, "\\u00", 4);
-      out[4] = kHex[byte >> 4];
-      out[5] = kHex[byte & 0xF];
-      out += 6;
+      *out++ = '\\';
+      *out++ = 'u';
+      *out++ = '0';
+      *out++ = '0';
+      *out++ = kHex[byte >> 4];
+      *out++ = kHex[byte & 0xF];
     }
   }
   *out++ = '"';
