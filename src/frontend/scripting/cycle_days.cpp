@@ -37,41 +37,15 @@ const CycleValues& Values() {
   return values;
 }
 
-// A short text kept with its size, copied whole and counted to its size.
-template <std::size_t kSize>
-struct Piece {
-  std::array<char, kSize> text{};
-  std::uint8_t size = 0;
-  constexpr void Add(std::string_view more) {
-    for (const char c : more)
-      text[size++] = c;
-  }
-};
-
-template <std::size_t kSize>
-char* Put(char* out, const Piece<kSize>& piece) {
-  std::memcpy(out, piece.text.data(), kSize);
-  return out + piece.size;
-}
-
-template <std::size_t kSize>
-char* Put(char* out, const char (&literal)[kSize]) {
-  std::memcpy(out, literal, kSize - 1);
-  return out + kSize - 1;
-}
-
 // A value from -100 to 100, by the value plus 100.
 constexpr std::size_t kValues = 201;
-constexpr std::array<Piece<8>, kValues> kValueDigits = [] {
-  std::array<Piece<8>, kValues> table{};
+constexpr std::array<TextPiece<8>, kValues> kValueDigits = [] {
+  std::array<TextPiece<8>, kValues> table{};
   for (int value = -100; value <= 100; ++value) {
     const int index = value + 100;
-    Piece<8>& piece = table[static_cast<std::size_t>(index)];
-    if (value < 0) piece.Add("-");
-    const int magnitude = value < 0 ? -value : value;
-    if (magnitude >= 100) piece.Add("1");
-    if (magnitude >= 10) piece.Add(std::string_view(&"0123456789"[magnitude / 10 % 10], 1));
-    piece.Add(std::string_view(&"0123456789"[magnitude % 10], 1));
+    TextPiece<8>& piece = table[static_cast<std::size_t>(index)];
+    if (value < 0) piece.Add('-');
+    piece.AddWhole(static_cast<std::uint32_t>(value < 0 ? -value : value));
   }
   return table;
 }();
@@ -86,7 +60,7 @@ char* PutValue(char* out, int value) {
 // field with a comma, and as a JSON array.
 enum class CriticalForm { kText, kCsv, kJson };
 constexpr std::size_t kCriticalSets = std::size_t{1} << kCycles;
-using CriticalPiece = Piece<48>;
+using CriticalPiece = TextPiece<48>;
 
 constexpr std::array<CriticalPiece, kCriticalSets> CriticalNames(CriticalForm form) {
   std::array<CriticalPiece, kCriticalSets> table{};
@@ -122,8 +96,8 @@ std::size_t CriticalSet(const CycleDay& day) {
 }
 
 // Each cycle's JSON member before its value: ,"physical":
-constexpr std::array<Piece<24>, kCycles> kJsonMembers = [] {
-  std::array<Piece<24>, kCycles> table{};
+constexpr std::array<TextPiece<24>, kCycles> kJsonMembers = [] {
+  std::array<TextPiece<24>, kCycles> table{};
   for (std::size_t k = 0; k < kCycles; ++k) {
     table[k].Add(",\"");
     table[k].Add(kCycleNames[k]);

@@ -22,44 +22,12 @@ namespace {
 constexpr std::uint32_t kMostPercent = 100;
 constexpr std::uint32_t kMostSum = 3 * kMostPercent;
 
-// A short text kept with its size, copied whole and counted to its size:
-// one move for a few digits, a few for a cycle's JSON object. Whoever puts
-// one needs room for all `kSize` bytes.
-template <std::size_t kSize>
-struct Piece {
-  std::array<char, kSize> text{};
-  std::uint8_t size = 0;
-  constexpr void Add(char c) { text[size++] = c; }
-  constexpr void Add(std::string_view more) {
-    for (const char c : more)
-      Add(c);
-  }
-  constexpr void AddWhole(std::uint32_t value) {
-    if (value >= 10) AddWhole(value / 10);
-    Add(static_cast<char>('0' + value % 10));
-  }
-  std::string_view view() const { return {text.data(), size}; }
-};
-
-template <std::size_t kSize>
-char* Put(char* out, const Piece<kSize>& piece) {
-  std::memcpy(out, piece.text.data(), kSize);
-  return out + piece.size;
-}
-
-// A constant piece, its size known where it is put.
-template <std::size_t kSize>
-char* Put(char* out, const char (&literal)[kSize]) {
-  std::memcpy(out, literal, kSize - 1);
-  return out + kSize - 1;
-}
-
 char* Put(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
 
-using Digits = Piece<8>;
+using Digits = TextPiece<8>;
 
 constexpr std::array<Digits, kMostPercent + 1> kPercentDigits = [] {
   std::array<Digits, kMostPercent + 1> table{};
@@ -85,7 +53,7 @@ constexpr std::array<Digits, kMostSum + 1> kAverageDigits = [] {
 
 // Each cycle's JSON member by remainder, its divider before it:
 // "physical":{"length":23,"remainder":22,"percent":91}.
-using CycleJson = Piece<64>;
+using CycleJson = TextPiece<64>;
 constexpr std::size_t kMostRemainder = 33;
 constexpr std::array<std::array<CycleJson, kMostRemainder + 1>, 3> kCycleJson = [] {
   std::array<std::array<CycleJson, kMostRemainder + 1>, 3> table{};

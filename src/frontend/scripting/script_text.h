@@ -5,8 +5,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,38 @@ inline bool IsPaddedPlainAscii(std::string_view padded) {
 
 // Why a text of this many characters cannot be typed at a prompt.
 std::string TooLongForAnAnswer(std::size_t characters);
+
+// A short text kept with its size, made at compile time and copied whole
+// and counted to its size: one move for a few digits, a few for a piece of
+// a JSON object. Whoever puts one needs room for all `kSize` bytes.
+template <std::size_t kSize>
+struct TextPiece {
+  std::array<char, kSize> text{};
+  std::uint8_t size = 0;
+  constexpr void Add(char c) { text[size++] = c; }
+  constexpr void Add(std::string_view more) {
+    for (const char c : more)
+      Add(c);
+  }
+  constexpr void AddWhole(std::uint32_t value) {
+    if (value >= 10) AddWhole(value / 10);
+    Add(static_cast<char>('0' + value % 10));
+  }
+  std::string_view view() const { return {text.data(), size}; }
+};
+
+template <std::size_t kSize>
+char* Put(char* out, const TextPiece<kSize>& piece) {
+  std::memcpy(out, piece.text.data(), kSize);
+  return out + piece.size;
+}
+
+// A constant text, its size known where it is put.
+template <std::size_t kSize>
+char* Put(char* out, const char (&literal)[kSize]) {
+  std::memcpy(out, literal, kSize - 1);
+  return out + kSize - 1;
+}
 
 // Appends what `write(at)` writes into room for `room` bytes at `at`,
 // returning the end of what it wrote.

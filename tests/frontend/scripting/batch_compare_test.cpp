@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/csv_text.h"
+
 namespace velquora {
 namespace {
 
@@ -137,14 +139,6 @@ std::vector<std::string> Divided(const std::string& line, char divider) {
   return fields;
 }
 
-std::string CsvFieldOf(const std::string& text) {
-  if (text.find_first_of(",\"") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text)
-    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 // What the general way makes of four fields: the pair's result line, or
 // its error line.
 void ExpectGeneral(const std::vector<std::string>& fields, BatchFormat format, std::size_t number,
@@ -250,7 +244,7 @@ TEST(BatchCompare, TheShortWayAgreesWithTheGeneralWay) {
       std::string line;
       for (std::size_t k = 0; k < 4; ++k) {
         if (k > 0) line += csv_input ? ',' : '\t';
-        line += csv_input ? CsvFieldOf(pair[k]) : pair[k];
+        line += csv_input ? support::CsvField(pair[k]) : pair[k];
       }
       each.push_back(line + (each.size() % 3 == 0 ? "\r" : ""));
       lines += each.back() + "\n";
