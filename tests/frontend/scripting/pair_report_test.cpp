@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/byte_block.h"
 #include "common/real.h"
 #include "dates/civil.h"
 #include "dates/day_number.h"
@@ -95,6 +96,28 @@ TEST(ComparePair, NamesCountInCodesAndComeBackAsUtf8) {
             "A\"B\\C\tZo\xc3\xab\t100\t100\t100\t100");
   EXPECT_NE(symbol.json.find("{\"names\":[\"\\u0001A\\\"B\\\\C\",\"Zo\xc3\xab\"]"),
             std::string::npos);
+}
+
+// The longest line a pair can give: two names of an answer's length of
+// glyphs that stand for controls, which JSON escapes six bytes a code, and
+// two dates of an answer's length, nearly all tabs, which it escapes too.
+// It fits the writers' buffer (the sanitizers hold it to that).
+TEST(ComparePair, TheLongestLineFitsTheWritersBuffer) {
+  std::string glyphs;
+  for (int k = 0; k < 255; ++k)
+    glyphs += "\xe2\x98\xba";
+  const std::string tabs = "1/1/1" + std::string(250, '\t');
+  const Output out = Report({glyphs, tabs, glyphs, tabs});
+  ASSERT_EQ(out.why, "");
+  std::string escaped_tabs;
+  for (int k = 0; k < 250; ++k)
+    escaped_tabs += "\\u0009";
+  std::string escaped_codes;
+  for (int k = 0; k < 255; ++k)
+    escaped_codes += "\\u0001";
+  EXPECT_TRUE(out.json.starts_with("{\"names\":[\"" + escaped_codes + "\",\"" + escaped_codes +
+                                   "\"],\"dates\":[{\"typed\":\"1/1/1" + escaped_tabs + "\""));
+  EXPECT_LT(out.json.size(), kMostPairLineBytes - kBlockBytes);
 }
 
 TEST(ComparePair, RefusalsNameWhatWasGivenAndWhy) {
