@@ -61,6 +61,9 @@ for deb in ${debs}; do
 done
 [[ $(ls "${first}"/*-dbgsym_*.deb 2>/dev/null) ]] || { echo "FAIL: no -dbgsym package"; failures=$((failures + 1)); }
 [[ $(ls "${first}"/*.dsc 2>/dev/null) ]] || { echo "FAIL: no source package"; failures=$((failures + 1)); }
+# dpkg-source declares the autopkgtest of debian/tests/control.
+grep -qx 'Testsuite: autopkgtest' "${first}"/*.dsc ||
+  { echo "FAIL: the source package declares no autopkgtest"; failures=$((failures + 1)); }
 
 echo "== lintian -I -E --pedantic on the .changes"
 changes=$(ls "${first}"/*.changes)
