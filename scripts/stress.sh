@@ -22,8 +22,10 @@ mkdir -p "${log_folder}"
 
 hogs=()
 stop_hogs() {
-  ((${#hogs[@]})) && kill "${hogs[@]}" 2>/dev/null
-  ((${#hogs[@]})) && wait "${hogs[@]}" 2>/dev/null
+  if ((${#hogs[@]})); then
+    kill "${hogs[@]}" 2>/dev/null || true
+    wait "${hogs[@]}" 2>/dev/null || true
+  fi
   hogs=()
 }
 trap stop_hogs EXIT

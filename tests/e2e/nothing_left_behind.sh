@@ -9,19 +9,23 @@
 # must be empty. Anything left is listed, its tmux server stopped and the
 # folder removed, so that the next run starts clean, and the test fails. The
 # programs the tests start (emulators, an X server, spoolers) are pointed at
-# the tests' own folders; whatever they put in the temporary folders all the
-# same is listed too, and fails the test. It is left in place: on a machine
-# that others share it may be theirs.
+# the tests' own folders; whatever of this user's they put in the temporary
+# folders all the same is listed too, and fails the test. It is left in
+# place: another program of the same user's may have made it meanwhile (on
+# a machine where several runs share one account, another run's).
 #
 # Usage: nothing_left_behind.sh start|check SESSIONS_FOLDER LISTING
 set -uo pipefail
 mode=$1 folder=$2 listing=$3
 
+# What this user has in them: other users' files are none of the tests'.
+# The X sockets' folder itself is the system's, made by the first X server
+# and kept.
 temporary_entries() {
   local where
   for where in /tmp /tmp/.X11-unix "${TMPDIR:-/tmp}"; do
-    [[ -d ${where} ]] && find "${where}" -mindepth 1 -maxdepth 1 -print
-  done | sort -u
+    [[ -d ${where} ]] && find "${where}" -mindepth 1 -maxdepth 1 -user "$(id -u)" -print
+  done | grep -vx /tmp/.X11-unix | sort -u
 }
 
 if [[ ${mode} == start ]]; then
