@@ -14,7 +14,6 @@
 # Usage: scripts/clean-root.sh [OUTPUT_FOLDER]   (build/clean-root unless given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_tree=$(pwd)
 out=${1:-build/clean-root}
 suite=bookworm
 arch=$(dpkg --print-architecture)
@@ -99,9 +98,7 @@ mount_in_root
 # The source, as dpkg-buildpackage sees it in a clean checkout, owned by an
 # ordinary user who builds it (as buildds and sbuild do).
 in_root useradd --create-home builder
-mkdir -p "${root}/build/velquora"
-git -C "${source_tree}" ls-files -z --cached --others --exclude-standard |
-  tar -C "${source_tree}" --null -T - -c | tar -x -C "${root}/build/velquora"
+bash scripts/copy-source.sh "${root}/build/velquora"
 in_root chown -R builder:builder /build
 
 started=$(date +%s)
