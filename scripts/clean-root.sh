@@ -56,10 +56,17 @@ remove_root() {
 }
 in_root() { chroot "${root}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
   DEBIAN_FRONTEND=noninteractive "$@"; }
+# Usage: mount_at FOLDER_IN_ROOT MOUNT_ARGUMENT...
+mount_at() {
+  local at=${root}/$1
+  shift
+  mount "$@" "${at}" || { say "cannot mount $* on ${at}" >&2; exit 1; }
+  mounted+=("${at}")
+}
 mount_in_root() {
-  mount -t proc proc "${root}/proc" && mounted+=("${root}/proc")
-  mount --bind /dev "${root}/dev" && mounted+=("${root}/dev")
-  mount --bind /dev/pts "${root}/dev/pts" && mounted+=("${root}/dev/pts")
+  mount_at proc -t proc proc
+  mount_at dev --bind /dev
+  mount_at dev/pts --bind /dev/pts
 }
 
 # The cached root: made when missing, older than a week or from another mirror.

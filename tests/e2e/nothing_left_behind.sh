@@ -24,7 +24,7 @@ mode=$1 folder=$2 listing=$3
 temporary_entries() {
   local where
   for where in /tmp /tmp/.X11-unix "${TMPDIR:-/tmp}"; do
-    [[ -d ${where} ]] && find "${where}" -mindepth 1 -maxdepth 1 -user "$(id -u)" -print
+    [[ -d ${where} ]] && find "${where}" -mindepth 1 -maxdepth 1 -user "$(id -u)" -print 2>/dev/null
   done | grep -vx /tmp/.X11-unix | sort -u
 }
 
@@ -59,11 +59,12 @@ fi
 
 if [[ -f ${listing} ]]; then
   # Tests of other labels may still be running, with working folders of
-  # their own that go when they end: only what stays counts.
-  for ((tries = 0; tries < 200; tries++)); do
-    left=$(comm -13 "${listing}" <(temporary_entries))
-    [[ -z ${left} ]] && break
+  # their own that go when they end, and compilers come and go: only what
+  # is new now and still there 20 s later counts.
+  left=$(comm -13 "${listing}" <(temporary_entries))
+  for ((tries = 0; tries < 200 && ${#left}; tries++)); do
     sleep 0.1
+    left=$(comm -12 <(echo "${left}") <(temporary_entries))
   done
   if [[ -n ${left} ]]; then
     echo "FAIL: new in the temporary folders since the first end-to-end test:"
