@@ -106,7 +106,9 @@ class GroupProcess {
 
   void Stop() {
     if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
+    // A group that has ended may have lent its number to another process
+    // by now: only one with a process in it is signalled.
+    if (Running() || GroupRuns(pid_)) kill(-pid_, SIGTERM);
     if (!support::WaitUntil([&] { return !Running() && !GroupRuns(pid_); }, 2s, 10ms))
       kill(-pid_, SIGKILL);
     if (!reaped_) waitpid(pid_, nullptr, 0);
