@@ -427,10 +427,11 @@ TEST(BatchE2eTest, AnswersUnderAnAddressSpaceLimit) {
 // lines' errors among them, over more chunks than are ever in flight. (The
 // leak checker needs a thread of its own at the end: it is left out there.)
 TEST(BatchE2eTest, AnswersTheSameWhenThreadsCannotBeMade) {
-  const std::string bound =
-      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " +
-      std::string(geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "");
   TempDir dir;
+  const OrdinaryUserRun user = AsOrdinaryUser(ProgramUnderTest(), dir);
+  if (!user.refusal.empty()) GTEST_SKIP() << user.refusal;
+  const std::string bound =
+      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " + user.prefix;
   const std::string here = "cd '" + dir.File("") + "'; ";
   const ShellOutcome unlimited = RunScript(
       here +
@@ -440,9 +441,10 @@ TEST(BatchE2eTest, AnswersTheSameWhenThreadsCannotBeMade) {
   ASSERT_EQ(unlimited.outcome.out, "1\n60\n") << unlimited.outcome.err;
   for (const std::string processes : {"1", "3"}) {
     SCOPED_TRACE(processes);
-    const ShellOutcome limited = RunScript(here + bound + "prlimit --nproc=" + processes +
-                                           " \"$V\" compare --batch <in >out 2>err; echo $?;"
-                                           " cmp unlimited.out out && cmp unlimited.err err");
+    const ShellOutcome limited =
+        RunScript(here + bound + "prlimit --nproc=" + processes + " '" + user.program +
+                  "' compare --batch <in >out 2>err; echo $?;"
+                  " cmp unlimited.out out && cmp unlimited.err err");
     EXPECT_EQ(limited.outcome.status, 0) << limited.outcome.out << limited.outcome.err;
     EXPECT_EQ(limited.outcome.out, "1\n");
   }
