@@ -1,5 +1,6 @@
 #include "frontend/keyboard/key_table.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <optional>
@@ -78,21 +79,40 @@ Key PcKeyOf(KeyMeaning meaning, bool alt) {
 
 void KeyTable::Add(std::string_view bytes, KeyMeaning meaning) {
   if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes.front()) != chars::kEsc) return;
-  rows_.insert_or_assign(std::string(bytes), meaning);
+  const auto at = rows_.begin() + (LowerBound(bytes) - rows_.cbegin());
+  if (at != rows_.end() && BytesOf(*at) == bytes) {
+    at->meaning = meaning;
+    return;
+  }
+  const Row row{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(bytes.size()),
+                meaning};
+  bytes_.append(bytes);
+  rows_.insert(at, row);
+}
+
+void KeyTable::Reserve(std::size_t rows, std::size_t bytes) {
+  rows_.reserve(rows);
+  bytes_.reserve(bytes);
+}
+
+std::vector<KeyTable::Row>::const_iterator KeyTable::LowerBound(std::string_view bytes) const {
+  return std::lower_bound(
+      rows_.begin(), rows_.end(), bytes,
+      [this](const Row& row, std::string_view key) { return BytesOf(row) < key; });
 }
 
 const KeyMeaning* KeyTable::Find(std::string_view bytes) const {
-  const auto row = rows_.find(bytes);
-  return row == rows_.end() ? nullptr : &row->second;
+  const auto row = LowerBound(bytes);
+  return row == rows_.end() || BytesOf(*row) != bytes ? nullptr : &row->meaning;
 }
 
 const KeyMeaning* KeyTable::FindComplete(std::string_view bytes) const {
-  auto row = rows_.lower_bound(bytes);
-  if (row == rows_.end() || row->first != bytes) return nullptr;
+  const auto row = LowerBound(bytes);
+  if (row == rows_.end() || BytesOf(*row) != bytes) return nullptr;
   // Rows are sorted, so a longer row starting with these bytes comes next.
   const auto next = std::next(row);
-  if (next != rows_.end() && std::string_view(next->first).starts_with(bytes)) return nullptr;
-  return &row->second;
+  if (next != rows_.end() && BytesOf(*next).starts_with(bytes)) return nullptr;
+  return &row->meaning;
 }
 
 }  // namespace velquora

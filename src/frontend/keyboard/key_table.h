@@ -6,10 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/keyboard/keys.h"
 
@@ -83,6 +82,9 @@ Key AltKey(std::uint8_t byte);
 // PC has no such combination.
 Key PcKeyOf(KeyMeaning meaning, bool alt);
 
+// A sorted array of rows, their bytes side by side in one buffer: a table
+// filled from a terminfo entry costs two allocations, and a lookup is a
+// binary search that allocates nothing.
 class KeyTable {
  public:
   // Adds the row of `bytes`, replacing a row with the same bytes. Only
@@ -90,6 +92,8 @@ class KeyTable {
   // starts with another control byte (old terminals prefix their function
   // keys with Ctrl+A) would take that control key away from the line editor.
   void Add(std::string_view bytes, KeyMeaning meaning);
+  // Room for `rows` rows of `bytes` bytes in all, for a table filled at once.
+  void Reserve(std::size_t rows, std::size_t bytes);
 
   // The row of exactly these bytes.
   const KeyMeaning* Find(std::string_view bytes) const;
@@ -101,7 +105,19 @@ class KeyTable {
   std::size_t size() const { return rows_.size(); }
 
  private:
-  std::map<std::string, KeyMeaning, std::less<>> rows_;
+  struct Row {
+    std::uint32_t at;    // where its bytes start in bytes_
+    std::uint32_t size;  // how many there are
+    KeyMeaning meaning;
+  };
+  std::string_view BytesOf(const Row& row) const {
+    return std::string_view(bytes_).substr(row.at, row.size);
+  }
+  // The first row whose bytes are not less than `bytes`.
+  std::vector<Row>::const_iterator LowerBound(std::string_view bytes) const;
+
+  std::string bytes_;
+  std::vector<Row> rows_;  // sorted by their bytes
 };
 
 }  // namespace velquora
