@@ -192,9 +192,15 @@ Millis Terminal::Wait(std::optional<Millis> deadline, std::string& bytes) {
 }
 
 PollResult Terminal::Poll(std::optional<Millis> deadline) {
+  const int timeout = PollTimeout(deadline, Now());
+  // Only a wait that may block needs a signal to wake it. The first such
+  // wait comes after the first frame is out (a look at what has arrived
+  // comes before it), so what it needs never holds the title back.
+  if (timeout != 0) signals_.OpenDescriptors();
+  // Until then the wake descriptor is -1, which poll passes over.
   pollfd fds[2] = {{.fd = in_fd_, .events = POLLIN, .revents = 0},
                    {.fd = signals_.wake_fd(), .events = POLLIN, .revents = 0}};
-  const int ready = poll(fds, 2, PollTimeout(deadline, Now()));
+  const int ready = poll(fds, 2, timeout);
   if (ready < 0 && errno != EINTR) {
     throw std::system_error(errno, std::generic_category(), "poll");
   }
