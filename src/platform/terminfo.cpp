@@ -124,12 +124,10 @@ std::optional<HonouredKey> Honoured(std::string_view capability) {
   return ModifiedKeyMeaning(capability);
 }
 
-// The entry now set up's string `name`; null when it has none.
-const char* EntryString(const char* name) {
-  const char* value = tigetstr(name);
-  // Absent or cancelled is a null pointer, not a string capability -1.
-  if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return nullptr;
-  return value;
+// A string of the entry now set up; null when it has none. Absent is a null
+// pointer, and cancelled (@ in the source) -1, though setupterm makes it null.
+const char* Present(const char* value) {
+  return reinterpret_cast<std::intptr_t>(value) == -1 ? nullptr : value;
 }
 
 // One of the entry's strings of the keys the program honours.
@@ -155,8 +153,8 @@ EntryKeys HonouredEntryKeys() {
   const int standard = STRCOUNT;
 #endif
   for (int i = 0; i < count; ++i) {
-    const char* value = entry.Strings[i];
-    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) continue;
+    const char* value = Present(entry.Strings[i]);
+    if (value == nullptr) continue;
 #if NCURSES_XNAMES
     // Extended names follow the extended booleans' and numbers' names.
     const char* name =
@@ -237,16 +235,17 @@ Result<TerminalType> LoadTerminalType(const std::string& term) {
   type.name = term;
   const Entry entry(term);
   if (!entry.found() && !entry.hardcopy()) return type;
-  if (entry.hardcopy() || !EntryString("cup")) {
+  // The library's own names of the entry's strings (cup, smkx, rmkx, cnorm).
+  if (entry.hardcopy() || !Present(cursor_address)) {
     return Refusal{"terminal type \"" + term + "\" cannot move the cursor"};
   }
   type.known = true;
   type.keys = KeyTableOf(HonouredEntryKeys());
-  if (const char* on = EntryString("smkx")) type.render.keypad_on = WithoutPadding(on);
-  if (const char* off = EntryString("rmkx")) type.render.keypad_off = WithoutPadding(off);
+  if (const char* on = Present(keypad_xmit)) type.render.keypad_on = WithoutPadding(on);
+  if (const char* off = Present(keypad_local)) type.render.keypad_off = WithoutPadding(off);
   // The Linux console (and its variants) set their cursor's shape with their
   // own code, which the normal-cursor string uses.
-  const char* normal = EntryString("cnorm");
+  const char* normal = Present(cursor_normal);
   type.render.console_cursor =
       normal && std::string_view(normal).find(kConsoleDefaultCursor) != std::string_view::npos;
   return type;

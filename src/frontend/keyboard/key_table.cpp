@@ -79,15 +79,10 @@ Key PcKeyOf(KeyMeaning meaning, bool alt) {
 
 void KeyTable::Add(std::string_view bytes, KeyMeaning meaning) {
   if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes.front()) != chars::kEsc) return;
-  const auto at = rows_.begin() + (LowerBound(bytes) - rows_.cbegin());
-  if (at != rows_.end() && BytesOf(*at) == bytes) {
-    at->meaning = meaning;
-    return;
-  }
-  const Row row{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(bytes.size()),
-                meaning};
+  rows_.push_back({static_cast<std::uint32_t>(bytes_.size()),
+                   static_cast<std::uint32_t>(bytes.size()), meaning});
   bytes_.append(bytes);
-  rows_.insert(at, row);
+  sorted_ = false;
 }
 
 void KeyTable::Reserve(std::size_t rows, std::size_t bytes) {
@@ -95,7 +90,30 @@ void KeyTable::Reserve(std::size_t rows, std::size_t bytes) {
   bytes_.reserve(bytes);
 }
 
+std::size_t KeyTable::size() const {
+  Sort();
+  return rows_.size();
+}
+
+void KeyTable::Sort() const {
+  if (sorted_) return;
+  std::stable_sort(rows_.begin(), rows_.end(),
+                   [this](const Row& a, const Row& b) { return BytesOf(a) < BytesOf(b); });
+  // Equal bytes are side by side now, in the order they were added.
+  std::size_t kept = 0;
+  for (const Row& row : rows_) {
+    if (kept > 0 && BytesOf(rows_[kept - 1]) == BytesOf(row)) {
+      rows_[kept - 1] = row;
+    } else {
+      rows_[kept++] = row;
+    }
+  }
+  rows_.resize(kept);
+  sorted_ = true;
+}
+
 std::vector<KeyTable::Row>::const_iterator KeyTable::LowerBound(std::string_view bytes) const {
+  Sort();
   return std::lower_bound(
       rows_.begin(), rows_.end(), bytes,
       [this](const Row& row, std::string_view key) { return BytesOf(row) < key; });

@@ -84,7 +84,10 @@ Key PcKeyOf(KeyMeaning meaning, bool alt);
 
 // A sorted array of rows, their bytes side by side in one buffer: a table
 // filled from a terminfo entry costs two allocations, and a lookup is a
-// binary search that allocates nothing.
+// binary search that allocates nothing. Rows are only appended while the
+// table is filled; it is sorted when it is next searched, which for the
+// program's own table is once a key sends a sequence, long after its start.
+// A table is for one thread: a search may sort it.
 class KeyTable {
  public:
   // Adds the row of `bytes`, replacing a row with the same bytes. Only
@@ -102,7 +105,7 @@ class KeyTable {
   const KeyMeaning* FindComplete(std::string_view bytes) const;
 
   bool empty() const { return rows_.empty(); }
-  std::size_t size() const { return rows_.size(); }
+  std::size_t size() const;
 
  private:
   struct Row {
@@ -113,11 +116,15 @@ class KeyTable {
   std::string_view BytesOf(const Row& row) const {
     return std::string_view(bytes_).substr(row.at, row.size);
   }
-  // The first row whose bytes are not less than `bytes`.
+  // Sorts the rows added since the last search; of rows with the same bytes
+  // the one added last stays.
+  void Sort() const;
+  // The first row whose bytes are not less than `bytes`, once sorted.
   std::vector<Row>::const_iterator LowerBound(std::string_view bytes) const;
 
   std::string bytes_;
-  std::vector<Row> rows_;  // sorted by their bytes
+  mutable std::vector<Row> rows_;
+  mutable bool sorted_ = true;
 };
 
 }  // namespace velquora
