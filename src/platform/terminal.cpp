@@ -54,26 +54,32 @@ namespace {
 
 constexpr const char* kNeedsTerminal = "needs a terminal";
 
-bool BothTerminals(int in_fd, int out_fd) {
-  return isatty(in_fd) && isatty(out_fd);
+// Both are terminals, and `saved` the input's settings. The settings are
+// read once: isatty is that same request.
+bool BothTerminals(int in_fd, int out_fd, termios& saved) {
+  return tcgetattr(in_fd, &saved) == 0 && isatty(out_fd);
 }
 
 }  // namespace
 
 Result<std::unique_ptr<Terminal>> Terminal::Open() {
   // No terminal at all says so first, whatever TERM says.
-  if (!BothTerminals(STDIN_FILENO, STDOUT_FILENO)) return Refusal{kNeedsTerminal};
+  termios saved{};
+  if (!BothTerminals(STDIN_FILENO, STDOUT_FILENO, saved)) return Refusal{kNeedsTerminal};
   const char* term = std::getenv("TERM");
   Result<TerminalType> type = LoadTerminalType(term ? term : "");
   if (!type) return type.refusal();
-  return OpenOn(STDIN_FILENO, STDOUT_FILENO, std::move(type).value());
+  return Start(STDIN_FILENO, STDOUT_FILENO, saved, std::move(type).value());
 }
 
 Result<std::unique_ptr<Terminal>> Terminal::OpenOn(int in_fd, int out_fd, TerminalType type) {
   termios saved{};
-  if (!BothTerminals(in_fd, out_fd) || tcgetattr(in_fd, &saved) != 0) {
-    return Refusal{kNeedsTerminal};
-  }
+  if (!BothTerminals(in_fd, out_fd, saved)) return Refusal{kNeedsTerminal};
+  return Start(in_fd, out_fd, saved, std::move(type));
+}
+
+Result<std::unique_ptr<Terminal>> Terminal::Start(int in_fd, int out_fd, const termios& saved,
+                                                  TerminalType type) {
   // The settings the terminal refuses (raw mode) stop the set-up inside the
   // constructor, which cannot return a refusal; they end here as one.
   try {
