@@ -113,15 +113,20 @@ std::optional<HonouredKey> ModifiedKeyMeaning(std::string_view capability) {
   return std::nullopt;
 }
 
+// By the name's second letter first: every entry has a hundred or more
+// key names to look at, and no named key's starts kf or with a capital.
 std::optional<HonouredKey> Honoured(std::string_view capability) {
+  if (capability.size() < 2) return std::nullopt;
+  if (capability[1] == 'f') {
+    if (capability.size() == 2) return std::nullopt;
+    return FunctionKeyMeaning(capability.substr(2));
+  }
+  if (capability[1] >= 'A' && capability[1] <= 'Z') return ModifiedKeyMeaning(capability);
   for (int rank = 0; rank < kFirstStemRank; ++rank) {
     if (kNamedKeys[rank].capability == capability)
       return HonouredKey{kNamedKeys[rank].meaning, rank};
   }
-  if (capability.starts_with("kf") && capability.size() > 2) {
-    return FunctionKeyMeaning(capability.substr(2));
-  }
-  return ModifiedKeyMeaning(capability);
+  return std::nullopt;
 }
 
 // A string of the entry now set up; null when it has none. Absent is a null
