@@ -97,9 +97,13 @@ std::size_t KeyTable::size() const {
 
 void KeyTable::Sort() const {
   if (sorted_) return;
-  std::stable_sort(rows_.begin(), rows_.end(),
-                   [this](const Row& a, const Row& b) { return BytesOf(a) < BytesOf(b); });
-  // Equal bytes are side by side now, in the order they were added.
+  // Rows are appended with their bytes, so a later row's bytes lie further
+  // on: by bytes, then by where they lie, equal bytes come in the order
+  // they were added.
+  std::sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) {
+    const auto order = BytesOf(a) <=> BytesOf(b);
+    return order < 0 || (order == 0 && a.at < b.at);
+  });
   std::size_t kept = 0;
   for (const Row& row : rows_) {
     if (kept > 0 && BytesOf(rows_[kept - 1]) == BytesOf(row)) {
