@@ -101,7 +101,7 @@ void KeyTable::Sort() const {
   // on: by bytes, then by where they lie, equal bytes come in the order
   // they were added.
   std::sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) {
-    const auto order = BytesOf(a) <=> BytesOf(b);
+    const int order = BytesOf(a).compare(BytesOf(b));
     return order < 0 || (order == 0 && a.at < b.at);
   });
   std::size_t kept = 0;
