@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -193,27 +194,35 @@ KeyTable KeyTableOf(const EntryKeys& keys) {
   return table;
 }
 
-// The entry of `term`, set up as the library's current one for as long as
-// it lives. Found: the database has it, and it is no printing terminal.
+// The entry of `term` as the library read it, the library's current one
+// from then on, and freed when the object goes.
 class Entry {
  public:
   explicit Entry(const std::string& term) {
     int status = 0;
-    found_ = !term.empty() && setupterm(term.c_str(), STDOUT_FILENO, &status) == 0;
+    if (!term.empty() && setupterm(term.c_str(), STDOUT_FILENO, &status) == 0) terminal_ = cur_term;
     // 1: found, but a printing terminal, which the library itself refuses.
-    hardcopy_ = !found_ && status == 1;
+    hardcopy_ = terminal_ == nullptr && status == 1;
   }
   ~Entry() {
-    if (found_) del_curterm(cur_term);
+    if (terminal_ != nullptr) del_curterm(terminal_);
   }
   Entry(const Entry&) = delete;
   Entry& operator=(const Entry&) = delete;
 
-  bool found() const { return found_; }
+  bool found() const { return terminal_ != nullptr; }
   bool hardcopy() const { return hardcopy_; }
 
+  // The key table, read from the entry made current for the while.
+  KeyTable Keys() const {
+    TERMINAL* const current = set_curterm(terminal_);
+    KeyTable keys = KeyTableOf(HonouredEntryKeys());
+    set_curterm(current);
+    return keys;
+  }
+
  private:
-  bool found_ = false;
+  TERMINAL* terminal_ = nullptr;
   bool hardcopy_ = false;
 };
 
@@ -238,14 +247,16 @@ std::optional<KeyMeaning> KeyCapabilityMeaning(std::string_view capability) {
 Result<TerminalType> LoadTerminalType(const std::string& term) {
   TerminalType type;
   type.name = term;
-  const Entry entry(term);
-  if (!entry.found() && !entry.hardcopy()) return type;
+  auto entry = std::make_shared<const Entry>(term);
+  if (!entry->found() && !entry->hardcopy()) return type;
   // The library's own names of the entry's strings (cup, smkx, rmkx, cnorm).
-  if (entry.hardcopy() || !Present(cursor_address)) {
+  if (entry->hardcopy() || !Present(cursor_address)) {
     return Refusal{"terminal type \"" + term + "\" cannot move the cursor"};
   }
   type.known = true;
-  type.keys = KeyTableOf(HonouredEntryKeys());
+  // Read when a key first needs them, after the title: until then the entry
+  // stays as the library read it.
+  type.keys = KeyTable::Deferred([entry] { return entry->Keys(); });
   if (const char* on = Present(keypad_xmit)) type.render.keypad_on = WithoutPadding(on);
   if (const char* off = Present(keypad_local)) type.render.keypad_off = WithoutPadding(off);
   // The Linux console (and its variants) set their cursor's shape with their

@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "common/ascii_case.h"
 
@@ -77,8 +78,15 @@ Key PcKeyOf(KeyMeaning meaning, bool alt) {
   return code == 0 ? Key::None() : Key::Special(code);
 }
 
+KeyTable KeyTable::Deferred(std::function<KeyTable()> fill) {
+  KeyTable table;
+  table.fill_ = std::move(fill);
+  return table;
+}
+
 void KeyTable::Add(std::string_view bytes, KeyMeaning meaning) {
   if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes.front()) != chars::kEsc) return;
+  Fill();  // a row added now comes after the deferred ones
   rows_.push_back({static_cast<std::uint32_t>(bytes_.size()),
                    static_cast<std::uint32_t>(bytes.size()), meaning});
   bytes_.append(bytes);
@@ -90,12 +98,28 @@ void KeyTable::Reserve(std::size_t rows, std::size_t bytes) {
   bytes_.reserve(bytes);
 }
 
+bool KeyTable::empty() const {
+  Fill();
+  return rows_.empty();
+}
+
 std::size_t KeyTable::size() const {
   Sort();
   return rows_.size();
 }
 
+void KeyTable::Fill() const {
+  if (!fill_) return;
+  // Cleared first: the filler's own table is an ordinary one.
+  KeyTable filled = std::exchange(fill_, nullptr)();
+  filled.Fill();
+  bytes_ = std::move(filled.bytes_);
+  rows_ = std::move(filled.rows_);
+  sorted_ = filled.sorted_;
+}
+
 void KeyTable::Sort() const {
+  Fill();
   if (sorted_) return;
   // Rows are appended with their bytes, so a later row's bytes lie further
   // on: by bytes, then by where they lie, equal bytes come in the order

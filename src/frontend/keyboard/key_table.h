@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,11 +86,17 @@ Key PcKeyOf(KeyMeaning meaning, bool alt);
 // A sorted array of rows, their bytes side by side in one buffer: a table
 // filled from a terminfo entry costs two allocations, and a lookup is a
 // binary search that allocates nothing. Rows are only appended while the
-// table is filled; it is sorted when it is next searched, which for the
-// program's own table is once a key sends a sequence, long after its start.
-// A table is for one thread: a search may sort it.
+// table is filled; it is sorted when it is next searched. The program's own
+// table is filled even later, when it is first asked about (Deferred): that
+// is once a key sends a sequence, long after the title is out.
+// A table is for one thread: a search may fill and sort it.
 class KeyTable {
  public:
+  KeyTable() = default;
+  // A table whose rows `fill` gives when it is first asked about. Each copy
+  // made before then asks `fill` on its own.
+  static KeyTable Deferred(std::function<KeyTable()> fill);
+
   // Adds the row of `bytes`, replacing a row with the same bytes. Only
   // strings of two or more bytes that start with ESC are kept: a string that
   // starts with another control byte (old terminals prefix their function
@@ -104,7 +111,7 @@ class KeyTable {
   // sequence may end there, whatever ECMA-48 would say of its last byte.
   const KeyMeaning* FindComplete(std::string_view bytes) const;
 
-  bool empty() const { return rows_.empty(); }
+  bool empty() const;
   std::size_t size() const;
 
  private:
@@ -116,13 +123,16 @@ class KeyTable {
   std::string_view BytesOf(const Row& row) const {
     return std::string_view(bytes_).substr(row.at, row.size);
   }
-  // Sorts the rows added since the last search; of rows with the same bytes
-  // the one added last stays.
+  // Takes the rows of a deferred table, once.
+  void Fill() const;
+  // Fills, then sorts the rows added since the last search; of rows with
+  // the same bytes the one added last stays.
   void Sort() const;
   // The first row whose bytes are not less than `bytes`, once sorted.
   std::vector<Row>::const_iterator LowerBound(std::string_view bytes) const;
 
-  std::string bytes_;
+  mutable std::function<KeyTable()> fill_;
+  mutable std::string bytes_;
   mutable std::vector<Row> rows_;
   mutable bool sorted_ = true;
 };
