@@ -85,7 +85,7 @@ class Bench {
   void Idle(PtyProcess& process, std::vector<double>& ticks, std::vector<double>& fine) const;
   void RunKernel();
   void RunReadline();
-  std::string RunProgram();
+  void RunProgram();
   void EditAtNamePrompt(PtyProcess& process);
   void MeasureEdits(PtyProcess& process, EditLine& line, std::string_view insert_key,
                     EditFigures& figures);
@@ -93,6 +93,7 @@ class Bench {
   void RunBaseline(const std::string& path, bool sets_own_modes, const std::string& title_bytes,
                    StartupFigures& figures);
   void RunBaselines(const std::string& title_bytes);
+  void StartupRound();
   void RunLess();
   void TitleStartup(const std::string& binary, StartupFigures& figures);
   void RunFatal();
@@ -202,23 +203,16 @@ void Bench::AnswerDialog(PtyProcess& process, std::string_view printer, double* 
   }
 }
 
-// One program run: start-up, the title, the name prompt's edits, a dialog
-// pass with the report, then a second, plain pass whose bytes are counted.
-// Returns the title's bytes for the baseline to write.
-std::string Bench::RunProgram() {
+// One program run: the title, the name prompt's edits, a dialog pass with
+// the report, then a second, plain pass whose bytes are counted. Its
+// start-up is timed in the start-up round, beside the baselines.
+void Bench::RunProgram() {
   PtyProcess program(Program(folder_ + "/printer.txt"), options_.deadline);
-  const auto title = program.ReadUntil(
+  program.ReadUntil(
       [&] { return program.screen().RowText(23).find(kTitleKeyPrompt) != std::string::npos; },
       "the title screen");
-  results_.program.wall.push_back(Millis(title - program.started()));
   program.ReadQuiet(options_.settle);
-  if (auto nanos = CpuNanos(program.pid()))
-    results_.program.cpu.push_back(static_cast<double>(*nanos) / 1e6);
-  const std::string title_bytes = program.transcript();
-  title_text_.clear();
-  for (int row = 1; row < program.screen().Rows(); ++row)
-    title_text_ += program.screen().RowText(row) + "\n";
-  results_.title_bytes.push_back(static_cast<double>(title_bytes.size()));
+  results_.title_bytes.push_back(static_cast<double>(program.transcript().size()));
   results_.title_visible.push_back(program.screen().NonBlankCells());
   Idle(program, results_.idle_title, results_.fine_title);
 
@@ -244,7 +238,6 @@ std::string Bench::RunProgram() {
   TypeAnswer(program, "Want more (y/n) ? ", "n", options_.settle);
   program.Send("\r");
   program.WaitExit();
-  return title_bytes;
 }
 
 // A tiny program that writes the same bytes as the title, in one write:
@@ -317,14 +310,20 @@ void Bench::TitleStartup(const std::string& binary, StartupFigures& figures) {
   title_bytes_ = program.transcript();
 }
 
-// Each program in turn, so that a change in the machine's load touches all
-// of them alike.
+// Each program in turn, one right after the other, so that a change in the
+// machine's load touches all of them alike, and each finds the caches as
+// the one before left them. (Timed at the start of its dialog run instead,
+// the program came after bash, which had pushed the shared libraries out,
+// and the baselines after it, which found them warm.)
+void Bench::StartupRound() {
+  TitleStartup(options_.binary, results_.program);
+  if (!options_.other_binary.empty()) TitleStartup(options_.other_binary, results_.other);
+  RunBaselines(title_bytes_);
+}
+
 void Bench::RunStartups() {
-  for (int run = 1; run <= options_.runs; ++run) {
-    TitleStartup(options_.binary, results_.program);
-    if (!options_.other_binary.empty()) TitleStartup(options_.other_binary, results_.other);
-    RunBaselines(title_bytes_);
-  }
+  for (int run = 1; run <= options_.runs; ++run)
+    StartupRound();
 }
 
 std::string Spread(const std::vector<double>& values) {
@@ -392,7 +391,8 @@ void Bench::Run() {
     std::fprintf(stderr, "run %d of %d\n", run, options_.runs);
     RunKernel();
     RunReadline();
-    RunBaselines(RunProgram());
+    RunProgram();
+    StartupRound();
     RunFatal();
   }
 }
@@ -468,7 +468,7 @@ std::vector<Row> ScreenRows(const Results& r) {
   // The floor is what any program under the same constraints needs, so the
   // goal is set by it; less and the tiny programs show where it stands.
   const double floor = Median(r.floor.wall);
-  return {
+  std::vector<Row> rows = {
       {"bytes for the title screen", Median(r.title_bytes), Median(r.title_visible),
        "visible characters on it", "-", std::nullopt},
       {"bytes for a dialog pass and report", Median(r.pass_bytes), Median(r.pass_visible),
@@ -492,6 +492,11 @@ std::vector<Row> ScreenRows(const Results& r) {
       {"lone Esc until the line is erased (ms)", esc, 50.0, "the 50 ms rule (floor)", "<= 60 ms",
        esc <= 60},
   };
+  if (!r.other.wall.empty()) {
+    rows.insert(rows.begin() + 7, Row{"start-up, the --other build (ms)", Median(r.other.wall),
+                                      floor, "floor: libraries, entry, raw", "-", std::nullopt});
+  }
+  return rows;
 }
 
 std::string FineFigures(const char* name, const std::vector<double>& fine) {
@@ -521,7 +526,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: velquora_bench [--quick] [--runs N] [--idle SECONDS] [--binary PATH]"
                " [--baseline PATH] [--baseline-cxx PATH] [--floor PATH]"
-               " [--startup-only [--other PATH]]\n");
+               " [--startup-only] [--other PATH]\n");
   std::exit(2);
 }
 
