@@ -722,6 +722,31 @@ TEST(KeyTableTest, ARowEndsASequenceOnlyWhenNoLongerRowStartsWithIt) {
   EXPECT_EQ(table.size(), 3u);
 }
 
+// A deferred table's rows come once, when it is first asked about; among
+// rows with the same bytes the one added last stays, whether it came with
+// them or after them.
+TEST(KeyTableTest, DeferredRowsComeOnceWhenFirstAskedFor) {
+  int fills = 0;
+  const KeyTable table = KeyTable::Deferred([&fills] {
+    ++fills;
+    KeyTable rows;
+    rows.Add("\x1b[2", KeyMeaning::Pad(PadKey::kIns));
+    rows.Add("\x1b[3~", KeyMeaning::Pad(PadKey::kDel));
+    rows.Add("\x1b[2", KeyMeaning::Pad(PadKey::kHome));
+    return rows;
+  });
+  KeyTable copy = table;
+  EXPECT_EQ(fills, 0);
+  EXPECT_EQ(*table.Find("\x1b[2"), KeyMeaning::Pad(PadKey::kHome));
+  EXPECT_EQ(*table.FindComplete("\x1b[3~"), KeyMeaning::Pad(PadKey::kDel));
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(fills, 1);
+  copy.Add("\x1b[3~", KeyMeaning::Pad(PadKey::kEnd));
+  EXPECT_EQ(*copy.Find("\x1b[3~"), KeyMeaning::Pad(PadKey::kEnd));
+  EXPECT_EQ(*copy.Find("\x1b[2"), KeyMeaning::Pad(PadKey::kHome));
+  EXPECT_EQ(fills, 2);
+}
+
 // Random bytes, weighted towards the ones that steer the decoder, must never
 // crash it and must decode the same however the reads cut them.
 TEST(KeyDecoderTest, RandomStreamsDecodeTheSameInAnySplit) {
