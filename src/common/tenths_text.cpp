@@ -14,16 +14,19 @@ constexpr double kFastLimit = 1e14;
 // The value's magnitude in tenths, rounded as "%.1f" rounds: to nearest
 // from the exact value, ties to even.
 std::uint64_t RoundedTenths(double magnitude) {
-  const double scaled = magnitude * 10;
-  // The product's rounding error, exactly: magnitude * 10 = scaled + error.
-  const double error = std::fma(magnitude, 10, -scaled);
-  const double whole = std::floor(scaled);
+  // Ten times as eight times and twice, each exact, and their sum with its
+  // rounding error, exactly (the larger first): magnitude * 10 = scaled +
+  // error. Neither fma nor floor, which without the instructions for them
+  // are calls to the C library.
+  const double eight = magnitude * 8;
+  const double two = magnitude * 2;
+  const double scaled = eight + two;
+  const double error = two - (scaled - eight);
+  const auto tenths = static_cast<std::uint64_t>(scaled);  // its floor: it is not negative
   // The exact fraction's distance above one half; its sign survives the
   // one rounding of this sum, and it is zero only on an exact tie.
-  const double above_half = (scaled - whole - 0.5) + error;
-  auto tenths = static_cast<std::uint64_t>(whole);
-  if (above_half > 0 || (above_half == 0 && tenths % 2 == 1)) ++tenths;
-  return tenths;
+  const double above_half = (scaled - static_cast<double>(tenths) - 0.5) + error;
+  return tenths + (above_half > 0 || (above_half == 0 && tenths % 2 == 1) ? 1 : 0);
 }
 
 }  // namespace
