@@ -41,16 +41,16 @@ TEST(WriteTenths, RoundsAsPrintfAtTheEdges) {
       {2.75, "2.8"},
       {std::nextafter(0.25, 1.0), "0.3"},
       {std::nextafter(0.75, 0.0), "0.7"},
-      {0.05, "0.1"},   // 0.05000000000000000277
-      {0.15, "0.1"},   // 0.14999999999999999445
-      {0.35, "0.3"},   // 0.34999999999999997780
-      {0.45, "0.5"},   // 0.45000000000000001110
-      {9.95, "9.9"},   // 9.94999999999999928946
+      {0.05, "0.1"},  // 0.05000000000000000277
+      {0.15, "0.1"},  // 0.14999999999999999445
+      {0.35, "0.3"},  // 0.34999999999999997780
+      {0.45, "0.5"},  // 0.45000000000000001110
+      {9.95, "9.9"},  // 9.94999999999999928946
       {99.95, "100.0"},
       {199998.25, "199998.2"},
       {199998.75, "199998.8"},
       {1e-320, "0.0"},
-      {70368744177663.75, "70368744177663.8"},   // a tie at 2^46
+      {70368744177663.75, "70368744177663.8"},  // a tie at 2^46
       {99999999999999.94, "99999999999999.9"},  // below the fast path's limit
       {1e14, "100000000000000.0"},              // printf's from here
       {std::numeric_limits<double>::infinity(), "inf"},
@@ -71,7 +71,8 @@ TEST(WriteTenths, RoundsAsPrintfAtTheEdges) {
 TEST(WriteTenths, AgreesWithPrintfOnADenseSweep) {
   int differences = 0;
   auto check = [&differences](double value) {
-    for (const double v : {std::nextafter(value, -INFINITY), value, std::nextafter(value, INFINITY)}) {
+    for (const double v :
+         {std::nextafter(value, -INFINITY), value, std::nextafter(value, INFINITY)}) {
       if (Written(v) != Printed(v) && ++differences < 10) ADD_FAILURE() << Printed(v) << " " << v;
     }
   };
