@@ -14,20 +14,13 @@ import subprocess
 import sys
 import tempfile
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
+sys.dont_write_bytecode = True  # nothing written beside the sources
+import chart_e2e  # noqa: E402
+from chart_e2e import check, report  # noqa: E402
 
 
 def run(binary, *args):
-    env = {"TZ": "UTC", "LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"}
-    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-        if name in os.environ:
-            env[name] = os.environ[name]
-    made = subprocess.run([binary, *args], capture_output=True, env=env, check=False)
+    made = chart_e2e.run(binary, *args)
     check(made.returncode == 0, f"velquora {args} failed: {made.stderr!r}")
     return made.stdout
 
@@ -165,9 +158,7 @@ def main():
         browser = Browser(work)
         check_dom(binary, browser, work)
         check_print(binary, browser, work)
-    for failure in failures:
-        print("FAIL:", failure)
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

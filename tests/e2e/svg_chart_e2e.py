@@ -19,23 +19,12 @@ import tempfile
 import xml.etree.ElementTree as ET
 import zlib
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from chart_e2e import check, report, run  # noqa: E402
+
 SVG = "{http://www.w3.org/2000/svg}"
 LENGTHS = {"physical": 23, "emotional": 28, "intellectual": 33}
 INK = (0x22, 0x22, 0x22)
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
-
-def run(binary, *args):
-    env = {"TZ": "UTC", "LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"}
-    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-        if name in os.environ:
-            env[name] = os.environ[name]
-    return subprocess.run([binary, *args], capture_output=True, env=env, check=False)
 
 
 # Colour-vision deficiency, simulated as Machado, Oliveira and Fernandes
@@ -335,9 +324,7 @@ def main():
         one_person(binary, work)
         two_people(binary, work)
     hostile_names(binary)
-    for failure in failures:
-        print("FAIL:", failure)
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":
