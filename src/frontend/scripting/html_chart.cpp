@@ -37,6 +37,7 @@ figure svg { display: block; width: 100%; height: auto; }
 .days thead th { border-bottom: 1px solid #888888; background: #ffffff; }
 .days .date, .days .critical { text-align: left; }
 .days tbody tr:nth-child(even) { background: #f2f2f2; }
+.days tr.today { font-weight: bold; }
 .days .name { max-width: 14rem; overflow: hidden; text-overflow: ellipsis; white-space: nowrap;
               text-align: center; }
 .days .person { border-left: 1px solid #888888; }
@@ -166,10 +167,10 @@ class Page {
   }
 
   // A day's row: its date, then each person's three values and critical
-  // cycles, blank before the birth, when there are none.
+  // cycles, blank before the birth, when there are none; today's in bold.
   void Row(std::int64_t day, const CivilDate& date) {
     char text[kMostDateChars];
-    Put("<tr><td class=\"date\">");
+    Put(day == span_.today ? "<tr class=\"today\"><td class=\"date\">" : "<tr><td class=\"date\">");
     Put({text, static_cast<std::size_t>(WriteIsoDate(text, date) - text)});
     Put("</td>");
     for (const ChartPerson& person : span_.people) {

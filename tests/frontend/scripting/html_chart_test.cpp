@@ -11,9 +11,10 @@
 namespace velquora {
 namespace {
 
-std::string Page(const std::vector<ChartPerson>& people, std::int64_t first, int days) {
+std::string Page(const std::vector<ChartPerson>& people, std::int64_t first, int days,
+                 std::int64_t today = 0) {
   UnlimitedStream stream;
-  WriteHtmlChart({people, first, days, 0}, stream);
+  WriteHtmlChart({people, first, days, today}, stream);
   return stream.text;
 }
 
@@ -105,6 +106,13 @@ TEST(HtmlChart, SelfContainedWithTheHeadingFiguresAndPicture) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   EXPECT_EQ(Page({people[1]}, CountOf(2026, 6, 15), 29).find("<table class=\"figures\">"),
             std::string::npos);
+  // Today's row stands out, and the picture has its line.
+  const std::string today = Page(people, CountOf(2026, 6, 15), 29, CountOf(2026, 6, 20));
+  EXPECT_NE(today.find("<tr class=\"today\"><td class=\"date\">2026-06-20</td>"),
+            std::string::npos);
+  EXPECT_EQ(Elements(today, "tr").size(), Elements(page, "tr").size());
+  EXPECT_NE(today.find("<line class=\"today\""), std::string::npos);
+  EXPECT_EQ(page.find("class=\"today\""), std::string::npos);
 }
 
 // Both the picture and the page are written in pieces as they are made:
