@@ -65,12 +65,6 @@ figure svg { display: block; width: 100%; height: auto; }
 }
 )";
 
-std::string Markup(std::string_view text) {
-  std::string markup;
-  AppendMarkup(markup, text);
-  return markup;
-}
-
 class Page {
  public:
   Page(const ChartSpan& span, TextStream& stream) : span_(span), stream_(stream) {
@@ -106,15 +100,8 @@ class Page {
   void People() {
     Put("<ul class=\"people\">\n");
     for (std::size_t p = 0; p < span_.people.size(); ++p) {
-      const ChartPerson& person = span_.people[p];
-      std::string line = ShownName(person.name);
-      if (two()) {
-        const std::string_view letters = kCycleLetters[p];
-        line += std::string(" (") + letters[0] + ' ' + letters[1] + ' ' + letters[2] + ")";
-      }
-      line += ", born " + IsoDate(person.birth_day_number);
       Put("<li>");
-      Put(Markup(line));
+      Put(Markup(ChartPersonLine(span_, p)));
       Put("</li>\n");
     }
     Put("</ul>\n");

@@ -73,12 +73,6 @@ class Num {
   char* end_;
 };
 
-std::string Markup(std::string_view text) {
-  std::string markup;
-  AppendMarkup(markup, text);
-  return markup;
-}
-
 // The value of a cycle `phase` steps into it, of `steps` in all.
 double CycleValue(std::int64_t phase, std::int64_t steps) {
   return std::sin(2 * std::numbers::pi * static_cast<double>(phase) / static_cast<double>(steps));
@@ -170,16 +164,11 @@ class Picture {
     Text(10, y, "font-size=\"16\" font-weight=\"bold\"", Markup(ChartTitle(span_)));
     for (std::size_t p = 0; p < span_.people.size(); ++p) {
       y += kHeadingRow;
-      const ChartPerson& person = span_.people[p];
-      std::string line = ShownName(person.name);
       if (two()) {
         Put({"<line x1=\"10\" y1=\"", Num(y - 4), "\" x2=\"34\" y2=\"", Num(y - 4), "\" stroke=\"",
              kInk, "\" stroke-width=\"", kPersonWidths[p], "\"/>\n"});
-        const std::string_view letters = kCycleLetters[p];
-        line += std::string(" (") + letters[0] + ' ' + letters[1] + ' ' + letters[2] + ")";
       }
-      line += ", born " + IsoDate(person.birth_day_number);
-      Text(two() ? 40 : 10, y, "font-size=\"13\"", Markup(line));
+      Text(two() ? 40 : 10, y, "font-size=\"13\"", Markup(ChartPersonLine(span_, p)));
     }
     if (two()) {
       y += kHeadingRow;
@@ -422,11 +411,21 @@ std::string ChartTitle(const ChartSpan& span) {
   return title;
 }
 
+std::string ChartPersonLine(const ChartSpan& span, std::size_t person) {
+  std::string line = ShownName(span.people[person].name);
+  if (span.people.size() == 2) {
+    const std::string_view letters = kCycleLetters[person];
+    line += std::string(" (") + letters[0] + ' ' + letters[1] + ' ' + letters[2] + ")";
+  }
+  return line + ", born " + IsoDate(span.people[person].birth_day_number);
+}
+
 std::string ShownName(const std::string& codes) {
   return Cp437ToUtf8(codes);
 }
 
-void AppendMarkup(std::string& out, std::string_view text) {
+std::string Markup(std::string_view text) {
+  std::string out;
   for (const char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -436,6 +435,7 @@ void AppendMarkup(std::string& out, std::string_view text) {
       default: out += c;
     }
   }
+  return out;
 }
 
 }  // namespace velquora

@@ -49,6 +49,11 @@ void WriteSvgChart(const ChartSpan& span, SvgForm form, TextStream& stream);
 // glyphs: the picture's title and heading, and the page's.
 std::string ChartTitle(const ChartSpan& span);
 
+// A person's line of the heading, the name as its glyphs: "Ann, born
+// 1943-09-15", and for two people with their curves' letters: "Ann (P E I),
+// born 1943-09-15".
+std::string ChartPersonLine(const ChartSpan& span, std::size_t person);
+
 // A name's codes as their glyphs, in UTF-8: code page 437 has a glyph for
 // every code but 0, a blank, so that no control character reaches a
 // markup, which allows none.
@@ -56,6 +61,6 @@ std::string ShownName(const std::string& codes);
 
 // UTF-8 text as markup's character data or attribute value: &, <, > and "
 // escaped.
-void AppendMarkup(std::string& out, std::string_view text);
+std::string Markup(std::string_view text);
 
 }  // namespace velquora
