@@ -42,7 +42,8 @@ class Browser:
                    "--disable-sync", f"--user-data-dir={profile}", *args]
         if os.geteuid() == 0:
             command.insert(1, "--no-sandbox")  # chromium refuses root without it
-        env = dict(os.environ, HOME=self.work)
+        # Whatever it keeps, in the test's folder.
+        env = dict(os.environ, HOME=self.work, TMPDIR=self.work)
         with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                               start_new_session=True) as browser:
             try:
