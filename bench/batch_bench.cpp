@@ -2,7 +2,7 @@
 // JSON) on generated pairs (one million by default) against the limit, a
 // plain single-threaded C program of the same computation, on one core
 // (taskset) and with every core, in alternating runs; `velquora chart` over
-// 100000 days against writing its bytes; and once, the same batch written
+// 100000 days, as text, SVG and HTML, against writing its bytes; and once, the same batch written
 // plainly in Python 3. --before PATH measures an earlier velquora beside
 // this one in the same run. The limit's outputs must agree with velquora's
 // byte for byte before anything is timed. It never fails on a figure, only
@@ -247,17 +247,18 @@ void MeasureBatch(const Options& options, const std::string& folder) {
   }
 }
 
-// The chart of two people over `chart_days` days against writing its very
-// bytes from memory.
-void MeasureChart(const Options& options, const std::string& folder) {
+// The chart of two people over `chart_days` days, as text or in another
+// `form` (--svg, --html), against writing its very bytes from memory.
+void MeasureChart(const Options& options, const std::string& folder, const std::string& form) {
   const std::string bytes = folder + "/chart.txt";
-  const std::vector<std::string> chart = {
+  std::vector<std::string> chart = {
       options.binary, "chart",  "A",        "1/1/1970", "B",
       "2/2/1980",     "--from", "1/1/2000", "--days",   std::to_string(options.chart_days)};
+  if (!form.empty()) chart.push_back(form);
   if (TimeRun(chart, "/dev/null", bytes).status != 0) throw std::runtime_error("chart failed");
-  std::printf("\nchart --days %d: %ld bytes; wall seconds, median (min-max) of %d runs\n",
-              options.chart_days, static_cast<long>(std::filesystem::file_size(bytes)),
-              options.runs);
+  std::printf("\nchart %s--days %d: %ld bytes; wall seconds, median (min-max) of %d runs\n",
+              form.empty() ? "" : (form + " ").c_str(), options.chart_days,
+              static_cast<long>(std::filesystem::file_size(bytes)), options.runs);
   std::printf("%-44s %-28s %-28s %7s  %-10s %s\n", "measure", "program", "writing the bytes",
               "ratio", "goal", "met");
   Series velquora{"chart", chart, {}, 0};
@@ -269,8 +270,10 @@ void MeasureChart(const Options& options, const std::string& folder) {
     all.push_back(&before);
   }
   Alternate(all, "/dev/null", folder + "/chart.out", options.runs, false);
-  if (!options.before.empty()) PrintRatioRow("chart, before", before, writing, 3.0);
-  PrintRatioRow("chart", velquora, writing, 3.0);
+  const std::string label = form.empty() ? "chart" : "chart " + form;
+  if (!options.before.empty()) PrintRatioRow(label + ", before", before, writing, 3.0);
+  PrintRatioRow(label, velquora, writing, 3.0);
+  std::printf("%-44s %ld KiB\n", (label + ", peak memory").c_str(), velquora.peak_kib);
 }
 
 // The plain Python program of the same computation, once: the figure that
@@ -336,7 +339,8 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     MeasureBatch(options, folder);
-    MeasureChart(options, folder);
+    for (const std::string form : {"", "--svg", "--html"})
+      MeasureChart(options, folder, form);
     MeasurePython(options, folder);
     std::printf("all figures measured\n");
   } catch (const std::exception& failure) {

@@ -469,7 +469,7 @@ TEST(ScriptingE2eTest, NonBlockingInputAndOutputAreWaitedOn) {
       RunScript("cat /dev/null | " + non_blocking +
                 "chart A 1/1/1970 --from 1/1/2000 --days 20000 | (sleep 0.2; wc -l)");
   EXPECT_EQ(chart.outcome.status, 0) << chart.outcome.err;
-  EXPECT_EQ(chart.outcome.out, "20005\n");
+  EXPECT_EQ(chart.outcome.out, "20009\n");  // the heading's 5 lines, the rows, the footing's 4
 }
 
 // What standard output shows of a name is its glyphs: control bytes typed
@@ -578,9 +578,14 @@ TEST(ChartE2eTest, RowsFromTheYear9999To47686StandOnTheAxisWithinTheWidth) {
         lines.push_back(chart.out.substr(at, end - at));
         at = end + 1;
       }
-      ASSERT_GT(lines.size(), static_cast<std::size_t>(kDays));
-      const std::string markers = lines[lines.size() - kDays - 1];
-      const std::vector<std::string> rows(lines.end() - kDays, lines.end());
+      // The rows follow the heading's marker row; under them, more than 20,
+      // the same marker row again.
+      const auto marker_row = std::ranges::find_if(
+          lines, [](const std::string& line) { return line.find("+-") != std::string::npos; });
+      ASSERT_GT(lines.end() - marker_row, kDays + 1);
+      const std::string markers = *marker_row;
+      const std::vector<std::string> rows(marker_row + 1, marker_row + 1 + kDays);
+      EXPECT_EQ(marker_row[kDays + 1], markers);
       std::vector<std::size_t> plus;
       for (std::size_t k = 0; k < markers.size(); ++k) {
         if (markers[k] == '+') plus.push_back(k);
