@@ -271,7 +271,7 @@ static void PutJsonString(const char* text, size_t size, unsigned kinds) {
 
 static void PutCsvField(const char* text, size_t size, unsigned kinds) {
   if (!(kinds & (kQuote | kComma))) {
-    Put(text, size);
+    PutPlain(text, size);
     return;
   }
   *out++ = '"';
@@ -620,40 +620,89 @@ static int FastDate(const char* line, const struct Kinds* kinds, unsigned from, 
          Number(line, kinds->digit & Span(second + 1, to), 5, &numbers->year);
 }
 
-/* A line of at most 64 bytes whose names need nothing done and whose dates
- * are plain, read from the bits of its bytes; where it ends, or 0 for a line
- * the general path must read. */
+/* The bytes of a CSV line inside quotes, the quotes included, from its
+ * quotes taken in pairs (a doubled quote inside is a pair of its own, next to
+ * the others); 0 in `paired` when one is left over. */
+static uint64_t Quoted(uint64_t quotes, int* paired) {
+  uint64_t inside = 0;
+  *paired = 0;
+  while (quotes != 0) {
+    unsigned open, close;
+    quotes = TakeLowest(quotes, &open);
+    if (quotes == 0) return 0;
+    quotes = TakeLowest(quotes, &close);
+    inside |= Span(open, close + 1);
+  }
+  *paired = 1;
+  return inside;
+}
+
+/* A CSV name between bits `from` and `to` whose quotes are at `quotes`: the
+ * field itself, or for a field in quotes what they hold, its doubled quotes
+ * undone in `copy`; 0 when it is not a quoted field as RFC 4180 writes it. */
+static int CsvName(const char* line, uint64_t quotes, unsigned from, unsigned to, char* copy,
+                   struct Field* name) {
+  *name = (struct Field){line + from, to - from};
+  if ((quotes & Span(from, to)) == 0) return 1;
+  if (to - from < 2 || line[from] != '"' || line[to - 1] != '"') return 0;
+  uint64_t inner = quotes & Span(from + 1, to - 1);
+  *name = (struct Field){line + from + 1, to - from - 2};
+  if (inner == 0) return 1;
+  size_t used = 0;
+  for (unsigned at = from + 1; at < to - 1; ++at) {
+    copy[used++] = line[at];
+    if (line[at] != '"') continue;
+    if (line[at + 1] != '"') return 0;
+    ++at;
+  }
+  *name = (struct Field){copy, used};
+  return 1;
+}
+
+/* A line of at most 64 bytes whose dates are plain, read from the bits of
+ * its bytes; where it ends, or 0 for a line the general path must read. */
 static const char* FastLine(const char* at, const char* end) {
+  static char unquoted[2][64 + 16];
   const struct Kinds kinds = Classify(at);
   const size_t left = (size_t)(end - at);
   const uint64_t line_ends = kinds.line_end & (left >= 64 ? ~(uint64_t)0 : Span(0, (unsigned)left));
   if (line_ends == 0) return 0;
   const unsigned size = (unsigned)__builtin_ctzll(line_ends);
   if (size == 0 || at[0] == '#') return 0;
-  uint64_t dividers = kinds.divider & Span(0, size);
+  /* Quotes: CSV's, around a field; in tab-separated lines, a name's own. */
+  const uint64_t quotes = format == kCsv ? kinds.escaped & Span(0, size) : 0;
+  int paired = 1;
+  const uint64_t quoted = quotes ? Quoted(quotes, &paired) : 0;
+  if (!paired) return 0;
+  uint64_t dividers = kinds.divider & Span(0, size) & ~quoted;
   unsigned tabs[3];
   for (int k = 0; k < 3; ++k) {
     if (dividers == 0) return 0;
     dividers = TakeLowest(dividers, &tabs[k]);
   }
   if (dividers != 0) return 0;
-  if (format == kCsv && (kinds.escaped & Span(0, size))) return 0; /* quoted fields */
+  const unsigned starts[4] = {0, tabs[0] + 1, tabs[1] + 1, tabs[2] + 1};
+  const unsigned ends[4] = {tabs[0], tabs[1], tabs[2], size};
   struct Numbers numbers[2];
-  if (!FastDate(at, &kinds, tabs[0] + 1, tabs[1], &numbers[0]) ||
-      !FastDate(at, &kinds, tabs[2] + 1, size, &numbers[1]))
+  if ((quoted & (Span(starts[1], ends[1]) | Span(starts[3], ends[3]))) ||
+      !FastDate(at, &kinds, starts[1], ends[1], &numbers[0]) ||
+      !FastDate(at, &kinds, starts[3], ends[3], &numbers[1]))
     return 0;
-  const struct Field fields[4] = {{at, tabs[0]},
-                                  {at + tabs[0] + 1, tabs[1] - tabs[0] - 1},
-                                  {at + tabs[1] + 1, tabs[2] - tabs[1] - 1},
-                                  {at + tabs[2] + 1, size - tabs[2] - 1}};
+  struct Field fields[4];
+  for (int k = 1; k < 4; k += 2)
+    fields[k] = (struct Field){at + starts[k], ends[k] - starts[k]};
+  for (int person = 0; person < 2; ++person) {
+    if (!CsvName(at, quotes, starts[2 * person], ends[2 * person], unquoted[person],
+                 &fields[2 * person]))
+      return 0;
+  }
   ++line_number;
   /* A name of printable ASCII needs nothing done; any other is checked. */
   unsigned names[2];
   for (int person = 0; person < 2; ++person) {
-    const struct Field name = fields[2 * person];
-    const unsigned from = (unsigned)(name.text - at);
-    names[person] = (kinds.other | kinds.escaped) & Span(from, from + (unsigned)name.size)
-                        ? NameKinds(name.text, name.size)
+    const unsigned from = starts[2 * person], to = ends[2 * person];
+    names[person] = (kinds.other | kinds.escaped) & Span(from, to)
+                        ? NameKinds(fields[2 * person].text, fields[2 * person].size)
                         : 0;
   }
   Compare(fields, names, numbers);
