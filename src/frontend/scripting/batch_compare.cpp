@@ -83,45 +83,69 @@ std::string BatchHeader(BatchFormat format) {
   return header;
 }
 
+void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t line,
+                       std::string_view why) {
+  if (source.empty()) {
+    errors += "line ";
+  } else {
+    errors += source;
+    errors += ':';
+  }
+  errors += std::to_string(line);
+  errors += ": ";
+  errors += why;
+  errors += '\n';
+}
+
 void BatchCompare::Line(std::string_view line, std::string& out, std::string& errors) {
+  std::vector<SkippedLine> skipped;
+  OneLine(line, out, skipped);
+  Report(skipped, errors);
+}
+
+void BatchCompare::OneLine(std::string_view line, std::string& out,
+                           std::vector<SkippedLine>& skipped) {
   ++line_number_;
-  if (csv_input_) return CompareCsv(line, out, errors);
+  if (csv_input_) return CompareCsv(line, out, skipped);
   Tabs tabs;
   for (std::size_t k = 0; k < line.size(); ++k) {
     if (line[k] == '\t') tabs.Note(k);
   }
-  Compare(line, tabs.at, tabs.count, out, errors);
+  Compare(line, tabs.at, tabs.count, out, skipped);
 }
 
 void BatchCompare::Compare(std::string_view line, const std::array<std::size_t, 3>& tabs,
-                           std::size_t tab_count, std::string& out, std::string& errors) {
+                           std::size_t tab_count, std::string& out,
+                           std::vector<SkippedLine>& skipped) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || IsComment(line)) return;
   // A carriage return ending the line is not part of its last field, but a
   // tab cannot follow it, so the tabs found stand.
-  if (tab_count != kTabs) return Skip(FieldCountError(tab_count + 1), errors);
+  if (tab_count != kTabs) return Skip(FieldCountError(tab_count + 1), out, skipped);
   const PairInput pair{line.substr(0, tabs[0]), line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1),
                        line.substr(tabs[1] + 1, tabs[2] - tabs[1] - 1), line.substr(tabs[2] + 1)};
-  CompareLine(pair, out, errors);
+  CompareLine(pair, out, skipped);
 }
 
-void BatchCompare::CompareCsv(std::string_view line, std::string& out, std::string& errors) {
+void BatchCompare::CompareCsv(std::string_view line, std::string& out,
+                              std::vector<SkippedLine>& skipped) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || IsComment(line)) return;
   std::array<std::string_view, kFields> fields;
   const Result<std::size_t> count = SplitCsv(line, fields, unquoted_);
-  if (!count) return Skip(count.refusal().text, errors);
+  if (!count) return Skip(count.refusal().text, out, skipped);
   if (*count != kFields) {
     return Skip(std::to_string(*count) + (*count == 1 ? " field" : " fields") +
                     ", expected 4 divided by commas: NAME1, DATE1, NAME2, DATE2",
-                errors);
+                out, skipped);
   }
-  CompareLine({fields[0], fields[1], fields[2], fields[3]}, out, errors);
+  CompareLine({fields[0], fields[1], fields[2], fields[3]}, out, skipped);
 }
 
-void BatchCompare::CompareLine(const PairInput& input, std::string& out, std::string& errors) {
+void BatchCompare::CompareLine(const PairInput& input, std::string& out,
+                               std::vector<SkippedLine>& skipped) {
   const Result<ComparedPair> pair = ComparePair(input);
-  if (!pair) return Skip(pair.refusal().text, errors);
+  if (!pair) return Skip(pair.refusal().text, out, skipped);
   switch (format_) {
     case BatchFormat::kJsonLines: AppendPairJson(out, *pair); break;
     case BatchFormat::kCsv: AppendPairCsv(out, *pair); break;
@@ -131,6 +155,13 @@ void BatchCompare::CompareLine(const PairInput& input, std::string& out, std::st
 }
 
 void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& errors) {
+  std::vector<SkippedLine> skipped;
+  Lines(lines, out, skipped);
+  Report(skipped, errors);
+}
+
+void BatchCompare::Lines(std::string_view lines, std::string& out,
+                         std::vector<SkippedLine>& skipped) {
   // Room for a result line a pair, most of it at once.
   out.reserve(out.size() + lines.size() + lines.size() / 2);
   if (csv_input_) {
@@ -138,10 +169,10 @@ void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& 
          start = end + 1) {
       const std::string_view line = lines.substr(start, end - start);
       if (line.size() <= kMaxLineBytes) {
-        Line(line, out, errors);
+        OneLine(line, out, skipped);
       } else {
         ++line_number_;
-        Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", errors);
+        Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", out, skipped);
       }
     }
     return;
@@ -157,9 +188,9 @@ void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& 
       const std::string_view line = lines.substr(start, k - start);
       ++line_number_;
       if (line.size() <= kMaxLineBytes) {
-        Compare(line, tabs.at, tabs.count, out, errors);
+        Compare(line, tabs.at, tabs.count, out, skipped);
       } else {
-        Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", errors);
+        Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", out, skipped);
       }
       start = k + 1;
       tabs = {};
@@ -167,18 +198,15 @@ void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& 
   }
 }
 
-void BatchCompare::Skip(std::string_view why, std::string& errors) {
+void BatchCompare::Skip(std::string_view why, const std::string& out,
+                        std::vector<SkippedLine>& skipped) {
   ++skipped_;
-  if (source_.empty()) {
-    errors += "line ";
-  } else {
-    errors += source_;
-    errors += ':';
-  }
-  errors += std::to_string(line_number_);
-  errors += ": ";
-  errors += why;
-  errors += '\n';
+  skipped.push_back({line_number_, out.size(), std::string(why)});
+}
+
+void BatchCompare::Report(const std::vector<SkippedLine>& skipped, std::string& errors) const {
+  for (const SkippedLine& line : skipped)
+    AppendSkippedLine(errors, source_, line.line, line.why);
 }
 
 }  // namespace velquora

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/scripting/pair_report.h"
 
@@ -20,6 +21,22 @@ enum class BatchFormat { kTabSeparated, kJsonLines, kCsv };
 // The header line naming the columns of the results, with its line end;
 // empty for JSON Lines, whose objects name their fields.
 std::string BatchHeader(BatchFormat format);
+
+// A line the comparer skipped, for its caller to number and report in
+// order: its number, counted as ContinueAfter says; how many bytes of the
+// results came before it, so that errors can stand among the results in
+// line order; and why it was skipped.
+struct SkippedLine {
+  std::size_t line = 0;
+  std::size_t results_before = 0;
+  std::string why;
+};
+
+// A skipped line's error line, appended with its line end and without the
+// program's name, which standard error's writer adds: "FILE:7: why" for the
+// input `source`, "line 7: why" for standard input (an empty source).
+void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t line,
+                       std::string_view why);
 
 class BatchCompare {
  public:
@@ -43,6 +60,9 @@ class BatchCompare {
   // line of more than kMaxLineBytes is reported and skipped. An error line
   // is one of the program's lines for standard error, without its name.
   void Lines(std::string_view lines, std::string& out, std::string& errors);
+  // The same, the skipped lines given to the caller in place of error
+  // lines.
+  void Lines(std::string_view lines, std::string& out, std::vector<SkippedLine>& skipped);
   // One input line without its line feed: NAME1, DATE1, NAME2 and DATE2
   // divided by tabs (or as CSV), a carriage return at its end ignored. Appends its
   // result line to `out`, or its error line to `errors`; an empty line is
@@ -50,16 +70,21 @@ class BatchCompare {
   void Line(std::string_view line, std::string& out, std::string& errors);
   // Lines skipped so far, over every call.
   std::size_t skipped() const { return skipped_; }
+  // The number of the last line handed over, as ContinueAfter counts.
+  std::size_t line_number() const { return line_number_; }
 
  private:
   // One line, its line feed gone, whose first three tabs stand at `tabs`
   // (of `tab_count` in all).
   void Compare(std::string_view line, const std::array<std::size_t, 3>& tabs, std::size_t tab_count,
-               std::string& out, std::string& errors);
+               std::string& out, std::vector<SkippedLine>& skipped);
+  void OneLine(std::string_view line, std::string& out, std::vector<SkippedLine>& skipped);
   // One CSV line, its line feed gone.
-  void CompareCsv(std::string_view line, std::string& out, std::string& errors);
-  void CompareLine(const PairInput& input, std::string& out, std::string& errors);
-  void Skip(std::string_view why, std::string& errors);
+  void CompareCsv(std::string_view line, std::string& out, std::vector<SkippedLine>& skipped);
+  void CompareLine(const PairInput& input, std::string& out, std::vector<SkippedLine>& skipped);
+  void Skip(std::string_view why, const std::string& out, std::vector<SkippedLine>& skipped);
+  // The skipped lines' error lines, appended to `errors`.
+  void Report(const std::vector<SkippedLine>& skipped, std::string& errors) const;
 
   BatchFormat format_;
   bool csv_input_ = false;
