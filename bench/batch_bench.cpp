@@ -1,16 +1,20 @@
-// velquora_batch_bench: the CPU time of `velquora compare --batch` (TSV and
-// JSON) on generated pairs (one million by default) against the limit, a
+// velquora_batch_bench: the CPU time of `velquora compare --batch` (TSV, CSV
+// and JSON) on generated pairs (one million by default) against the limit, a
 // plain single-threaded C program of the same computation, on one core
-// (taskset) and with every core, in alternating runs; `velquora chart` over
-// 100000 days against writing its bytes; and once, the same batch written
-// plainly in Python 3. --before PATH measures an earlier velquora beside
-// this one in the same run. The limit's outputs must agree with velquora's
-// byte for byte before anything is timed. It never fails on a figure, only
-// when it cannot run the programs or the outputs differ; without python3 it
-// says so and leaves that baseline out.
+// (taskset) and with every core, in alternating runs; the wall time of the
+// tab-separated batch on 1, 2, 4, 8 and every core, against one core's;
+// `velquora chart` over 100000 days, as text, SVG and HTML, against writing
+// its bytes; and once, the same batch written plainly in Python 3. --before
+// PATH measures an earlier velquora beside this one in the same run, and
+// says whether it writes the same bytes. The limit's outputs must agree with
+// velquora's byte for byte before anything is timed. It never fails on a
+// figure, only when it cannot run the programs or the outputs differ;
+// without python3 it says so and leaves that baseline out.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -81,11 +86,25 @@ Timing TimeRun(const std::vector<std::string>& argv, const std::string& in, cons
   return timing;
 }
 
+// A CSV field as RFC 4180 writes it: in double quotes, each quote doubled,
+// where it holds a comma or a quote.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
 // Pairs of every kind the dialog takes: names with letters outside ASCII,
-// dates in five forms (both separators, blanks, leading zeros, two- and
-// four-digit years) from 1753 to 2100, and one date it refuses in every 2000
-// lines. Real dates only, which the Python calendar insists on.
-void GeneratePairs(const std::string& path, long count) {
+// a comma or quotes, dates in five forms (both separators, blanks, leading
+// zeros, two- and four-digit years) from 1753 to 2100, and one date it
+// refuses in every 2000 lines. Real dates only, which the Python calendar
+// insists on. The same pairs go to `tsv_path` divided by tabs and to
+// `csv_path` as CSV records.
+void GeneratePairs(const std::string& tsv_path, const std::string& csv_path, long count) {
   static const char* kNames[] = {"Ann",
                                  "Bob",
                                  "Zo\xc3\xab",
@@ -95,7 +114,9 @@ void GeneratePairs(const std::string& path, long count) {
                                  "a Fern\xc3\xa1"
                                  "ndez",
                                  "O'Neil",
-                                 "Christopher"};
+                                 "Christopher",
+                                 "Doe, Jo",
+                                 "Al \"Bud\" Ray"};
   std::mt19937 random(20260615);
   auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -113,12 +134,16 @@ void GeneratePairs(const std::string& path, long count) {
       default: return std::to_string(month) + "-" + std::to_string(day) + "/ " + y;
     }
   };
-  std::ofstream out(path, std::ios::binary);
+  constexpr int kLastName = static_cast<int>(std::size(kNames)) - 1;
+  std::ofstream tsv(tsv_path, std::ios::binary), csv(csv_path, std::ios::binary);
   for (long k = 0; k < count; ++k) {
-    const std::string first =
+    const std::string name1 = kNames[pick(0, kLastName)];
+    const std::string date1 =
         k % 2000 == 1999 ? "13/1/" + std::to_string(pick(1753, 2100)) : date();
-    out << kNames[pick(0, 7)] << '\t' << first << '\t' << kNames[pick(0, 7)] << '\t' << date()
-        << '\n';
+    const std::string name2 = kNames[pick(0, kLastName)];
+    const std::string date2 = date();
+    tsv << name1 << '\t' << date1 << '\t' << name2 << '\t' << date2 << '\n';
+    csv << CsvField(name1) << ',' << date1 << ',' << CsvField(name2) << ',' << date2 << '\n';
   }
 }
 
@@ -138,11 +163,11 @@ bool Found(const std::string& program) {
   return std::system(command.c_str()) == 0;
 }
 
-// One program's CPU (or wall) times over the alternating runs.
+// One program's CPU and wall times over the alternating runs.
 struct Series {
   std::string name;
   std::vector<std::string> argv;
-  std::vector<double> seconds;
+  std::vector<double> cpu, wall;
   long peak_kib = 0;
 };
 
@@ -153,13 +178,13 @@ std::string Spread(const std::vector<double>& values) {
   return text;
 }
 
-void PrintRatioRow(const std::string& measure, const Series& series, const Series& floor,
-                   std::optional<double> goal) {
-  const double ratio = Median(series.seconds) / Median(floor.seconds);
+void PrintRatioRow(const std::string& measure, const std::vector<double>& seconds,
+                   const std::vector<double>& floor, std::optional<double> goal) {
+  const double ratio = Median(seconds) / Median(floor);
   char goal_text[32] = "-";
   if (goal) std::snprintf(goal_text, sizeof goal_text, "<= %.1f x", *goal);
-  std::printf("%-44s %-28s %-28s %7.2f  %-10s %s\n", measure.c_str(),
-              Spread(series.seconds).c_str(), Spread(floor.seconds).c_str(), ratio, goal_text,
+  std::printf("%-44s %-28s %-28s %7.2f  %-10s %s\n", measure.c_str(), Spread(seconds).c_str(),
+              Spread(floor).c_str(), ratio, goal_text,
               !goal            ? "-"
               : ratio <= *goal ? "yes"
                                : "NO");
@@ -167,15 +192,16 @@ void PrintRatioRow(const std::string& measure, const Series& series, const Serie
 
 // Runs each series once per round, in turn, `runs` rounds: a slow spell of
 // the machine falls on all of them alike.
-void Alternate(std::vector<Series*> all, const std::string& input, const std::string& out, int runs,
-               bool cpu) {
+void Alternate(const std::vector<Series*>& all, const std::string& input, const std::string& out,
+               int runs) {
   for (int run = 0; run < runs; ++run) {
     for (Series* series : all) {
       const Timing timing = TimeRun(series->argv, input, out);
       if (timing.status != 0 && timing.status != 1) {
         throw std::runtime_error(series->name + " failed, status " + std::to_string(timing.status));
       }
-      series->seconds.push_back(cpu ? timing.cpu_seconds : timing.seconds);
+      series->cpu.push_back(timing.cpu_seconds);
+      series->wall.push_back(timing.seconds);
       series->peak_kib = std::max(series->peak_kib, timing.peak_kib);
     }
   }
@@ -190,87 +216,217 @@ bool SameOutputs(const std::vector<std::string>& a, const std::vector<std::strin
          SameFiles(folder + "/a.err", folder + "/b.err");
 }
 
-std::vector<std::string> Pinned(std::vector<std::string> argv) {
-  argv.insert(argv.begin(), {"taskset", "-c", "0"});
+// The processors this process may run on, in order.
+std::vector<int> UsableProcessors() {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  std::vector<int> processors;
+  if (sched_getaffinity(0, sizeof usable, &usable) != 0) return processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &usable)) processors.push_back(cpu);
+  }
+  return processors;
+}
+
+// The command on the first `count` of the usable processors, by taskset.
+std::vector<std::string> OnProcessors(std::vector<std::string> argv, std::size_t count) {
+  const std::vector<int> processors = UsableProcessors();
+  std::string list;
+  for (std::size_t k = 0; k < count && k < processors.size(); ++k)
+    list += (k > 0 ? "," : "") + std::to_string(processors[k]);
+  if (list.empty()) return argv;
+  argv.insert(argv.begin(), {"taskset", "-c", list});
   return argv;
 }
 
-void MeasureBatch(const Options& options, const std::string& folder) {
-  const std::string input = folder + "/pairs.tsv", out = folder + "/out";
-  std::fprintf(stderr, "generating %ld pairs\n", options.pairs);
-  GeneratePairs(input, options.pairs);
-  const bool taskset = Found("taskset");
-  std::printf("\nvelquora batch benchmark: %s\n", options.binary.c_str());
-  std::printf(
-      "%ld generated pairs (dates in five forms, one refused in 2000); CPU seconds, median "
-      "(min-max) of %d alternating runs\n",
-      options.pairs, options.runs);
-  for (const char* format : {"", "--json"}) {
-    std::vector<std::string> velquora = {options.binary, "compare", "--batch"};
-    std::vector<std::string> limit = {options.limit};
-    if (*format) velquora.push_back(format), limit.push_back(format);
-    const std::string label = *format ? "--batch --json" : "--batch (TSV)";
-    const bool agree = SameOutputs(velquora, limit, input, folder);
-    std::printf(
-        "\nthe limit's output %s velquora's byte for byte (%s, standard output and error)\n",
-        agree ? "agrees with" : "DIFFERS from", label.c_str());
-    if (!agree) throw std::runtime_error("the limit program does not write what velquora writes");
-    std::printf("%-44s %-28s %-28s %7s  %-10s %s\n", "measure", "program", "limit", "ratio", "goal",
-                "met");
-    Series after{"velquora", taskset ? Pinned(velquora) : velquora, {}, 0};
-    Series floor{"limit", taskset ? Pinned(limit) : limit, {}, 0};
-    Series before{"velquora before", {}, {}, 0};
-    std::vector<Series*> pinned = {&after, &floor};
-    if (!options.before.empty()) {
-      before.argv = velquora;
-      before.argv[0] = options.before;
-      if (taskset) before.argv = Pinned(before.argv);
-      pinned.push_back(&before);
-    }
-    std::fprintf(stderr, "%s on one core\n", label.c_str());
-    Alternate(pinned, input, out, options.runs, true);
-    const std::string core = taskset ? ", one core" : ", taskset missing: not pinned";
-    if (!options.before.empty()) PrintRatioRow(label + ", before" + core, before, floor, 1.5);
-    PrintRatioRow(label + core, after, floor, 1.5);
+// What the timed runs write to: the figures are the programs' own work, not
+// the file system's. Where it is not the null device (some program replaced
+// it with a file), the figures are said to include writing a file.
+constexpr const char* kTimedOutput = "/dev/null";
 
-    // Every core the process may use: the CPU all threads spent, and the
-    // wall time, against the single-threaded limit.
-    Series all_cpu{"velquora", velquora, {}, 0}, all_floor{"limit", limit, {}, 0};
-    Series wall{"velquora", velquora, {}, 0}, wall_floor{"limit", limit, {}, 0};
-    std::fprintf(stderr, "%s on all cores\n", label.c_str());
-    Alternate({&all_cpu, &all_floor}, input, out, options.runs, true);
-    Alternate({&wall, &wall_floor}, input, out, options.runs, false);
-    PrintRatioRow(label + ", all cores, CPU", all_cpu, all_floor, std::nullopt);
-    PrintRatioRow(label + ", all cores, wall", wall, wall_floor, std::nullopt);
+void WarnUnlessNullDevice() {
+  struct stat status {};
+  if (stat(kTimedOutput, &status) == 0 && S_ISCHR(status.st_mode)) return;
+  std::printf("WARNING: %s is not the null device: every timed run writes a file\n", kTimedOutput);
+}
+
+// One output format of the batch: its option and its input.
+struct BatchForm {
+  std::string label;
+  std::string option;  // none for tab-separated
+  std::string input;
+};
+
+// Series for velquora, the limit and, when given, the earlier velquora, of
+// one form, each command changed by `place` (pinned, or as it is).
+struct Contenders {
+  Series after, floor, before;
+  std::vector<Series*> all;
+};
+
+Contenders MakeContenders(
+    const Options& options, const BatchForm& form,
+    const std::function<std::vector<std::string>(std::vector<std::string>)>& place) {
+  std::vector<std::string> velquora = {options.binary, "compare", "--batch"};
+  std::vector<std::string> limit = {options.limit};
+  if (!form.option.empty()) velquora.push_back(form.option), limit.push_back(form.option);
+  std::vector<std::string> before = velquora;
+  before[0] = options.before;
+  Contenders contenders{{"velquora", place(velquora), {}, {}, 0},
+                        {"limit", place(limit), {}, {}, 0},
+                        {"velquora before", place(before), {}, {}, 0},
+                        {}};
+  return contenders;
+}
+
+// Pointers made once the contenders stand where they will stay.
+void Gather(Contenders& contenders, bool with_before) {
+  contenders.all = {&contenders.after, &contenders.floor};
+  if (with_before) contenders.all.push_back(&contenders.before);
+}
+
+// Each form on one core and on every core, against the limit.
+void MeasureForm(const Options& options, const BatchForm& form, const std::string& folder,
+                 bool taskset) {
+  const bool with_before = !options.before.empty();
+  Contenders plain = MakeContenders(options, form, [](auto argv) { return argv; });
+  Gather(plain, with_before);
+  const bool agree = SameOutputs(plain.after.argv, plain.floor.argv, form.input, folder);
+  std::printf("\nthe limit's output %s velquora's byte for byte (%s, standard output and error)\n",
+              agree ? "agrees with" : "DIFFERS from", form.label.c_str());
+  if (!agree) throw std::runtime_error("the limit program does not write what velquora writes");
+  if (with_before) {
+    std::printf("the earlier velquora's output %s this one's byte for byte (%s)\n",
+                SameOutputs(plain.before.argv, plain.after.argv, form.input, folder)
+                    ? "agrees with"
+                    : "DIFFERS from",
+                form.label.c_str());
+  }
+  std::printf("%-44s %-28s %-28s %7s  %-10s %s\n", "measure", "program", "limit", "ratio", "goal",
+              "met");
+  Contenders pinned = MakeContenders(options, form, [taskset](auto argv) {
+    return taskset ? OnProcessors(std::move(argv), 1) : argv;
+  });
+  Gather(pinned, with_before);
+  std::fprintf(stderr, "%s on one core\n", form.label.c_str());
+  Alternate(pinned.all, form.input, kTimedOutput, options.runs);
+  const std::string core = taskset ? ", one core, CPU" : ", taskset missing: not pinned, CPU";
+  if (with_before)
+    PrintRatioRow(form.label + ", before" + core, pinned.before.cpu, pinned.floor.cpu, 1.5);
+  PrintRatioRow(form.label + core, pinned.after.cpu, pinned.floor.cpu, 1.5);
+
+  // Every core the process may use: the CPU all threads spent, and the
+  // wall time, against the single-threaded limit.
+  std::fprintf(stderr, "%s on all cores\n", form.label.c_str());
+  Alternate(plain.all, form.input, kTimedOutput, options.runs);
+  for (const Series* series : {&plain.before, &plain.after}) {
+    if (series == &plain.before && !with_before) continue;
+    const std::string label = form.label + (series == &plain.before ? ", before" : "");
+    PrintRatioRow(label + ", all cores, CPU", series->cpu, plain.floor.cpu, std::nullopt);
+    PrintRatioRow(label + ", all cores, wall", series->wall, plain.floor.wall, std::nullopt);
     std::printf("%-44s %12.0f pairs/s, peak %ld KiB\n", (label + ", all cores").c_str(),
-                static_cast<double>(options.pairs) / Median(wall.seconds), all_cpu.peak_kib);
+                static_cast<double>(options.pairs) / Median(series->wall), series->peak_kib);
   }
 }
 
-// The chart of two people over `chart_days` days against writing its very
-// bytes from memory.
-void MeasureChart(const Options& options, const std::string& folder) {
+// The tab-separated batch on 1, 2, 4, 8 and every usable core: its wall
+// time against its own on one core.
+void MeasureScaling(const Options& options, const BatchForm& form) {
+  const std::size_t usable = UsableProcessors().size();
+  std::vector<std::size_t> counts;
+  for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{4}, std::size_t{8}})
+    if (count < usable) counts.push_back(count);
+  counts.push_back(usable);
+  // The speed-up each count of cores should reach at least.
+  const std::map<std::size_t, double> goals = {{4, 3.5}, {8, 6.0}, {15, 10.0}};
+  const bool with_before = !options.before.empty();
+  std::vector<Contenders> rows;
+  rows.reserve(counts.size());
+  for (const std::size_t count : counts) {
+    rows.push_back(MakeContenders(
+        options, form, [count](auto argv) { return OnProcessors(std::move(argv), count); }));
+  }
+  std::vector<Series*> all;
+  for (Contenders& row : rows) {
+    all.push_back(&row.after);
+    if (with_before) all.push_back(&row.before);
+  }
+  std::fprintf(stderr, "%s on 1 to %zu cores\n", form.label.c_str(), usable);
+  Alternate(all, form.input, kTimedOutput, options.runs);
+  std::printf("\n%s on the first N usable cores (taskset): wall seconds, median (min-max)\n",
+              form.label.c_str());
+  std::printf("%-44s %-28s %14s %9s  %-10s %s\n", "measure", "program", "pairs/s", "speed-up",
+              "goal", "met");
+  for (const bool earlier : {true, false}) {
+    if (earlier && !with_before) continue;
+    const Series& one = earlier ? rows.front().before : rows.front().after;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      const Series& series = earlier ? rows[k].before : rows[k].after;
+      const double speed_up = Median(one.wall) / Median(series.wall);
+      const auto goal = goals.find(counts[k]);
+      char goal_text[32] = "-";
+      if (goal != goals.end())
+        std::snprintf(goal_text, sizeof goal_text, ">= %.1f x", goal->second);
+      const std::string measure = form.label + (earlier ? ", before, " : ", ") +
+                                  std::to_string(counts[k]) + (counts[k] == 1 ? " core" : " cores");
+      std::printf("%-44s %-28s %14.0f %8.2fx  %-10s %s\n", measure.c_str(),
+                  Spread(series.wall).c_str(),
+                  static_cast<double>(options.pairs) / Median(series.wall), speed_up, goal_text,
+                  goal == goals.end()        ? "-"
+                  : speed_up >= goal->second ? "yes"
+                                             : "NO");
+    }
+  }
+}
+
+void MeasureBatch(const Options& options, const std::string& folder) {
+  const std::string tsv = folder + "/pairs.tsv", csv = folder + "/pairs.csv";
+  std::fprintf(stderr, "generating %ld pairs\n", options.pairs);
+  GeneratePairs(tsv, csv, options.pairs);
+  const bool taskset = Found("taskset");
+  std::printf("\nvelquora batch benchmark: %s\n", options.binary.c_str());
+  if (!options.before.empty()) std::printf("before: %s\n", options.before.c_str());
+  std::printf(
+      "%ld generated pairs (dates in five forms, one refused in 2000), output to %s; CPU "
+      "seconds, median (min-max) of %d alternating runs\n",
+      options.pairs, kTimedOutput, options.runs);
+  WarnUnlessNullDevice();
+  const BatchForm forms[] = {{"--batch (TSV)", "", tsv},
+                             {"--batch --csv", "--csv", csv},
+                             {"--batch --json", "--json", tsv}};
+  for (const BatchForm& form : forms)
+    MeasureForm(options, form, folder, taskset);
+  if (taskset) MeasureScaling(options, forms[0]);
+  WarnUnlessNullDevice();
+}
+
+// The chart of two people over `chart_days` days, as text or in another
+// `form` (--svg, --html), against writing its very bytes from memory.
+void MeasureChart(const Options& options, const std::string& folder, const std::string& form) {
   const std::string bytes = folder + "/chart.txt";
-  const std::vector<std::string> chart = {
+  std::vector<std::string> chart = {
       options.binary, "chart",  "A",        "1/1/1970", "B",
       "2/2/1980",     "--from", "1/1/2000", "--days",   std::to_string(options.chart_days)};
+  if (!form.empty()) chart.push_back(form);
   if (TimeRun(chart, "/dev/null", bytes).status != 0) throw std::runtime_error("chart failed");
-  std::printf("\nchart --days %d: %ld bytes; wall seconds, median (min-max) of %d runs\n",
-              options.chart_days, static_cast<long>(std::filesystem::file_size(bytes)),
-              options.runs);
+  std::printf("\nchart %s--days %d: %ld bytes; wall seconds, median (min-max) of %d runs\n",
+              form.empty() ? "" : (form + " ").c_str(), options.chart_days,
+              static_cast<long>(std::filesystem::file_size(bytes)), options.runs);
   std::printf("%-44s %-28s %-28s %7s  %-10s %s\n", "measure", "program", "writing the bytes",
               "ratio", "goal", "met");
-  Series velquora{"chart", chart, {}, 0};
-  Series writing{"write", {options.limit, "--write", bytes}, {}, 0};
-  Series before{"chart before", chart, {}, 0};
+  Series velquora{"chart", chart, {}, {}, 0};
+  Series writing{"write", {options.limit, "--write", bytes}, {}, {}, 0};
+  Series before{"chart before", chart, {}, {}, 0};
   std::vector<Series*> all = {&velquora, &writing};
   if (!options.before.empty()) {
     before.argv[0] = options.before;
     all.push_back(&before);
   }
-  Alternate(all, "/dev/null", folder + "/chart.out", options.runs, false);
-  if (!options.before.empty()) PrintRatioRow("chart, before", before, writing, 3.0);
-  PrintRatioRow("chart", velquora, writing, 3.0);
+  Alternate(all, "/dev/null", folder + "/chart.out", options.runs);
+  const std::string label = form.empty() ? "chart" : "chart " + form;
+  if (!options.before.empty()) PrintRatioRow(label + ", before", before.wall, writing.wall, 3.0);
+  PrintRatioRow(label, velquora.wall, writing.wall, 3.0);
+  std::printf("%-44s %ld KiB\n", (label + ", peak memory").c_str(), velquora.peak_kib);
 }
 
 // The plain Python program of the same computation, once: the figure that
@@ -336,7 +492,8 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     MeasureBatch(options, folder);
-    MeasureChart(options, folder);
+    for (const std::string form : {"", "--svg", "--html"})
+      MeasureChart(options, folder, form);
     MeasurePython(options, folder);
     std::printf("all figures measured\n");
   } catch (const std::exception& failure) {

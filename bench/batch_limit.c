@@ -1,11 +1,23 @@
-/* velquora_batch_limit: `velquora compare --batch [--json]` written as
- * directly as C allows, single-threaded, the floor the batch benchmark holds
- * velquora against: big reads, one pass over each line for its tabs and its
- * end, one pass over each date, whole-number day counts, text tables for the
- * percentages and averages, one output buffer. It reads what the benchmark
- * generates (names of printable ASCII and UTF-8 letters, dates as the dialog
- * takes them, now and then one it refuses) and writes the same bytes as
- * velquora; the benchmark checks that before it times anything.
+/* velquora_batch_limit [--json | --csv]: `velquora compare --batch` (and
+ * `--batch --json`, `--batch --csv`) written as directly as C allows, on one
+ * thread: the floor the batch benchmark holds velquora against. Big reads
+ * into one buffer. A line of up to 64 bytes is read from the bits of its
+ * bytes, sixteen compared at a time (SSE2): its line end and dividers, the
+ * blanks, digits and dividers of its dates, whose numbers are then read
+ * eight digits at a time; any other line, and any that the bits show to be
+ * unusual, goes the general way: line ends, tabs and commas found with
+ * memchr, each date read in one pass. Either way, the day gap and the four
+ * figures come from integer remainders and tables, and digits and
+ * constant pieces are stored straight into one big output buffer, written
+ * in large pieces. It does the same job as velquora on what the benchmark
+ * generates: names checked (printable ASCII, or UTF-8 letters that code
+ * page 437 draws) and quoted where JSON and CSV need it; dates in the
+ * dialog's month, day, year forms; lines that are blank, comments, too long
+ * or of the wrong field count; and refused dates reported under their line
+ * number, all byte for byte as velquora writes them, which the benchmark
+ * checks before it times anything. What it does not read (ISO dates, names
+ * with control codes or other characters, overlong names or dates) it
+ * refuses to guess at: it says so and stops with status 3.
  *
  * velquora_batch_limit --write FILE writes FILE's bytes to standard output
  * from its mapped pages: the floor of a command whose work is only its output. */
@@ -18,11 +30,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum { kReadSize = 1 << 20, kOutSize = 1 << 20, kMaxLine = 4096 };
+enum {
+  kReadSize = 1 << 18,
+  kMaxLine = 4096,
+  kMaxAnswer = 255,
+  kOutFlush = 1 << 18,
+  /* A line's results at most: every byte of a line escaped twice over, and
+   * the figures. */
+  kOutRoom = 4 * kMaxLine + 1024,
+};
 
-static char out_buffer[kOutSize + 2 * kMaxLine + 1024];
-static size_t out_used;
-static int json;
+enum Format { kTabs, kJson, kCsv };
+static enum Format format;
+
+static char in_buffer[kMaxLine + kReadSize + 128]; /* room to read 64 bytes and more past the end */
+static char out_buffer[kOutFlush + kOutRoom];
+static char* out = out_buffer;
+static char error_buffer[1 << 16];
+static size_t error_used;
 static unsigned long line_number;
 static int skipped;
 
@@ -39,236 +64,674 @@ static void WriteAllOrDie(int fd, const char* bytes, size_t size) {
 }
 
 static void Flush(void) {
-  WriteAllOrDie(1, out_buffer, out_used);
-  out_used = 0;
+  WriteAllOrDie(1, out_buffer, (size_t)(out - out_buffer));
+  out = out_buffer;
 }
+
+static void FlushErrors(void) {
+  WriteAllOrDie(2, error_buffer, error_used);
+  error_used = 0;
+}
+
+static void Unsupported(const char* what) {
+  Flush();
+  FlushErrors();
+  fprintf(stderr, "velquora_batch_limit: line %lu: %s, which this limit does not read\n",
+          line_number, what);
+  exit(3);
+}
+
+/* The output, as constant pieces and digits stored in place. */
+#define PUT(literal) (memcpy(out, literal, sizeof literal - 1), out += sizeof literal - 1)
 
 static void Put(const char* bytes, size_t size) {
-  memcpy(out_buffer + out_used, bytes, size);
-  out_used += size;
+  memcpy(out, bytes, size);
+  out += size;
 }
 
-static void PutText(const char* text) {
-  Put(text, strlen(text));
+static const char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+/* A whole number below 10^8, two digits at a time from its end. */
+static void PutWhole(uint32_t value) {
+  const size_t size = value < 10         ? 1
+                      : value < 100      ? 2
+                      : value < 1000     ? 3
+                      : value < 10000    ? 4
+                      : value < 100000   ? 5
+                      : value < 1000000  ? 6
+                      : value < 10000000 ? 7
+                                         : 8;
+  char* at = out + size;
+  while (value >= 100) {
+    at -= 2;
+    memcpy(at, kTwoDigits + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    memcpy(at - 2, kTwoDigits + 2 * value, 2);
+  } else {
+    at[-1] = (char)('0' + value);
+  }
+  out += size;
 }
 
-static void PutNumber(uint32_t value) {
-  char digits[12];
-  int at = 12;
-  do {
-    digits[--at] = (char)('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  Put(digits + at, (size_t)(12 - at));
+/* Text whose bytes need nothing done: copied 16 bytes at a time, both
+ * buffers having room past their ends. */
+static void PutPlain(const char* text, size_t size) {
+  if (size > 16) {
+    Put(text, size);
+    return;
+  }
+  memcpy(out, text, 16);
+  out += size;
 }
 
-/* Percent and average texts, spelled once. */
-static char percent_text[101][4];
-static unsigned char percent_size[101];
-static char average_text[301][8];
-static unsigned char average_size[301];
-static unsigned char percents[3][34];
+/* Texts spelled once: the three percentages after their divider, the
+ * average of three, and each cycle's JSON object by its remainder. */
+struct Text {
+  char bytes[64];
+  uint8_t size;
+};
+/* The same for texts of at most eight bytes, stored in one move. */
+struct Short {
+  char bytes[8];
+  uint8_t size;
+};
 static const uint32_t kLengths[3] = {23, 28, 33};
 static const char* const kCycleNames[3] = {"physical", "emotional", "intellectual"};
+static uint8_t percents[3][34];
+static struct Short percent_text[101];     /* ",91" or "\t91" */
+static struct Short average_text[301];     /* "71", "56.66" */
+static struct Text cycle_json[3][34];      /* "\"physical\":{\"length\":23,...}" */
+static struct Text month_day_json[13][32]; /* "\",\"month\":9,\"day\":15,\"year\":" */
 static const int32_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
+/* The day number of 1 January of each year counted, with the year's leap
+ * day as its lowest bit. */
+static uint32_t year_start[47687 - 1753];
+
+static void MakeYears(void) {
+  uint32_t day = 110; /* 1 January 1753 */
+  for (uint32_t year = 1753; year <= 47686; ++year) {
+    const uint32_t leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    year_start[year - 1753] = day << 1 | leap;
+    day += 365 + leap;
+  }
+}
+
 static void MakeTables(void) {
+  const char divider = format == kCsv ? ',' : '\t';
   for (int p = 0; p <= 100; ++p)
-    percent_size[p] = (unsigned char)snprintf(percent_text[p], sizeof percent_text[p], "%d", p);
+    percent_text[p].size =
+        (uint8_t)snprintf(percent_text[p].bytes, sizeof percent_text[p].bytes, "%c%d", divider, p);
   for (int sum = 0; sum <= 300; ++sum) {
     const int cents = 100 * sum / 3;
-    const int fraction = cents % 100;
-    average_size[sum] =
-        (unsigned char)(fraction == 0
-                            ? snprintf(average_text[sum], 8, "%d", cents / 100)
-                            : snprintf(average_text[sum], 8, "%d.%02d", cents / 100, fraction));
+    struct Short* text = &average_text[sum];
+    text->size =
+        (uint8_t)(cents % 100 == 0 ? snprintf(text->bytes, sizeof text->bytes, "%d", cents / 100)
+                                   : snprintf(text->bytes, sizeof text->bytes, "%d.%02d",
+                                              cents / 100, cents % 100));
+  }
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= 31; ++day) {
+      struct Text* text = &month_day_json[month][day];
+      text->size = (uint8_t)snprintf(text->bytes, sizeof text->bytes,
+                                     "\",\"month\":%d,\"day\":%d,\"year\":", month, day);
+    }
   }
   for (int k = 0; k < 3; ++k) {
     const int length = (int)kLengths[k];
     for (int r = 1; r <= length; ++r) {
       const int distance = 2 * r > length ? 2 * r - length : length - 2 * r;
-      percents[k][r] = (unsigned char)(100 * distance / length);
+      percents[k][r] = (uint8_t)(100 * distance / length);
+      struct Text* text = &cycle_json[k][r];
+      text->size = (uint8_t)snprintf(text->bytes, sizeof text->bytes,
+                                     "%s\"%s\":{\"length\":%d,\"remainder\":%d,\"percent\":%d}",
+                                     k > 0 ? "," : "", kCycleNames[k], length, r, percents[k][r]);
     }
   }
 }
 
+/* A text of up to 64 bytes, stored whole and counted to its size: the
+ * output buffer has room past its end. */
+static void PutText(const struct Text* text) {
+  memcpy(out, text->bytes, sizeof text->bytes);
+  out += text->size;
+}
+
+static void PutShort(const struct Short* text) {
+  memcpy(out, text->bytes, sizeof text->bytes);
+  out += text->size;
+}
+
+/* Names. Each byte's kind: printable ASCII is 0, and the bits say what
+ * else it is. */
+enum { kOther = 1, kQuote = 2, kBackslash = 4, kComma = 8 };
+static uint8_t byte_kind[256];
+/* The characters from U+0080 to U+03FF that code page 437 draws as
+ * themselves (Latin-1 letters and signs, the Greek it has). */
+static const char kTwoByteLetters[] =
+    "\u00c7\u00fc\u00e9\u00e2\u00e4\u00e0\u00e5\u00e7\u00ea\u00eb\u00e8\u00ef\u00ee\u00ec\u00c4"
+    "\u00c5\u00c9\u00e6\u00c6\u00f4\u00f6\u00f2\u00fb\u00f9\u00ff\u00d6\u00dc\u00a2\u00a3\u00a5"
+    "\u0192\u00e1\u00ed\u00f3\u00fa\u00f1\u00d1\u00aa\u00ba\u00bf\u00ac\u00bd\u00bc\u00a1\u00ab"
+    "\u00bb\u03b1\u00df\u0393\u03c0\u03a3\u03c3\u00b5\u03c4\u03a6\u0398\u03a9\u03b4\u03c6\u03b5"
+    "\u00b1\u00f7\u00b0\u00b7\u00b2\u00a0";
+static uint8_t two_byte_letter[0x400];
+
+static void MakeNameTables(void) {
+  for (int c = 0; c < 256; ++c)
+    byte_kind[c] = c < 0x20 || c > 0x7e ? kOther : 0;
+  byte_kind['"'] = kQuote;
+  byte_kind['\\'] = kBackslash;
+  byte_kind[','] = kComma;
+  for (const unsigned char* s = (const unsigned char*)kTwoByteLetters; *s; s += 2)
+    two_byte_letter[(s[0] & 0x1f) << 6 | (s[1] & 0x3f)] = 1;
+}
+
+/* The name's kinds of byte, all together, in one pass: a byte that is not
+ * printable ASCII must begin a letter code page 437 draws, and a name must
+ * be at most an answer long. */
+static unsigned NameKinds(const char* name, size_t size) {
+  unsigned kinds = 0;
+  size_t characters = 0;
+  for (size_t k = 0; k < size; ++characters) {
+    const unsigned char c = (unsigned char)name[k];
+    const unsigned kind = byte_kind[c];
+    kinds |= kind;
+    if (!(kind & kOther)) {
+      ++k;
+      continue;
+    }
+    const unsigned char next = k + 1 < size ? (unsigned char)name[k + 1] : 0;
+    if (c < 0xc2 || c > 0xcf || (next & 0xc0) != 0x80 ||
+        !two_byte_letter[(c & 0x1f) << 6 | (next & 0x3f)])
+      Unsupported(
+          "a name with a character other than printable ASCII or a Latin-1 or Greek letter");
+    k += 2;
+  }
+  if (characters > kMaxAnswer) Unsupported("a name longer than an answer");
+  return kinds;
+}
+
+static void PutJsonString(const char* text, size_t size, unsigned kinds) {
+  *out++ = '"';
+  if (!(kinds & (kQuote | kBackslash))) {
+    PutPlain(text, size);
+  } else {
+    for (size_t k = 0; k < size; ++k) {
+      if (text[k] == '"' || text[k] == '\\') *out++ = '\\';
+      *out++ = text[k];
+    }
+  }
+  *out++ = '"';
+}
+
+static void PutCsvField(const char* text, size_t size, unsigned kinds) {
+  if (!(kinds & (kQuote | kComma))) {
+    PutPlain(text, size);
+    return;
+  }
+  *out++ = '"';
+  for (size_t k = 0; k < size; ++k) {
+    if (text[k] == '"') *out++ = '"';
+    *out++ = text[k];
+  }
+  *out++ = '"';
+}
+
+struct Field {
+  const char* text;
+  size_t size;
+};
+
+/* A date's three numbers as typed (the year not yet counted). */
+struct Numbers {
+  uint32_t month, day, year;
+};
+
 struct Date {
-  const char* typed;
-  size_t typed_size;
   uint32_t month, day, year; /* the year counted */
   int32_t day_number;
 };
 
-static int32_t LeapsThrough(int32_t year) {
-  return year / 4 - year / 100 + year / 400;
-}
-
-/* 0, or the refusal's text. */
-static const char* ReadDate(const char* typed, size_t size, struct Date* date) {
-  static const char kBad[] = "* * * BAD DATE INPUT * * *";
-  uint32_t values[3] = {0, 0, 0};
-  int field = 0, digits = 0;
-  size_t kept = 0;
-  if (size > 255) return 0; /* never in the benchmark's input */
-  for (size_t k = 0; k < size; ++k) {
-    const char c = typed[k];
-    if (c == ' ' || c == '\t') continue;
-    ++kept;
-    if (c >= '0' && c <= '9') {
-      if (++digits > 9) return kBad; /* never in the benchmark's input */
-      values[field] = values[field] * 10 + (uint32_t)(c - '0');
-    } else if ((c == '/' || c == '-') && field < 2) {
-      ++field;
-      digits = 0;
-    } else {
-      return kBad;
-    }
-  }
-  if (kept < 5) return kBad; /* never in the benchmark's input */
-  if (values[0] < 1 || values[0] > 12) {
-    /* The reason velquora gives for the benchmark's refused dates. */
-    static char no_month[40];
-    snprintf(no_month, sizeof no_month, "there is no month %u", (unsigned)values[0]);
-    return no_month;
-  }
-  if (values[1] < 1 || values[1] > 31) return kBad;
-  uint32_t year = values[2] < 100 ? values[2] + 1900 : values[2];
-  if (year < 1753) return "The year 1753 is the earliest this system works.";
-  if (year > 47686) return "The year 47686 is the latest this system works.";
-  const int32_t y = (int32_t)year;
-  const int leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-  date->typed = typed;
-  date->typed_size = size;
-  date->month = values[0];
-  date->day = values[1];
-  date->year = year;
-  date->day_number = (y - 1753) * 365 + 109 + LeapsThrough(y - 1) - LeapsThrough(1752) +
-                     kDaysBeforeMonth[values[0] - 1] + (leap && values[0] > 2) +
-                     (int32_t)values[1] + 1;
-  return 0;
-}
-
-static void Refuse(int person, const char* typed, size_t size, const char* why) {
-  char text[kMaxLine + 256];
-  int used =
-      snprintf(text, sizeof text, "velquora: line %lu: date of birth %d '", line_number, person);
-  memcpy(text + used, typed, size);
-  used += (int)size;
-  used += snprintf(text + used, sizeof text - (size_t)used, "': %s\n", why);
-  Flush();
-  WriteAllOrDie(2, text, (size_t)used);
+static void Refuse(int person, struct Field typed, const char* why) {
+  if (error_used + kMaxLine + 256 > sizeof error_buffer) FlushErrors();
+  error_used += (size_t)snprintf(error_buffer + error_used, 256,
+                                 "velquora: line %lu: date of birth %d '", line_number, person);
+  memcpy(error_buffer + error_used, typed.text, typed.size);
+  error_used += typed.size;
+  error_used += (size_t)snprintf(error_buffer + error_used, 256, "': %s\n", why);
   skipped = 1;
 }
 
-static void PutJsonString(const char* text, size_t size) {
-  Put("\"", 1);
-  size_t run = 0;
-  for (size_t k = 0; k < size; ++k) {
-    if (text[k] != '"' && text[k] != '\\') continue;
-    Put(text + run, k - run);
-    Put("\\", 1);
-    run = k;
+/* The dialog's month, day and year, divided by / or -, blanks ignored, in
+ * one pass. */
+static struct Numbers ReadNumbers(struct Field typed) {
+  uint32_t value = 0, numbers[2] = {0, 0};
+  int field = 0, digits = 0, most_digits = 0;
+  if (typed.size > kMaxAnswer) Unsupported("a date longer than an answer");
+  for (size_t k = 0; k < typed.size; ++k) {
+    const unsigned c = (unsigned char)typed.text[k];
+    const unsigned digit = c - '0';
+    if (digit < 10) {
+      value = value * 10 + digit;
+      ++digits;
+    } else if ((c == '/' || c == '-') && field < 2 && digits > 0) {
+      if (digits > most_digits) most_digits = digits;
+      numbers[field++] = value;
+      value = 0;
+      digits = 0;
+    } else if (c != ' ') {
+      Unsupported("a date in a form other than the dialog's");
+    }
   }
-  Put(text + run, size - run);
-  Put("\"", 1);
+  if (field != 2 || digits == 0 || most_digits > 2 || digits > 5)
+    Unsupported("a date in a form other than the dialog's");
+  return (struct Numbers){numbers[0], numbers[1], value};
 }
 
-static void PutField(const char* name, uint32_t value) {
-  Put("\"", 1);
-  PutText(name);
-  Put("\":", 2);
-  PutNumber(value);
+/* The date counted, a year below 100 in the 1900s; or the refusal's text. */
+static const char* CountDate(struct Numbers typed, struct Date* date) {
+  static char why[64];
+  const uint32_t month = typed.month, day = typed.day;
+  const uint32_t year = typed.year < 100 ? typed.year + 1900 : typed.year;
+  if (month < 1 || month > 12) {
+    snprintf(why, sizeof why, "there is no month %u", (unsigned)month);
+    return why;
+  }
+  if (day < 1 || day > 31) {
+    snprintf(why, sizeof why, "there is no day %u", (unsigned)day);
+    return why;
+  }
+  if (year < 1753) return "The year 1753 is the earliest this system works.";
+  if (year > 47686) return "The year 47686 is the latest this system works.";
+  const uint32_t start = year_start[year - 1753];
+  date->month = month;
+  date->day = day;
+  date->year = year;
+  date->day_number =
+      (int32_t)((start >> 1) + kDaysBeforeMonth[month - 1] + ((start & 1) && month > 2) + day);
+  return 0;
 }
 
-static void Pair(const char* line, size_t size, const size_t* tabs) {
-  const char* fields[4] = {line, line + tabs[0] + 1, line + tabs[1] + 1, line + tabs[2] + 1};
-  const size_t sizes[4] = {tabs[0], tabs[1] - tabs[0] - 1, tabs[2] - tabs[1] - 1,
-                           size - tabs[2] - 1};
+static void PutJsonDate(struct Field typed, const struct Date* date) {
+  PUT("{\"typed\":\"");
+  PutPlain(typed.text, typed.size);
+  PutText(&month_day_json[date->month][date->day]);
+  PutWhole(date->year);
+  PUT(",\"day_number\":");
+  PutWhole((uint32_t)date->day_number);
+  *out++ = '}';
+}
+
+/* One pair, its names' kinds of byte and its dates' numbers known: its
+ * result line, or its date's refusal. */
+static void Compare(const struct Field fields[4], const unsigned kinds[2],
+                    const struct Numbers numbers[2]) {
   struct Date dates[2];
   for (int person = 0; person < 2; ++person) {
-    const char* why = ReadDate(fields[1 + 2 * person], sizes[1 + 2 * person], &dates[person]);
+    const char* why = CountDate(numbers[person], &dates[person]);
     if (why) {
-      Refuse(person + 1, fields[1 + 2 * person], sizes[1 + 2 * person], why);
+      Refuse(person + 1, fields[1 + 2 * person], why);
       return;
     }
   }
   const int32_t difference = dates[0].day_number - dates[1].day_number;
   const uint32_t gap = (uint32_t)(difference < 0 ? -difference : difference);
-  uint32_t remainders[3], cycle_percents[3], sum = 0;
-  for (int k = 0; k < 3; ++k) {
-    const uint32_t r = gap % kLengths[k];
-    remainders[k] = r == 0 ? kLengths[k] : r;
-    cycle_percents[k] = percents[k][remainders[k]];
-    sum += cycle_percents[k];
-  }
-  if (!json) {
-    Put(fields[0], sizes[0]);
-    Put("\t", 1);
-    Put(fields[2], sizes[2]);
-    for (int k = 0; k < 3; ++k) {
-      Put("\t", 1);
-      Put(percent_text[cycle_percents[k]], percent_size[cycle_percents[k]]);
-    }
-    Put("\t", 1);
+  const uint32_t r0 = gap % 23, r1 = gap % 28, r2 = gap % 33;
+  const uint32_t remainders[3] = {r0 == 0 ? 23 : r0, r1 == 0 ? 28 : r1, r2 == 0 ? 33 : r2};
+  const uint32_t p0 = percents[0][remainders[0]], p1 = percents[1][remainders[1]],
+                 p2 = percents[2][remainders[2]];
+  if (format == kJson) {
+    PUT("{\"names\":[");
+    PutJsonString(fields[0].text, fields[0].size, kinds[0]);
+    *out++ = ',';
+    PutJsonString(fields[2].text, fields[2].size, kinds[1]);
+    PUT("],\"dates\":[");
+    PutJsonDate(fields[1], &dates[0]);
+    *out++ = ',';
+    PutJsonDate(fields[3], &dates[1]);
+    PUT("],\"days_apart\":");
+    PutWhole(gap);
+    PUT(",\"cycles\":{");
+    for (int k = 0; k < 3; ++k)
+      PutText(&cycle_json[k][remainders[k]]);
+    PUT("},\"average\":");
+    PutShort(&average_text[p0 + p1 + p2]);
+    *out++ = '}';
   } else {
-    PutText("{\"names\":[");
-    PutJsonString(fields[0], sizes[0]);
-    Put(",", 1);
-    PutJsonString(fields[2], sizes[2]);
-    PutText("],\"dates\":[");
-    for (int person = 0; person < 2; ++person) {
-      PutText(person > 0 ? ",{\"typed\":" : "{\"typed\":");
-      PutJsonString(dates[person].typed, dates[person].typed_size);
-      Put(",", 1);
-      PutField("month", dates[person].month);
-      Put(",", 1);
-      PutField("day", dates[person].day);
-      Put(",", 1);
-      PutField("year", dates[person].year);
-      Put(",", 1);
-      PutField("day_number", (uint32_t)dates[person].day_number);
-      Put("}", 1);
+    if (format == kCsv) {
+      PutCsvField(fields[0].text, fields[0].size, kinds[0]);
+      *out++ = ',';
+      PutCsvField(fields[2].text, fields[2].size, kinds[1]);
+    } else {
+      PutPlain(fields[0].text, fields[0].size);
+      *out++ = '\t';
+      PutPlain(fields[2].text, fields[2].size);
     }
-    PutText("],");
-    PutField("days_apart", gap);
-    PutText(",\"cycles\":{");
-    for (int k = 0; k < 3; ++k) {
-      if (k > 0) Put(",", 1);
-      Put("\"", 1);
-      PutText(kCycleNames[k]);
-      PutText("\":{");
-      PutField("length", kLengths[k]);
-      Put(",", 1);
-      PutField("remainder", remainders[k]);
-      Put(",", 1);
-      PutField("percent", cycle_percents[k]);
-      Put("}", 1);
-    }
-    PutText("},\"average\":");
+    PutShort(&percent_text[p0]);
+    PutShort(&percent_text[p1]);
+    PutShort(&percent_text[p2]);
+    *out++ = format == kCsv ? ',' : '\t';
+    PutShort(&average_text[p0 + p1 + p2]);
   }
-  Put(average_text[sum], average_size[sum]);
-  if (json) Put("}", 1);
-  Put("\n", 1);
-  if (out_used >= kOutSize) Flush();
+  *out++ = '\n';
 }
+
+/* Four fields read by the slower, general path. */
+static void Pair(const struct Field fields[4]) {
+  const unsigned kinds[2] = {NameKinds(fields[0].text, fields[0].size),
+                             NameKinds(fields[2].text, fields[2].size)};
+  const struct Numbers numbers[2] = {ReadNumbers(fields[1]), ReadNumbers(fields[3])};
+  Compare(fields, kinds, numbers);
+}
+
+static void Skip(const char* why) {
+  if (error_used + 256 > sizeof error_buffer) FlushErrors();
+  error_used += (size_t)snprintf(error_buffer + error_used, 256, "velquora: line %lu: %s\n",
+                                 line_number, why);
+  skipped = 1;
+}
+
+static void WrongFieldCount(size_t count, const char* divided_by) {
+  char why[128];
+  snprintf(why, sizeof why, "%zu field%s, expected 4 divided by %s: NAME1, DATE1, NAME2, DATE2",
+           count, count == 1 ? "" : "s", divided_by);
+  Skip(why);
+}
+
+/* A tab-separated line, its line feed gone; its fields found with memchr. */
+static void TabLine(const char* line, size_t size) {
+  struct Field fields[4];
+  const char* end = line + size;
+  const char* at = line;
+  size_t count = 0;
+  for (;;) {
+    const char* tab = memchr(at, '\t', (size_t)(end - at));
+    const char* field_end = tab ? tab : end;
+    if (count < 4) fields[count] = (struct Field){at, (size_t)(field_end - at)};
+    ++count;
+    if (!tab) break;
+    at = tab + 1;
+  }
+  if (count != 4) {
+    WrongFieldCount(count, "tabs");
+    return;
+  }
+  Pair(fields);
+}
+
+/* A CSV record (RFC 4180) on one line, its line feed gone: fields divided
+ * by commas, a field in double quotes may hold commas and doubled quotes. */
+static void CsvLine(const char* line, size_t size) {
+  static char unquoted[4][kMaxLine + 16];
+  struct Field fields[4];
+  const char* end = line + size;
+  const char* at = line;
+  size_t count = 0;
+  for (;;) {
+    struct Field field;
+    if (at < end && *at == '"') {
+      const char* open = at + 1;
+      const char* close = open;
+      int doubled = 0;
+      for (;;) {
+        close = memchr(close, '"', (size_t)(end - close));
+        if (!close) Unsupported("a quoted field that does not end on its line");
+        if (close + 1 < end && close[1] == '"') {
+          doubled = 1;
+          close += 2;
+          continue;
+        }
+        break;
+      }
+      field = (struct Field){open, (size_t)(close - open)};
+      if (doubled && count < 4) {
+        char* copy = unquoted[count];
+        size_t used = 0;
+        for (const char* s = open; s < close; ++s) {
+          copy[used++] = *s;
+          if (*s == '"') ++s;
+        }
+        field = (struct Field){copy, used};
+      }
+      at = close + 1;
+      if (at < end && *at != ',') Unsupported("text after a closing quote");
+    } else {
+      const char* comma = memchr(at, ',', (size_t)(end - at));
+      const char* field_end = comma ? comma : end;
+      field = (struct Field){at, (size_t)(field_end - at)};
+      at = field_end;
+    }
+    if (count < 4) fields[count] = field;
+    ++count;
+    if (at >= end) break;
+    ++at; /* the comma */
+  }
+  if (count != 4) {
+    WrongFieldCount(count, "commas");
+    return;
+  }
+  Pair(fields);
+}
+
+/* One line by the general path, its line feed at `line_end`. */
+static void GeneralLine(const char* at, const char* line_end) {
+  size_t length = (size_t)(line_end - at);
+  if (length > kMaxLine) {
+    Skip("longer than 4096 bytes");
+    return;
+  }
+  if (length > 0 && at[length - 1] == '\r') --length;
+  if (length == 0 || at[0] == '#') return;
+  if (format == kCsv) {
+    CsvLine(at, length);
+  } else {
+    TabLine(at, length);
+  }
+}
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+
+/* What the first 64 bytes of a line are, a bit a byte. */
+struct Kinds {
+  uint64_t divider, line_end, digit, date_divider, blank, other, escaped;
+};
+
+static struct Kinds Classify(const char* at) {
+  struct Kinds kinds = {0, 0, 0, 0, 0, 0, 0};
+  const char divider = format == kCsv ? ',' : '\t';
+  /* What a name may not hold on this path: JSON escapes, CSV quotes. */
+  const char escaped1 = format == kTabs ? 0x7f : '"';
+  const char escaped2 = format == kJson ? '\\' : escaped1;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128((const __m128i*)(const void*)(at + 16 * k));
+    const int shift = 16 * k;
+#define BITS(vector) ((uint64_t)(uint16_t)_mm_movemask_epi8(vector) << shift)
+    kinds.divider |= BITS(_mm_cmpeq_epi8(v, _mm_set1_epi8(divider)));
+    kinds.line_end |= BITS(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    kinds.digit |= BITS(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                      _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
+    kinds.date_divider |= BITS(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+    kinds.blank |= BITS(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    /* Below a blank or from 128 on (signed), and DEL. */
+    kinds.other |= BITS(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(' ')),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f))));
+    kinds.escaped |= BITS(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(escaped1)),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8(escaped2))));
+#undef BITS
+  }
+  return kinds;
+}
+
+static uint64_t Span(unsigned from, unsigned to) {
+  return ((uint64_t)1 << to) - ((uint64_t)1 << from);
+}
+
+/* Up to eight digits at `at`, whole: the bytes of the digits moved to the
+ * top of a word and combined in pairs, fours and eights. */
+static uint32_t Digits(const char* at, unsigned count) {
+  uint64_t v;
+  memcpy(&v, at, 8);
+  v <<= 8 * (8 - count);
+  v = (v & 0x0F0F0F0F0F0F0F0FULL) * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFULL) * 6553601 >> 16;
+  v = (v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL >> 32;
+  return (uint32_t)v;
+}
+
+/* The number of one field of a date from its bits: digits in one run, only
+ * blanks beside them, at most `most` of them; 0 when it is otherwise. */
+static int Number(const char* line, uint64_t digits, unsigned most, uint32_t* value) {
+  if (digits == 0) return 0;
+  const unsigned first = (unsigned)__builtin_ctzll(digits);
+  const uint64_t run = digits >> first;
+  if (run & (run + 1)) return 0; /* not one run */
+  const unsigned count = (unsigned)__builtin_ctzll(~run);
+  if (count > most) return 0;
+  *value = Digits(line + first, count);
+  return 1;
+}
+
+/* The lowest bit of `bits` and, in `place`, where it stands; the bits left. */
+static uint64_t TakeLowest(uint64_t bits, unsigned* place) {
+  *place = (unsigned)__builtin_ctzll(bits);
+  return bits & (bits - 1);
+}
+
+/* A date between bits `from` and `to` of the line, read from its bits; 0
+ * when it is not the plain form this path reads. */
+static int FastDate(const char* line, const struct Kinds* kinds, unsigned from, unsigned to,
+                    struct Numbers* numbers) {
+  const uint64_t span = Span(from, to);
+  if (span & ~(kinds->digit | kinds->date_divider | kinds->blank)) return 0;
+  uint64_t dividers = kinds->date_divider & span;
+  unsigned first, second;
+  if (dividers == 0 || (dividers = TakeLowest(dividers, &first)) == 0 ||
+      TakeLowest(dividers, &second) != 0)
+    return 0;
+  return Number(line, kinds->digit & Span(from, first), 2, &numbers->month) &
+         Number(line, kinds->digit & Span(first + 1, second), 2, &numbers->day) &
+         Number(line, kinds->digit & Span(second + 1, to), 5, &numbers->year);
+}
+
+/* The bytes of a CSV line inside quotes, the quotes included, from its
+ * quotes taken in pairs (a doubled quote inside is a pair of its own, next to
+ * the others); 0 in `paired` when one is left over. */
+static uint64_t Quoted(uint64_t quotes, int* paired) {
+  uint64_t inside = 0;
+  *paired = 0;
+  while (quotes != 0) {
+    unsigned open, close;
+    quotes = TakeLowest(quotes, &open);
+    if (quotes == 0) return 0;
+    quotes = TakeLowest(quotes, &close);
+    inside |= Span(open, close + 1);
+  }
+  *paired = 1;
+  return inside;
+}
+
+/* A CSV name between bits `from` and `to` whose quotes are at `quotes`: the
+ * field itself, or for a field in quotes what they hold, its doubled quotes
+ * undone in `copy`; 0 when it is not a quoted field as RFC 4180 writes it. */
+static int CsvName(const char* line, uint64_t quotes, unsigned from, unsigned to, char* copy,
+                   struct Field* name) {
+  *name = (struct Field){line + from, to - from};
+  if ((quotes & Span(from, to)) == 0) return 1;
+  if (to - from < 2 || line[from] != '"' || line[to - 1] != '"') return 0;
+  uint64_t inner = quotes & Span(from + 1, to - 1);
+  *name = (struct Field){line + from + 1, to - from - 2};
+  if (inner == 0) return 1;
+  size_t used = 0;
+  for (unsigned at = from + 1; at < to - 1; ++at) {
+    copy[used++] = line[at];
+    if (line[at] != '"') continue;
+    if (line[at + 1] != '"') return 0;
+    ++at;
+  }
+  *name = (struct Field){copy, used};
+  return 1;
+}
+
+/* A line of at most 64 bytes whose dates are plain, read from the bits of
+ * its bytes; where it ends, or 0 for a line the general path must read. */
+static const char* FastLine(const char* at, const char* end) {
+  static char unquoted[2][64 + 16];
+  const struct Kinds kinds = Classify(at);
+  const size_t left = (size_t)(end - at);
+  const uint64_t line_ends = kinds.line_end & (left >= 64 ? ~(uint64_t)0 : Span(0, (unsigned)left));
+  if (line_ends == 0) return 0;
+  const unsigned size = (unsigned)__builtin_ctzll(line_ends);
+  if (size == 0 || at[0] == '#') return 0;
+  /* Quotes: CSV's, around a field; in tab-separated lines, a name's own. */
+  const uint64_t quotes = format == kCsv ? kinds.escaped & Span(0, size) : 0;
+  int paired = 1;
+  const uint64_t quoted = quotes ? Quoted(quotes, &paired) : 0;
+  if (!paired) return 0;
+  uint64_t dividers = kinds.divider & Span(0, size) & ~quoted;
+  unsigned tabs[3];
+  for (int k = 0; k < 3; ++k) {
+    if (dividers == 0) return 0;
+    dividers = TakeLowest(dividers, &tabs[k]);
+  }
+  if (dividers != 0) return 0;
+  const unsigned starts[4] = {0, tabs[0] + 1, tabs[1] + 1, tabs[2] + 1};
+  const unsigned ends[4] = {tabs[0], tabs[1], tabs[2], size};
+  struct Numbers numbers[2];
+  if ((quoted & (Span(starts[1], ends[1]) | Span(starts[3], ends[3]))) ||
+      !FastDate(at, &kinds, starts[1], ends[1], &numbers[0]) ||
+      !FastDate(at, &kinds, starts[3], ends[3], &numbers[1]))
+    return 0;
+  struct Field fields[4];
+  for (int k = 1; k < 4; k += 2)
+    fields[k] = (struct Field){at + starts[k], ends[k] - starts[k]};
+  for (int person = 0; person < 2; ++person) {
+    if (!CsvName(at, quotes, starts[2 * person], ends[2 * person], unquoted[person],
+                 &fields[2 * person]))
+      return 0;
+  }
+  ++line_number;
+  /* A name of printable ASCII needs nothing done; any other is checked. */
+  unsigned names[2];
+  for (int person = 0; person < 2; ++person) {
+    const unsigned from = starts[2 * person], to = ends[2 * person];
+    names[person] = (kinds.other | kinds.escaped) & Span(from, to)
+                        ? NameKinds(fields[2 * person].text, fields[2 * person].size)
+                        : 0;
+  }
+  Compare(fields, names, numbers);
+  return at + size + 1;
+}
+#else
+static const char* FastLine(const char* at, const char* end) {
+  (void)at, (void)end;
+  return 0;
+}
+#endif
 
 /* Every whole line of the buffer; returns where the unfinished one starts. */
 static size_t Lines(const char* bytes, size_t size) {
-  size_t start = 0, tabs[3] = {0, 0, 0};
-  int tab_count = 0;
-  for (size_t k = 0; k < size; ++k) {
-    const char c = bytes[k];
-    if (c == '\t') {
-      if (tab_count < 3) tabs[tab_count] = k - start;
-      ++tab_count;
-    } else if (c == '\n') {
+  const char* at = bytes;
+  const char* end = bytes + size;
+  while (at < end) {
+    const char* next = FastLine(at, end);
+    if (!next) {
+      const char* line_end = memchr(at, '\n', (size_t)(end - at));
+      if (!line_end) break;
       ++line_number;
-      if (tab_count == 3) Pair(bytes + start, k - start, tabs);
-      start = k + 1;
-      tab_count = 0;
+      GeneralLine(at, line_end);
+      next = line_end + 1;
     }
+    if (out >= out_buffer + kOutFlush) Flush();
+    at = next;
   }
-  return start;
+  return (size_t)(at - bytes);
 }
 
 /* The file's pages mapped, not read: what is timed is the writing. */
@@ -288,27 +751,27 @@ static int WriteFile(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--write") == 0) return WriteFile(argv[2]);
-  json = argc > 1 && strcmp(argv[1], "--json") == 0;
+  if (argc > 1)
+    format = strcmp(argv[1], "--json") == 0 ? kJson : strcmp(argv[1], "--csv") == 0 ? kCsv : kTabs;
   MakeTables();
-  static char buffer[kReadSize + kMaxLine];
+  MakeYears();
+  MakeNameTables();
   size_t kept = 0;
   for (;;) {
-    const ssize_t got = read(0, buffer + kept, kReadSize);
+    const ssize_t got = read(0, in_buffer + kept, kReadSize);
     if (got < 0) return perror("velquora_batch_limit: read"), 1;
     if (got == 0) break;
     const size_t size = kept + (size_t)got;
-    const size_t start = Lines(buffer, size);
+    const size_t start = Lines(in_buffer, size);
     kept = size - start;
-    if (kept >= kMaxLine) {
-      fputs("velquora_batch_limit: a line longer than a batch line may be\n", stderr);
-      return 1;
-    }
-    memmove(buffer, buffer + start, kept);
+    if (kept > kMaxLine) Unsupported("a line longer than a batch line may be");
+    memmove(in_buffer, in_buffer + start, kept);
   }
   if (kept > 0) {
-    buffer[kept++] = '\n';
-    Lines(buffer, kept);
+    in_buffer[kept++] = '\n';
+    Lines(in_buffer, kept);
   }
   Flush();
+  FlushErrors();
   return skipped;
 }

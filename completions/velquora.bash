@@ -14,7 +14,7 @@ _velquora() {
   fi
   case ${command} in
     compare) options='--batch --json --csv --header --help' ;;
-    chart) options='--from --days --width --svg --help' ;;
+    chart) options='--from --days --width --svg --html --help' ;;
     cycles) options='--from --days --json --csv --help' ;;
     *) return ;;
   esac

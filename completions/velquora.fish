@@ -18,6 +18,7 @@ complete -c velquora -n '__fish_seen_subcommand_from chart cycles' -l from -x -d
 complete -c velquora -n '__fish_seen_subcommand_from chart cycles' -l days -x -d 'Number of days'
 complete -c velquora -n '__fish_seen_subcommand_from chart' -l width -x -d 'Width of a row, 40 to 200'
 complete -c velquora -n '__fish_seen_subcommand_from chart' -l svg -d 'An SVG picture'
+complete -c velquora -n '__fish_seen_subcommand_from chart' -l html -d 'An HTML page with the picture and a table of the days'
 complete -c velquora -n '__fish_seen_subcommand_from cycles' -l json -d 'JSON Lines'
 complete -c velquora -n '__fish_seen_subcommand_from cycles' -l csv -d 'CSV'
 complete -c velquora -n '__fish_seen_subcommand_from compare chart cycles' -s h -l help -d 'Show the help'

@@ -105,14 +105,15 @@ void CheckSplitsDoNotMatter(std::string_view bytes, std::uint64_t seed) {
 struct Unit {
   std::string bytes;
   bool sequence = false;  // an escape sequence: must never yield a typed character
-  bool lone_esc = false;  // followed by a pause longer than the Esc timeout
+  bool lone_esc = false;  // followed by a pause longer than the Esc timeout (also CSI O)
   bool stray = false;     // a lead byte whose character never comes
 };
 
 // ESC [ or ESC O, parameter and intermediate bytes (sometimes more than the
 // decoder keeps), a final byte; the raw bytes of a mouse report or of a Linux
 // console function key where the final byte announces them. A $ right after
-// a CSI's number is rxvt's final byte: the sequence ends there.
+// a CSI's number is rxvt's final byte: the sequence ends there. CSI O takes
+// what qterminal and terminology put after it, or is followed by a pause.
 Unit MakeSequence(FuzzedDataProvider& in) {
   const bool csi = in.ConsumeBool();
   Unit unit{csi ? "\x1b[" : "\x1bO", true};
@@ -134,6 +135,19 @@ Unit MakeSequence(FuzzedDataProvider& in) {
       unit.bytes += static_cast<char>(in.ConsumeIntegralInRange<int>(0x20, 0xFF));
   } else if (csi && params == 0 && final == '[') {
     unit.bytes += static_cast<char>(in.ConsumeIntegralInRange<int>(0x20, 0x7E));
+  } else if (csi && params == 0 && final == 'O') {
+    // Digits, semicolons and a letter that come at once belong to CSI O (a
+    // few terminals' keys); CSI O alone is decided by the pause after it.
+    if (in.ConsumeBool()) {
+      static constexpr char kTail[] = "0123456789;";
+      const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, 6);
+      for (std::size_t k = 0; k < length; ++k)
+        unit.bytes += kTail[in.ConsumeIntegralInRange<std::size_t>(0, sizeof kTail - 2)];
+      const auto letter = in.ConsumeIntegralInRange<int>(0, 51);
+      unit.bytes += static_cast<char>(letter < 26 ? 'A' + letter : 'a' + letter - 26);
+    } else {
+      unit.lone_esc = true;
+    }
   }
   return unit;
 }

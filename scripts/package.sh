@@ -12,31 +12,17 @@
 #   TOLERATED_TAGS lists lintian tags to let pass (a clang build's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 out=${1:-build/package}
 rm -rf "${out}"
 mkdir -p "${out}"
 out=$(cd "${out}" && pwd)
 version=$(dpkg-parsechangelog -S Version)
 
-# Copies the source tree (what git tracks or would track, when this is a
-# git checkout; otherwise all but build products) into FOLDER.
-copy_source() {
-  mkdir -p "$1"
-  if git -C "${root}" rev-parse --git-dir >/dev/null 2>&1; then
-    git -C "${root}" ls-files -z --cached --others --exclude-standard |
-      tar -C "${root}" --null -T - -c | tar -x -C "$1"
-  else
-    tar -C "${root}" --exclude=./build --exclude='./obj-*' --exclude=./debian/velquora \
-      --exclude=./debian/.debhelper -c . | tar -x -C "$1"
-  fi
-}
-
 # Usage: build FOLDER DEB_BUILD_OPTIONS
 build() {
   local folder=$1 options=$2 started
   started=$(date +%s)
-  copy_source "${folder}"
+  bash scripts/copy-source.sh "${folder}"
   echo "== dpkg-buildpackage in ${folder} (DEB_BUILD_OPTIONS='${options}')"
   (cd "${folder}" && DEB_BUILD_OPTIONS=${options} dpkg-buildpackage -us -uc) \
     >"${folder}.log" 2>&1 || { tail -n 60 "${folder}.log"; echo "dpkg-buildpackage failed: ${folder}.log"; exit 1; }
@@ -61,6 +47,9 @@ for deb in ${debs}; do
 done
 [[ $(ls "${first}"/*-dbgsym_*.deb 2>/dev/null) ]] || { echo "FAIL: no -dbgsym package"; failures=$((failures + 1)); }
 [[ $(ls "${first}"/*.dsc 2>/dev/null) ]] || { echo "FAIL: no source package"; failures=$((failures + 1)); }
+# dpkg-source declares the autopkgtest of debian/tests/control.
+grep -qx 'Testsuite: autopkgtest' "${first}"/*.dsc ||
+  { echo "FAIL: the source package declares no autopkgtest"; failures=$((failures + 1)); }
 
 echo "== lintian -I -E --pedantic on the .changes"
 changes=$(ls "${first}"/*.changes)

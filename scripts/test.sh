@@ -2,9 +2,10 @@
 # Installs what is missing, then builds and runs the whole test suite twice:
 # a normal build, then one under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then builds the program as users and packagers
-# build it (g++ with Makefiles, clang with its unit and packaging tests, the
-# Debian package twice, compared), runs clang-tidy, and fuzzes. Fails if any
-# of it fails.
+# build it (the README's start command, g++ with Makefiles, clang with its
+# unit and packaging tests, the Debian package twice, compared, and once more
+# in a clean root with its autopkgtest), runs clang-tidy, and fuzzes. Fails
+# if any of it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -49,6 +50,16 @@ user_build() {
 }
 user_build release -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
 
+# The README's first command: it builds the program and runs it, and what
+# it says of its own goes to standard error, so that standard output is the
+# program's alone.
+echo "== scripts/start.sh"
+bash scripts/start.sh --version >build/start.out 2>build/start.err ||
+  { cat build/start.err; echo "scripts/start.sh --version failed"; exit 1; }
+cmp build/start.out <(./build/app/src/velquora --version) ||
+  { echo "scripts/start.sh wrote more than the program on standard output:"; cat build/start.out; exit 1; }
+head -n 1 build/start.out
+
 # clang's optimised build as a user makes it, tested too: its unit tests and
 # its packaging tests (the installed binary's hardening among them).
 echo "== clang build, tested"
@@ -62,6 +73,16 @@ ctest --test-dir build/ci-clang -j "${jobs}" -L 'unit|packaging' --output-on-fai
 # byte for byte; lintian on the result.
 echo "== Debian package"
 bash scripts/package.sh build/package
+
+# As a build daemon builds it: in a minimal root that holds only what the
+# package declares (an undeclared need fails here), then its autopkgtest
+# there. Chroots and mounts need root.
+echo "== Debian package in a clean root, and its autopkgtest"
+if ((EUID == 0)); then
+  bash scripts/clean-root.sh build/clean-root
+else
+  echo "skipped: the clean root needs root (chroot and mount)"
+fi
 
 # Static checks on the program and its tools, as the normal build compiles
 # them.

@@ -105,7 +105,7 @@ std::string_view FaultHint(const PrinterTarget& target, const PrinterFault& faul
     return fault.err == EBUSY ? "a spooler holds the port: set VELQUORA_PRINTER to |lp -s"
                               : kSettingHint;
   if (fault.stage == PrinterFault::Stage::kOpen && fault.err == ENOENT)
-    return target.may_create ? "a missing file is created, but not its folder" : kSettingHint;
+    return MayCreate(target) ? "a missing file is created, but not its folder" : kSettingHint;
   if (command && (fault.stage == PrinterFault::Stage::kStall || fault.err == EPIPE))
     return "the command stopped reading its input";
   if (fault.stage == PrinterFault::Stage::kStall && fault.character_device)
@@ -134,17 +134,19 @@ PrinterTarget ParsePrinterSetting(const char* setting) {
   PrinterTarget target;
   if (value.empty()) {
     target.text = kDefaultDevice;
-    target.may_create = false;
     target.is_default = true;
   } else if (value.front() == '|') {
     target.kind = PrinterTarget::Kind::kCommand;
     target.text = value.substr(1);
-    target.may_create = false;
   } else {
     target.text = value;
-    target.may_create = !IsDevicePath(value);
   }
   return target;
+}
+
+bool MayCreate(const PrinterTarget& target) {
+  return target.kind == PrinterTarget::Kind::kPath && !target.is_default &&
+         !IsDevicePath(target.text);
 }
 
 std::optional<PrinterCharset> ParsePrinterCharset(const char* setting) {
@@ -237,7 +239,7 @@ PrinterStatus ChannelPrinter::OpenChannel() {
 }
 
 PrinterStatus ChannelPrinter::OpenPath() {
-  int fd = sys_->Open(target_.text, target_.may_create);
+  int fd = sys_->Open(target_.text, MayCreate(target_));
   if (fd >= 0) {
     fd_ = fd;
     fault_.character_device = sys_->IsCharacterDevice(fd);

@@ -28,12 +28,17 @@ struct PrinterTarget {
   enum class Kind { kPath, kCommand };
   Kind kind = Kind::kPath;
   std::string text;         // the path, or the command for /bin/sh -c
-  bool may_create = true;   // a device (the default, a path in /dev) is never created
   bool is_default = false;  // VELQUORA_PRINTER was unset or empty
   PrinterCharset charset = PrinterCharset::kAutomatic;
 };
 
 PrinterTarget ParsePrinterSetting(const char* setting);
+
+// Whether a missing file may be made for the target: never for a command or
+// a device (the default, a path in /dev, as written or once its folders'
+// links are followed). Asked when the channel opens, not when the setting is
+// read: following links is work the program's start does not need.
+bool MayCreate(const PrinterTarget& target);
 
 // The VELQUORA_PRINTER_CHARSET value: unset or empty is automatic; cp437,
 // utf-8 and utf8 in any case; nullopt for anything else.

@@ -1,8 +1,11 @@
 #include "platform/proc_stat.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <string>
 
 namespace velquora {
@@ -57,11 +60,23 @@ std::optional<ProcStat> ParseProcStat(std::string_view line) {
   return stat;
 }
 
+// One read: the kernel makes the whole line at once, and it is far shorter
+// than the buffer (52 numbers and a name of at most 64 bytes). A plain read,
+// not a file stream: the stream's code and its dozen and a half symbols of
+// the C++ runtime would be bound at every start for this alone.
 std::optional<ProcStat> ReadProcStat(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(file, line)) return std::nullopt;
-  return ParseProcStat(line);
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::array<char, 4096> buffer;
+  ssize_t n = 0;
+  do {
+    n = read(fd, buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  close(fd);
+  if (n <= 0) return std::nullopt;
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(n));
+  return ParseProcStat(text.substr(0, text.find('\n')));
 }
 
 }  // namespace velquora

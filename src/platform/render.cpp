@@ -1,6 +1,7 @@
 #include "platform/render.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "common/utf8.h"
 #include "frontend/console/cp437.h"
@@ -45,10 +46,20 @@ void AppendGlyph(std::uint8_t code, std::string& out) {
   }
 }
 
+// Digits straight into `out`, without a string of their own: a frame makes
+// dozens of moves, the title alone some forty.
+void AppendNumber(int value, std::string& out) {
+  char digits[12];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 void AppendCursorTo(Row row, Col col, std::string& out) {
   out += "\x1b[";
-  if (row != Row{1} || col != Col{1}) out += std::to_string(row.value());
-  if (col != Col{1}) out += ';' + std::to_string(col.value());
+  if (row != Row{1} || col != Col{1}) AppendNumber(row.value(), out);
+  if (col != Col{1}) {
+    out += ';';
+    AppendNumber(col.value(), out);
+  }
   out += 'H';
 }
 

@@ -40,11 +40,13 @@ struct SignalState {
   std::atomic<bool> continued{false};
   std::atomic<bool> restoring{false};  // an emergency restore has begun
 
+  // Opened at the first wait, after the handlers are in place (-1 before).
   int wake_read = -1;
-  int wake_write = -1;
-  int tty_fd = -1;       // where the settings go back
-  int shared_out = -1;   // the terminal's output, shared with the shell
-  int restore_out = -1;  // the same terminal through a description of our own, non-blocking
+  std::atomic<int> wake_write{-1};
+  // The terminal through a description of our own, non-blocking.
+  std::atomic<int> restore_out{-1};
+  int tty_fd = -1;      // where the settings go back
+  int shared_out = -1;  // the terminal's output, shared with the shell
   // The shared output's flags while the restore borrows it as non-blocking
   // (no description of our own could be opened); -1 otherwise.
   std::atomic<int> borrowed_flags{-1};
@@ -227,7 +229,7 @@ void OpenWakePipe(SignalState& state) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) ThrowErrno("pipe2");
   state.wake_read = fds[0];
-  state.wake_write = fds[1];
+  state.wake_write.store(fds[1]);
 }
 
 // A second open of the terminal behind `fd`, so that its writes can be
@@ -249,7 +251,9 @@ int OpenOwnDescription(int fd) {
 
 void InstallAltStack(SignalState& state) {
   const std::size_t size = std::max<std::size_t>(kAltStackSize, SIGSTKSZ);
-  auto memory = std::make_unique<char[]>(size);
+  // Not cleared: its pages stay untouched, and out of the process's memory,
+  // until a signal is handled on it.
+  auto memory = std::make_unique_for_overwrite<char[]>(size);
   stack_t stack{};
   stack.ss_sp = memory.get();
   stack.ss_size = size;
@@ -265,7 +269,7 @@ void Release(SignalState& state) noexcept {
     static_cast<void>(state.alt_stack.release());
     WriteErrorLine("cannot restore the alternate signal stack");
   }
-  for (int fd : {state.wake_read, state.wake_write, state.restore_out}) {
+  for (const int fd : {state.wake_read, state.wake_write.load(), state.restore_out.load()}) {
     if (fd >= 0) close(fd);
   }
   state.wake_read = state.wake_write = state.restore_out = -1;
@@ -283,8 +287,6 @@ SignalHandlers::SignalHandlers(int out_fd, int tty_fd, const termios& saved)
     throw std::logic_error("signal handlers installed twice");
   }
   try {
-    OpenWakePipe(*state_);
-    state_->restore_out = OpenOwnDescription(out_fd);
     InstallAltStack(*state_);
     Install();
   } catch (...) {
@@ -300,10 +302,14 @@ SignalHandlers::~SignalHandlers() {
   g_state.store(nullptr);
 }
 
+// One call a signal: each action's disposition is made once.
 void SignalHandlers::Install() {
+  struct sigaction dispositions[kSignalActions];
+  for (std::size_t action = 0; action < kSignalActions; ++action)
+    dispositions[action] = DispositionFor(static_cast<SignalAction>(action));
   for (std::size_t i = 0; i < std::size(kSignalTable); ++i) {
     const SignalRule& rule = kSignalTable[i];
-    const struct sigaction disposition = DispositionFor(rule.action);
+    const struct sigaction& disposition = dispositions[static_cast<std::size_t>(rule.action)];
     if (sigaction(rule.signal, &disposition, &state_->previous[i]) != 0) {
       const int error = errno;
       Uninstall(i);
@@ -325,6 +331,16 @@ void SignalHandlers::Uninstall(std::size_t installed) noexcept {
       WriteErrorLine(line);
     }
   }
+}
+
+void SignalHandlers::OpenDescriptors() {
+  SignalState& state = *state_;
+  if (state.wake_read >= 0) return;
+  OpenWakePipe(state);
+  state.restore_out.store(OpenOwnDescription(state.shared_out));
+  // A signal that came before the pipe could wake nobody: its flag is set,
+  // and the first wait must not sleep over it.
+  if (state.break_requested.load() || state.resized.load() || state.continued.load()) Wake(state);
 }
 
 int SignalHandlers::wake_fd() const {

@@ -37,6 +37,7 @@ enum class SignalAction {
   kFatal,     // restore, then die of the signal
   kIgnore,
 };
+inline constexpr std::size_t kSignalActions = static_cast<std::size_t>(SignalAction::kIgnore) + 1;
 
 struct SignalRule {
   int signal;
@@ -109,14 +110,21 @@ class SignalHandlers {
 
   // `out_fd` is the terminal the restore bytes are for and `tty_fd` the one
   // whose settings `saved` are put back. Throws std::system_error when a
-  // disposition, the alternate stack or the wake pipe cannot be set up;
-  // nothing is left changed then.
+  // disposition or the alternate stack cannot be set up; nothing is left
+  // changed then.
   SignalHandlers(int out_fd, int tty_fd, const termios& saved);
   ~SignalHandlers();  // every disposition and the alternate stack back as found
   SignalHandlers(const SignalHandlers&) = delete;
   SignalHandlers& operator=(const SignalHandlers&) = delete;
 
-  // Readable whenever a waking signal arrived since the last DrainWake().
+  // Opens the wake pipe and the restore's own description of the terminal,
+  // once (later calls do nothing): at the first wait for input, so that
+  // neither holds the first frame back. Until then there is no wait to
+  // wake (a flag set meanwhile wakes the first one) and the restore borrows
+  // the shared description. Throws std::system_error without a pipe.
+  void OpenDescriptors();
+  // Readable whenever a waking signal arrived since the last DrainWake();
+  // open once OpenDescriptors() has been called.
   int wake_fd() const;
   // Empties the wake pipe once poll has found it readable.
   void DrainWake();

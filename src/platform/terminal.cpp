@@ -54,26 +54,32 @@ namespace {
 
 constexpr const char* kNeedsTerminal = "needs a terminal";
 
-bool BothTerminals(int in_fd, int out_fd) {
-  return isatty(in_fd) && isatty(out_fd);
+// Both are terminals, and `saved` the input's settings. The settings are
+// read once: isatty is that same request.
+bool BothTerminals(int in_fd, int out_fd, termios& saved) {
+  return tcgetattr(in_fd, &saved) == 0 && isatty(out_fd);
 }
 
 }  // namespace
 
 Result<std::unique_ptr<Terminal>> Terminal::Open() {
   // No terminal at all says so first, whatever TERM says.
-  if (!BothTerminals(STDIN_FILENO, STDOUT_FILENO)) return Refusal{kNeedsTerminal};
+  termios saved{};
+  if (!BothTerminals(STDIN_FILENO, STDOUT_FILENO, saved)) return Refusal{kNeedsTerminal};
   const char* term = std::getenv("TERM");
   Result<TerminalType> type = LoadTerminalType(term ? term : "");
   if (!type) return type.refusal();
-  return OpenOn(STDIN_FILENO, STDOUT_FILENO, std::move(type).value());
+  return Start(STDIN_FILENO, STDOUT_FILENO, saved, std::move(type).value());
 }
 
 Result<std::unique_ptr<Terminal>> Terminal::OpenOn(int in_fd, int out_fd, TerminalType type) {
   termios saved{};
-  if (!BothTerminals(in_fd, out_fd) || tcgetattr(in_fd, &saved) != 0) {
-    return Refusal{kNeedsTerminal};
-  }
+  if (!BothTerminals(in_fd, out_fd, saved)) return Refusal{kNeedsTerminal};
+  return Start(in_fd, out_fd, saved, std::move(type));
+}
+
+Result<std::unique_ptr<Terminal>> Terminal::Start(int in_fd, int out_fd, const termios& saved,
+                                                  TerminalType type) {
   // The settings the terminal refuses (raw mode) stop the set-up inside the
   // constructor, which cannot return a refusal; they end here as one.
   try {
@@ -192,9 +198,15 @@ Millis Terminal::Wait(std::optional<Millis> deadline, std::string& bytes) {
 }
 
 PollResult Terminal::Poll(std::optional<Millis> deadline) {
+  const int timeout = PollTimeout(deadline, Now());
+  // Only a wait that may block needs a signal to wake it. The first such
+  // wait comes after the first frame is out (a look at what has arrived
+  // comes before it), so what it needs never holds the title back.
+  if (timeout != 0) signals_.OpenDescriptors();
+  // Until then the wake descriptor is -1, which poll passes over.
   pollfd fds[2] = {{.fd = in_fd_, .events = POLLIN, .revents = 0},
                    {.fd = signals_.wake_fd(), .events = POLLIN, .revents = 0}};
-  const int ready = poll(fds, 2, PollTimeout(deadline, Now()));
+  const int ready = poll(fds, 2, timeout);
   if (ready < 0 && errno != EINTR) {
     throw std::system_error(errno, std::generic_category(), "poll");
   }

@@ -66,6 +66,9 @@ class Terminal final : public Display, public InputPort {
   };
 
   Terminal(int in_fd, int out_fd, const termios& saved, TerminalType type);
+  // Sets up the terminal found on the descriptors, whose settings are `saved`.
+  static Result<std::unique_ptr<Terminal>> Start(int in_fd, int out_fd, const termios& saved,
+                                                 TerminalType type);
 
   void ReadSize();
   bool LargeEnough() const;

@@ -2,13 +2,14 @@
 
 #include <unistd.h>
 
-#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 // Last: term.h defines a macro for every capability name (lines, columns,
 // tab, bell...).
@@ -61,9 +62,24 @@ constexpr NamedKey kNamedKeys[] = {
     {"kpCMA", KeyMeaning::Char(',')},
 };
 
+// A key capability the program honours: what it means, and where it stands
+// among the others, which decides between two capabilities of one entry that
+// send the same bytes: the named keys first, then the stems, each alone and
+// then with its digits, then kf1 to kf63; the later one wins.
+struct HonouredKey {
+  KeyMeaning meaning;
+  int rank;
+};
+constexpr int kStemRanks = 7;  // the stem alone, then with 3 to 8
+constexpr int kFirstStemRank = static_cast<int>(std::size(kNamedKeys));
+constexpr int kFirstFunctionRank =
+    kFirstStemRank + kStemRanks * static_cast<int>(std::size(kModifiedStems));
+constexpr int kFunctionKeys = 63;
+constexpr int kHonouredKeys = kFirstFunctionRank + kFunctionKeys;
+
 // kf1-kf12 are F1-F12; each further dozen adds modifiers, as xterm's
 // entries number them: Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
-std::optional<KeyMeaning> FunctionKeyMeaning(std::string_view number_text) {
+std::optional<HonouredKey> FunctionKeyMeaning(std::string_view number_text) {
   static constexpr std::uint8_t kDozens[] = {
       0,
       modifier::kShift,
@@ -76,74 +92,139 @@ std::optional<KeyMeaning> FunctionKeyMeaning(std::string_view number_text) {
   const char* end = number_text.data() + number_text.size();
   const auto [ptr, ec] = std::from_chars(number_text.data(), end, number);
   if (ec != std::errc{} || ptr != end || number_text.front() == '0') return std::nullopt;
-  if (number < 1 || number > 63) return std::nullopt;
-  return KeyMeaning::Pad(FunctionKey((number - 1) % 12 + 1), kDozens[(number - 1) / 12]);
+  if (number < 1 || number > kFunctionKeys) return std::nullopt;
+  return HonouredKey{
+      KeyMeaning::Pad(FunctionKey((number - 1) % 12 + 1), kDozens[(number - 1) / 12]),
+      kFirstFunctionRank + number - 1};
 }
 
-std::optional<KeyMeaning> ModifiedKeyMeaning(std::string_view capability) {
+std::optional<HonouredKey> ModifiedKeyMeaning(std::string_view capability) {
+  int rank = kFirstStemRank;
   for (const ModifiedStem& stem : kModifiedStems) {
-    if (!capability.starts_with(stem.stem)) continue;
-    const std::string_view rest = capability.substr(stem.stem.size());
-    if (rest.empty()) return KeyMeaning::Pad(stem.key, modifier::kShift);
-    if (rest.size() == 1 && rest[0] >= '3' && rest[0] <= '8') {
-      return KeyMeaning::Pad(stem.key, static_cast<std::uint8_t>(rest[0] - '1'));
+    if (capability.starts_with(stem.stem)) {
+      const std::string_view rest = capability.substr(stem.stem.size());
+      if (rest.empty()) return HonouredKey{KeyMeaning::Pad(stem.key, modifier::kShift), rank};
+      if (rest.size() == 1 && rest[0] >= '3' && rest[0] <= '8') {
+        return HonouredKey{KeyMeaning::Pad(stem.key, static_cast<std::uint8_t>(rest[0] - '1')),
+                           rank + rest[0] - '2'};
+      }
     }
+    rank += kStemRanks;
   }
   return std::nullopt;
 }
 
-// The strings the program reads besides the keys'.
-constexpr std::string_view kOtherStrings[] = {"cup", "smkx", "rmkx", "cnorm"};
-
-// The name of every key capability KeyCapabilityMeaning knows.
-std::vector<std::string> HonouredKeyCapabilities() {
-  std::vector<std::string> names;
-  for (const NamedKey& named : kNamedKeys)
-    names.emplace_back(named.capability);
-  for (const ModifiedStem& stem : kModifiedStems) {
-    names.emplace_back(stem.stem);
-    for (char digit = '3'; digit <= '8'; ++digit)
-      names.push_back(std::string(stem.stem) + digit);
+// By the name's second letter first: every entry has a hundred or more
+// key names to look at, and no named key's starts kf or with a capital.
+std::optional<HonouredKey> Honoured(std::string_view capability) {
+  if (capability.size() < 2) return std::nullopt;
+  if (capability[1] == 'f') {
+    if (capability.size() == 2) return std::nullopt;
+    return FunctionKeyMeaning(capability.substr(2));
   }
-  for (int number = 1; number <= 63; ++number)
-    names.push_back("kf" + std::to_string(number));
-  return names;
-}
-
-// The entry now set up's string `name`; nullopt when it has none.
-std::optional<std::string> EntryString(const std::string& name) {
-  const char* value = tigetstr(name.c_str());
-  // Absent or cancelled is a null pointer, not a string capability -1.
-  if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return std::nullopt;
-  return std::string(value);
-}
-
-// The strings of the entry now set up that the program reads, by name.
-std::vector<std::pair<std::string, std::string>> EntryStrings() {
-  std::vector<std::string> names = HonouredKeyCapabilities();
-  names.insert(names.end(), std::begin(kOtherStrings), std::end(kOtherStrings));
-  std::vector<std::pair<std::string, std::string>> strings;
-  for (std::string& name : names) {
-    if (std::optional<std::string> value = EntryString(name))
-      strings.emplace_back(std::move(name), std::move(*value));
+  if (capability[1] >= 'A' && capability[1] <= 'Z') return ModifiedKeyMeaning(capability);
+  for (int rank = 0; rank < kFirstStemRank; ++rank) {
+    if (kNamedKeys[rank].capability == capability)
+      return HonouredKey{kNamedKeys[rank].meaning, rank};
   }
-  return strings;
+  return std::nullopt;
 }
 
-enum class Lookup { kFound, kUnknown, kHardcopy };
+// A string of the entry now set up; null when it has none. Absent is a null
+// pointer, and cancelled (@ in the source) -1, though setupterm makes it null.
+const char* Present(const char* value) {
+  return reinterpret_cast<std::intptr_t>(value) == -1 ? nullptr : value;
+}
 
-// Reads the entry of `term` from the database into `strings`.
-Lookup ReadEntry(const std::string& term,
-                 std::vector<std::pair<std::string, std::string>>& strings) {
-  int status = 0;
-  if (setupterm(term.c_str(), STDOUT_FILENO, &status) != 0) {
+// One of the entry's strings of the keys the program honours.
+struct EntryKey {
+  const char* capability = nullptr;  // null: the entry has no such string
+  const char* bytes = nullptr;
+  KeyMeaning meaning;
+};
+using EntryKeys = std::array<EntryKey, kHonouredKeys>;
+
+// The entry now set up's strings of the keys the program honours, by rank.
+// The entry is walked once, as the library keeps it (read-only, as its
+// header allows): asking for each honoured name instead would search the
+// entry's extended names once a name.
+EntryKeys HonouredEntryKeys() {
+  EntryKeys by_rank{};
+  const TERMTYPE& entry = cur_term->type;
+#if NCURSES_XNAMES
+  const int count = entry.num_Strings;
+  const int standard = entry.num_Strings - entry.ext_Strings;
+#else
+  const int count = STRCOUNT;
+  const int standard = STRCOUNT;
+#endif
+  for (int i = 0; i < count; ++i) {
+    const char* value = Present(entry.Strings[i]);
+    if (value == nullptr) continue;
+#if NCURSES_XNAMES
+    // Extended names follow the extended booleans' and numbers' names.
+    const char* name =
+        i < standard ? strnames[i]
+                     : entry.ext_Names[entry.ext_Booleans + entry.ext_Numbers + (i - standard)];
+#else
+    const char* name = strnames[i];
+#endif
+    if (name[0] != 'k') continue;
+    if (const auto key = Honoured(name))
+      by_rank[static_cast<std::size_t>(key->rank)] = {name, value, key->meaning};
+  }
+  return by_rank;
+}
+
+// The keys' table, filled in rank order, so that of two capabilities with
+// the same bytes the later one's meaning stays.
+KeyTable KeyTableOf(const EntryKeys& keys) {
+  std::size_t rows = 0;
+  std::size_t bytes = 0;
+  for (const EntryKey& key : keys) {
+    if (key.bytes == nullptr) continue;
+    ++rows;
+    bytes += std::strlen(key.bytes);
+  }
+  KeyTable table;
+  table.Reserve(rows, bytes);
+  for (const EntryKey& key : keys) {
+    if (key.bytes != nullptr) table.Add(key.bytes, key.meaning);
+  }
+  return table;
+}
+
+// The entry of `term` as the library read it, the library's current one
+// from then on, and freed when the object goes.
+class Entry {
+ public:
+  explicit Entry(const std::string& term) {
+    int status = 0;
+    if (!term.empty() && setupterm(term.c_str(), STDOUT_FILENO, &status) == 0) terminal_ = cur_term;
     // 1: found, but a printing terminal, which the library itself refuses.
-    return status == 1 ? Lookup::kHardcopy : Lookup::kUnknown;
+    hardcopy_ = terminal_ == nullptr && status == 1;
   }
-  strings = EntryStrings();
-  del_curterm(cur_term);
-  return Lookup::kFound;
-}
+  ~Entry() {
+    if (terminal_ != nullptr) del_curterm(terminal_);
+  }
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
+
+  bool found() const { return terminal_ != nullptr; }
+  bool hardcopy() const { return hardcopy_; }
+
+  // The key table, read from the entry made current for the while.
+  KeyTable Keys() const {
+    TERMINAL* const current = set_curterm(terminal_);
+    KeyTable keys = KeyTableOf(HonouredEntryKeys());
+    set_curterm(current);
+    return keys;
+  }
+
+ private:
+  TERMINAL* terminal_ = nullptr;
+  bool hardcopy_ = false;
+};
 
 // A string to send as it is: ncurses' padding ($<5>, a delay for old
 // terminals) is not for the terminal to see.
@@ -156,50 +237,44 @@ std::string WithoutPadding(std::string text) {
   return text;
 }
 
-const std::string* FindString(const std::vector<std::pair<std::string, std::string>>& strings,
-                              std::string_view name) {
-  for (const auto& [capability, value] : strings) {
-    if (capability == name) return &value;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::optional<KeyMeaning> KeyCapabilityMeaning(std::string_view capability) {
-  for (const NamedKey& named : kNamedKeys) {
-    if (named.capability == capability) return named.meaning;
-  }
-  if (capability.starts_with("kf") && capability.size() > 2) {
-    return FunctionKeyMeaning(capability.substr(2));
-  }
-  return ModifiedKeyMeaning(capability);
+  const auto key = Honoured(capability);
+  return key ? std::optional(key->meaning) : std::nullopt;
 }
 
 Result<TerminalType> LoadTerminalType(const std::string& term) {
   TerminalType type;
   type.name = term;
-  std::vector<std::pair<std::string, std::string>> strings;
-  const Lookup lookup = term.empty() ? Lookup::kUnknown : ReadEntry(term, strings);
-  if (lookup == Lookup::kUnknown) return type;
-  if (lookup == Lookup::kHardcopy || !FindString(strings, "cup")) {
+  auto entry = std::make_shared<const Entry>(term);
+  if (!entry->found() && !entry->hardcopy()) return type;
+  // The library's own names of the entry's strings (cup, smkx, rmkx, cnorm).
+  if (entry->hardcopy() || !Present(cursor_address)) {
     return Refusal{"terminal type \"" + term + "\" cannot move the cursor"};
   }
   type.known = true;
-  for (const auto& [capability, value] : strings) {
-    if (!capability.starts_with('k')) continue;
-    type.key_strings.push_back({capability, value});
-    if (const auto meaning = KeyCapabilityMeaning(capability)) type.keys.Add(value, *meaning);
-  }
-  if (const std::string* on = FindString(strings, "smkx"))
-    type.render.keypad_on = WithoutPadding(*on);
-  if (const std::string* off = FindString(strings, "rmkx"))
-    type.render.keypad_off = WithoutPadding(*off);
+  // Read when a key first needs them, after the title: until then the entry
+  // stays as the library read it.
+  type.keys = KeyTable::Deferred([entry] { return entry->Keys(); });
+  if (const char* on = Present(keypad_xmit)) type.render.keypad_on = WithoutPadding(on);
+  if (const char* off = Present(keypad_local)) type.render.keypad_off = WithoutPadding(off);
   // The Linux console (and its variants) set their cursor's shape with their
   // own code, which the normal-cursor string uses.
-  const std::string* normal = FindString(strings, "cnorm");
-  type.render.console_cursor = normal && normal->find(kConsoleDefaultCursor) != std::string::npos;
+  const char* normal = Present(cursor_normal);
+  type.render.console_cursor =
+      normal && std::string_view(normal).find(kConsoleDefaultCursor) != std::string_view::npos;
   return type;
+}
+
+std::vector<KeyString> HonouredKeyStrings(const std::string& term) {
+  std::vector<KeyString> strings;
+  const Entry entry(term);
+  if (!entry.found()) return strings;
+  for (const EntryKey& key : HonouredEntryKeys()) {
+    if (key.bytes != nullptr) strings.push_back({key.capability, key.bytes});
+  }
+  return strings;
 }
 
 }  // namespace velquora

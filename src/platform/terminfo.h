@@ -23,9 +23,8 @@ struct KeyString {
 
 struct TerminalType {
   std::string name;
-  bool known = false;                  // the database has the entry
-  std::vector<KeyString> key_strings;  // the entry's strings of the keys the program honours
-  KeyTable keys;                       // those the program honours
+  bool known = false;  // the database has the entry
+  KeyTable keys;       // the entry's strings of the keys the program honours
   RenderOptions render;
 };
 
@@ -42,5 +41,10 @@ std::optional<KeyMeaning> KeyCapabilityMeaning(std::string_view capability);
 // Refused for a type that cannot move the cursor (no cup: dumb, a printing
 // terminal).
 Result<TerminalType> LoadTerminalType(const std::string& term);
+
+// The strings of the keys the program honours in the entry of `term`, by
+// capability, for what shows or sends them (its tools and tests); none for a
+// type the database does not know.
+std::vector<KeyString> HonouredKeyStrings(const std::string& term);
 
 }  // namespace velquora

@@ -106,7 +106,9 @@ class GroupProcess {
 
   void Stop() {
     if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
+    // A group that has ended may have lent its number to another process
+    // by now: only one with a process in it is signalled.
+    if (Running() || GroupRuns(pid_)) kill(-pid_, SIGTERM);
     if (!support::WaitUntil([&] { return !Running() && !GroupRuns(pid_); }, 2s, 10ms))
       kill(-pid_, SIGKILL);
     if (!reaped_) waitpid(pid_, nullptr, 0);
@@ -804,12 +806,17 @@ TEST_P(EmulatorTest, KeysDoWhatTheKeyTableSays) {
   TempDir folder;
   ASSERT_FALSE(folder.path().empty());
   Watchdog watchdog(folder.path());
+  // Every folder an emulator or the X server may write in is the test's own
+  // (alacritty's socket goes into the temporary folder, not the runtime one).
   Env env = {
       {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
       {"HOME", folder.path()},
       {"XDG_CONFIG_HOME", folder.File("config")},
       {"XDG_CACHE_HOME", folder.File("cache")},
+      {"XDG_DATA_HOME", folder.File("data")},
+      {"XDG_STATE_HOME", folder.File("state")},
       {"XDG_RUNTIME_DIR", folder.path()},
+      {"TMPDIR", folder.path()},
       {"LANG", "C.UTF-8"},
       {"LC_ALL", "C.UTF-8"},
       {"VELQUORA_PRINTER", folder.File("printer")},

@@ -112,14 +112,9 @@ class PrinterFailureTest : public ::testing::TestWithParam<FailureCase> {
       std::ofstream(setting) << "";
       chmod(setting.c_str(), 0444);
       // Root may write anywhere: the refusal needs an ordinary user.
-      if (geteuid() == 0) {
-        const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        if (RunCommand({"sh", "-c", as_nobody + "test -x " + ProgramUnderTest()}).status != 0) {
-          GTEST_SKIP() << "an ordinary user cannot run " << ProgramUnderTest()
-                       << " from this folder";
-        }
-        program = as_nobody + program;
-      }
+      const OrdinaryUserRun user = AsOrdinaryUser(ProgramUnderTest(), dir_);
+      if (!user.refusal.empty()) GTEST_SKIP() << user.refusal;
+      program = user.prefix + user.program + " 2>" + dir_.File("stderr");
     } else if (name == "too_large") {
       // A file size limit of 0 blocks: the write fails with EFBIG.
       setting = dir_.File("limited");

@@ -427,10 +427,11 @@ TEST(BatchE2eTest, AnswersUnderAnAddressSpaceLimit) {
 // lines' errors among them, over more chunks than are ever in flight. (The
 // leak checker needs a thread of its own at the end: it is left out there.)
 TEST(BatchE2eTest, AnswersTheSameWhenThreadsCannotBeMade) {
-  const std::string bound =
-      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " +
-      std::string(geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "");
   TempDir dir;
+  const OrdinaryUserRun user = AsOrdinaryUser(ProgramUnderTest(), dir);
+  if (!user.refusal.empty()) GTEST_SKIP() << user.refusal;
+  const std::string bound =
+      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " + user.prefix;
   const std::string here = "cd '" + dir.File("") + "'; ";
   const ShellOutcome unlimited = RunScript(
       here +
@@ -440,9 +441,10 @@ TEST(BatchE2eTest, AnswersTheSameWhenThreadsCannotBeMade) {
   ASSERT_EQ(unlimited.outcome.out, "1\n60\n") << unlimited.outcome.err;
   for (const std::string processes : {"1", "3"}) {
     SCOPED_TRACE(processes);
-    const ShellOutcome limited = RunScript(here + bound + "prlimit --nproc=" + processes +
-                                           " \"$V\" compare --batch <in >out 2>err; echo $?;"
-                                           " cmp unlimited.out out && cmp unlimited.err err");
+    const ShellOutcome limited =
+        RunScript(here + bound + "prlimit --nproc=" + processes + " '" + user.program +
+                  "' compare --batch <in >out 2>err; echo $?;"
+                  " cmp unlimited.out out && cmp unlimited.err err");
     EXPECT_EQ(limited.outcome.status, 0) << limited.outcome.out << limited.outcome.err;
     EXPECT_EQ(limited.outcome.out, "1\n");
   }
@@ -467,7 +469,7 @@ TEST(ScriptingE2eTest, NonBlockingInputAndOutputAreWaitedOn) {
       RunScript("cat /dev/null | " + non_blocking +
                 "chart A 1/1/1970 --from 1/1/2000 --days 20000 | (sleep 0.2; wc -l)");
   EXPECT_EQ(chart.outcome.status, 0) << chart.outcome.err;
-  EXPECT_EQ(chart.outcome.out, "20005\n");
+  EXPECT_EQ(chart.outcome.out, "20009\n");  // the heading's 5 lines, the rows, the footing's 4
 }
 
 // What standard output shows of a name is its glyphs: control bytes typed
@@ -576,9 +578,14 @@ TEST(ChartE2eTest, RowsFromTheYear9999To47686StandOnTheAxisWithinTheWidth) {
         lines.push_back(chart.out.substr(at, end - at));
         at = end + 1;
       }
-      ASSERT_GT(lines.size(), static_cast<std::size_t>(kDays));
-      const std::string markers = lines[lines.size() - kDays - 1];
-      const std::vector<std::string> rows(lines.end() - kDays, lines.end());
+      // The rows follow the heading's marker row; under them, more than 20,
+      // the same marker row again.
+      const auto marker_row = std::ranges::find_if(
+          lines, [](const std::string& line) { return line.find("+-") != std::string::npos; });
+      ASSERT_GT(lines.end() - marker_row, kDays + 1);
+      const std::string markers = *marker_row;
+      const std::vector<std::string> rows(marker_row + 1, marker_row + 1 + kDays);
+      EXPECT_EQ(marker_row[kDays + 1], markers);
       std::vector<std::size_t> plus;
       for (std::size_t k = 0; k < markers.size(); ++k) {
         if (markers[k] == '+') plus.push_back(k);

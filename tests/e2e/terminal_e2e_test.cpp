@@ -7,6 +7,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
+#include "support/wait_until.h"
 
 namespace velquora::e2e {
 namespace {
@@ -72,6 +73,39 @@ TEST(TerminalE2eTest, CursorHiddenOutsideInputAndShownAtThePrompt) {
   tty.Keys({"C-c"});
   ASSERT_TRUE(tty.WaitForRow(7, "Hit any key to return to system"));
   EXPECT_FALSE(tty.Cursor().visible);
+}
+
+// A typed line that ends on column 80 shows its end there, past the end of
+// the full row, whether or not the line ran on into the next row before:
+// 66 characters after the 14 of the prompt fill row 6; a 67th runs on to
+// row 7, and Backspace takes it back.
+TEST(TerminalE2eTest, EndOfALineThatFillsItsRowShowsOnColumn80) {
+  const std::string prompt = "Name Number 1 ", full_row(66, 'a');
+  struct Case {
+    const char* name;
+    const char* typed_after;  // after the full row, once it ran on to row 7
+  };
+  const Case cases[] = {{"the row just filled", nullptr}, {"a 67th character taken back", "a"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TmuxSession tty(ProgramUnderTest());
+    PassTitle(tty);
+    tty.Type(full_row);
+    ASSERT_TRUE(tty.WaitForRow(6, prompt + full_row));
+    if (c.typed_after) {
+      tty.Type(c.typed_after);
+      ASSERT_TRUE(tty.WaitForRow(7, c.typed_after));
+      tty.Keys({"BSpace"});
+      ASSERT_TRUE(tty.WaitForRow(7, ""));
+    }
+    const auto on_column_80 = [&] {
+      const CursorState cursor = tty.Cursor();
+      return cursor.row == 6 && cursor.col == 80 && cursor.visible;
+    };
+    EXPECT_TRUE(support::WaitUntil(on_column_80, std::chrono::seconds(5)))
+        << "the cursor is on row " << tty.Cursor().row << ", column " << tty.Cursor().col;
+    EXPECT_EQ(tty.Row(6), prompt + full_row);
+  }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TerminalType Entry(const std::string& name) {
 
 // The bytes the terminal sends for a key, from its terminfo entry.
 std::string KeyBytes(const TerminalType& type, std::string_view capability) {
-  for (const KeyString& key : type.key_strings) {
+  for (const KeyString& key : HonouredKeyStrings(type.name)) {
     if (key.capability == capability) return key.bytes;
   }
   ADD_FAILURE() << type.name << " has no " << capability;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -166,6 +167,36 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+OrdinaryUserRun AsOrdinaryUser(const std::string& program, const TempDir& dir) {
+  if (geteuid() != 0) return {.prefix = "", .program = program, .refusal = ""};
+  constexpr char kNobody[] = "65534";
+  OrdinaryUserRun run{.prefix = std::string("setpriv --reuid=") + kNobody + " --regid=" + kNobody +
+                                " --clear-groups ",
+                      .program = dir.File("velquora"),
+                      .refusal = ""};
+  std::error_code failed;
+  std::filesystem::copy_file(program, run.program,
+                             std::filesystem::copy_options::overwrite_existing, failed);
+  if (failed) {
+    run.refusal = "cannot copy " + program + " to " + run.program + ": " + failed.message();
+    return run;
+  }
+  chmod(run.program.c_str(), 0755);
+  if (RunCommand({"sh", "-c", "command -v setpriv"}).status != 0) {
+    run.refusal = "setpriv (util-linux) is not installed: no way to become an ordinary user";
+  } else if (const int status =
+                 RunCommand({"sh", "-c", run.prefix + "test -x \"$0\"", run.program}).status;
+             status != 0) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    run.refusal =
+        "the user nobody (" + std::string(kNobody) + ") cannot run " + run.program + " (status " +
+        std::to_string(status) +
+        "): a folder above it is closed to other users (TMPDIR=" + (tmpdir ? tmpdir : "") +
+        "), or setpriv may not change users here";
+  }
+  return run;
 }
 
 TmuxSession::TmuxSession(const std::string& program, const Env& env, int cols, int rows,

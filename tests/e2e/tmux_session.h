@@ -55,6 +55,18 @@ class TempDir {
 
 std::string ReadFile(const std::string& path);
 
+// How a test runs `program` as an ordinary user: root may write anything and
+// no process-count limit binds it, so tests of refusals and limits drop to
+// the user nobody. The build may lie in a folder that no other user may
+// enter (root's home, a mktemp -d folder), so the program is copied into
+// `dir` first. For any other user, the program itself and no prefix.
+struct OrdinaryUserRun {
+  std::string prefix;   // the words that go before the program in a shell command
+  std::string program;  // the path to run
+  std::string refusal;  // why it cannot be done here; empty when it can
+};
+OrdinaryUserRun AsOrdinaryUser(const std::string& program, const TempDir& dir);
+
 struct CursorState {
   int row = 0;  // 1-based
   int col = 0;  // 1-based

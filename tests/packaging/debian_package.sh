@@ -20,6 +20,7 @@ Version|${version}
 Architecture|${arch}
 Section|games
 Priority|optional
+Multi-Arch|foreign
 Maintainer|velquora developers <dev@velquora.invalid>
 FIELDS
 # The run-time libraries come from dpkg-shlibdeps, with versions.
@@ -30,7 +31,7 @@ done
 description=$(field Description)
 [[ $(head -n 1 <<<"${description}") == "biorhythm compatibility of two people" ]] ||
   fail "Description synopsis: '$(head -n 1 <<<"${description}")'"
-for command in compare chart; do
+for command in compare chart cycles; do
   grep -qw "${command}" <<<"${description}" || fail "the description does not mention ${command}"
 done
 

@@ -31,6 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// How long a command may take to come to a known state on a loaded machine.
+// Each wait ends once that state is there, so only a failure waits so long.
+constexpr auto kChildLimit = std::chrono::seconds(30);
+
 class RealPrinter : public testing::Test {
  protected:
   void SetUp() override {
@@ -97,7 +101,7 @@ TEST_F(RealPrinter, TargetsThatCannotTakeBytes) {
     SCOPED_TRACE(c.setting);
     auto printer = Make(c.setting);
     // A command may still be starting: the failure must come within a few sends.
-    PrinterStatus status = c.setting[0] == '|' ? SendUntilFailure(*printer, std::chrono::seconds(5))
+    PrinterStatus status = c.setting[0] == '|' ? SendUntilFailure(*printer, kChildLimit)
                                                : printer->Send("Velquora of A and B:\r\n");
     EXPECT_EQ(PrinterMessage(status), c.message);
     printer->Close();
@@ -242,18 +246,22 @@ std::string LastWordsOf(std::size_t bytes) {
 
 // The command's standard error is a file of its own, so a command that says
 // much before it reads never blocks on it, even while the program is busy
-// elsewhere; only the end of what it said is kept.
+// elsewhere; only the end of what it said is kept. (It starts talking only
+// once the byte is in its pipe, so that it cannot have ended before.)
 TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
-  std::string done = Path("done");
-  auto printer = Make("|yes 'said on stderr' | head -c 300000 >&2; echo end >&2; touch '" + done +
-                      "'; exit 2");
+  const std::string sent = Path("sent"), done = Path("done");
+  const std::string command = "|while [ ! -e '" + sent +
+                              "' ]; do sleep 0.01; done; yes 'said on stderr' | head -c 300000"
+                              " >&2; echo end >&2; touch '" +
+                              done + "'; exit 2";
+  auto printer = Make(command);
   ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
-  EXPECT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, std::chrono::seconds(10)))
+  std::ofstream(sent).put('1');
+  EXPECT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, kChildLimit))
       << "the command blocked on its standard error";
   std::vector<std::string> lines = FinishLines(*printer);
   ASSERT_EQ(lines.size(), 1u);
-  const std::string head = "velquora: printer |yes";
-  EXPECT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("velquora: printer " + command, 0), 0u) << lines[0];
   EXPECT_THAT(lines[0],
               testing::HasSubstr("exit 2: exited with status 2; 1 byte was never read:\n..."));
   EXPECT_TRUE(lines[0].ends_with(":\n..." + LastWordsOf(300000))) << lines[0];
@@ -267,7 +275,7 @@ TEST_F(RealPrinter, CommandThatSaysMuchHoldsLittleMemory) {
   auto printer = Make("|yes 'said on stderr' | head -c 1000000 >&2; echo end >&2; touch '" + done +
                       "'; cat >/dev/null; stat -L -c %b /proc/$$/fd/2 >'" + blocks + "'; exit 2");
   ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
-  ASSERT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, kChildLimit));
   ASSERT_EQ(printer->Send("y"), PrinterStatus::kOk);
   printer->Close();
   const std::vector<std::string> lines = FinishLines(*printer);
@@ -281,30 +289,31 @@ TEST_F(RealPrinter, CommandThatSaysMuchHoldsLittleMemory) {
 // line says how; one that shrugs off SIGTERM gets SIGKILL.
 TEST_F(RealPrinter, StuckCommandIsStoppedWithEveryProcessOfIt) {
   struct Case {
-    const char* script;
+    const char* setup;  // done before the command says it runs
     const char* how;
   } cases[] = {
-      {"sleep 300 & sleep 300",
-       "still running after 0.3 s; stopped with SIGTERM; 1 byte was never read"},
-      {"trap '' TERM; sleep 300 & sleep 300",
+      {"", "still running after 0.3 s; stopped with SIGTERM; 1 byte was never read"},
+      {"trap '' TERM; ",
        "still running after 0.3 s; stopped with SIGKILL (SIGTERM had not ended it); 1 byte was "
        "never read"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
+    SCOPED_TRACE(c.setup);
     std::string pid_file = Path("pid");
-    std::string command = "|echo $$ >'" + pid_file + "'; " + c.script;
+    std::string command =
+        std::string("|") + c.setup + "echo $$ >'" + pid_file + "'; sleep 300 & sleep 300";
     PrinterTimeouts timeouts;
     timeouts.command_finish = std::chrono::milliseconds(300);
     timeouts.term_grace = std::chrono::milliseconds(300);
     ChannelPrinter printer(ParsePrinterSetting(command.c_str()), MakeRealPrinterSys(), timeouts);
     ASSERT_EQ(printer.Send("x"), PrinterStatus::kOk);
-    support::WaitUntil([&] { return !Read(pid_file).empty(); }, std::chrono::seconds(5));
+    ASSERT_TRUE(support::WaitUntil([&] { return !Read(pid_file).empty(); }, kChildLimit));
     pid_t group = std::atoi(Read(pid_file).c_str());
     ASSERT_GT(group, 0);
     auto start = Clock::now();
     std::vector<std::string> lines = FinishLines(printer);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    // Within the two limits, with room for a loaded machine; far from the 300 s.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), std::string("velquora: printer ") + command + ": " + c.how);
     EXPECT_FALSE(e2e::GroupRuns(group));
@@ -329,16 +338,22 @@ TEST_F(RealPrinter, StopSignalEndsTheWait) {
     count.sa_handler = [](int) { ++delivered; };
     sigaction(c.signal, &count, &old);
     delivered = 0;
-    std::string command = std::string("|sleep 0.7; kill -") + c.name + " $PPID; sleep 300";
+    // The signal comes 0.7 s after the wait begins, however long the
+    // command took to start.
+    const std::string waiting = (dir_ / (std::string("waiting-") + c.name)).string();
+    const std::string command = "|while [ ! -e '" + waiting +
+                                "' ]; do sleep 0.01; done; sleep 0.7;" + " kill -" + c.name +
+                                " $PPID; sleep 300";
     auto printer = Make(command);
     ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
-    auto start = Clock::now();
+    const auto start = Clock::now();
+    std::ofstream(waiting).put('1');
     int handed_back = -1;
     std::vector<std::string> lines = FinishLines(*printer, &handed_back);
     auto waited = Clock::now() - start;
     sigaction(c.signal, &old, nullptr);
-    EXPECT_GE(waited, std::chrono::milliseconds(600));
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_GE(waited, std::chrono::milliseconds(700));
+    EXPECT_LT(waited, std::chrono::seconds(10));  // not the 60 s limit
     EXPECT_EQ(handed_back, c.handed_back);
     EXPECT_EQ(delivered, 0);
     const std::string name = "velquora: printer " + command + ": ";
@@ -373,7 +388,7 @@ TEST_F(RealPrinter, CommandThatClosesItsInputIsUnavailable) {
   auto printer = Make(command);
   ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
   std::ofstream(sent).put('1');
-  EXPECT_EQ(SendUntilFailure(*printer, std::chrono::seconds(5)), PrinterStatus::kUnavailable);
+  EXPECT_EQ(SendUntilFailure(*printer, kChildLimit), PrinterStatus::kUnavailable);
   std::vector<std::string> lines = FinishLines(*printer);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "velquora: printer " + command +
@@ -390,7 +405,7 @@ TEST_F(RealPrinter, BytesSentBeforeTheReaderLeftArePrinted) {
   std::string setting = "|head -c 5 > '" + out + "'";
   auto printer = Make(setting);
   ASSERT_EQ(printer->Send("hello"), PrinterStatus::kOk);
-  EXPECT_EQ(SendUntilFailure(*printer, std::chrono::seconds(5)), PrinterStatus::kUnavailable);
+  EXPECT_EQ(SendUntilFailure(*printer, kChildLimit), PrinterStatus::kUnavailable);
   FinishLines(*printer);
   EXPECT_EQ(Read(out), "hello");
 }

@@ -179,8 +179,8 @@ std::unique_ptr<Channel> MakeChannel(PrinterTarget target, std::function<void(Fa
       new Channel{raw, ChannelPrinter(std::move(target), std::move(sys), timeouts)});
 }
 
-const PrinterTarget kFile{PrinterTarget::Kind::kPath, "/tmp/printer.txt", true};
-const PrinterTarget kCommand{PrinterTarget::Kind::kCommand, "lp -s", false};
+const PrinterTarget kFile{PrinterTarget::Kind::kPath, "/tmp/printer.txt"};
+const PrinterTarget kCommand{PrinterTarget::Kind::kCommand, "lp -s"};
 
 // The stderr lines of the channel's end, and the signal it asks to die of.
 struct Ending {
@@ -221,7 +221,7 @@ TEST(PrinterSetting, ChoosesDeviceFileOrCommand) {
     PrinterTarget target = ParsePrinterSetting(c.setting);
     EXPECT_EQ(target.kind, c.kind);
     EXPECT_EQ(target.text, c.text);
-    EXPECT_EQ(target.may_create, c.may_create);
+    EXPECT_EQ(MayCreate(target), c.may_create);
     EXPECT_EQ(target.is_default, c.is_default);
   }
 }

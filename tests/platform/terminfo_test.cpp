@@ -196,7 +196,7 @@ TEST(TerminfoTest, EveryKeyStringOfRealEntriesGivesItsKeyAndSwallowsNothing) {
     const std::vector<KeyString> every_key = EveryKeyString(name);
     EXPECT_FALSE(every_key.empty());
     std::set<std::pair<std::string, std::string>> honoured, loaded;
-    for (const KeyString& key : type.key_strings)
+    for (const KeyString& key : HonouredKeyStrings(name))
       loaded.emplace(key.capability, key.bytes);
     for (const KeyString& key : every_key) {
       SCOPED_TRACE(key.capability + "=" + Printable(key.bytes));
@@ -236,8 +236,8 @@ TEST(TerminfoTest, BuiltInFormsAgreeWithTheReferenceTerminals) {
       "xterm",       "xterm-256color", "tmux-256color", "screen", "linux",  "rxvt-unicode",
       "st-256color", "vte-256color",   "alacritty",     "kitty",  "konsole"};
   for (const char* name : kEntries) {
-    const TerminalType type = Load(name);
-    for (const KeyString& key : type.key_strings) {
+    Load(name);
+    for (const KeyString& key : HonouredKeyStrings(name)) {
       const std::optional<Key> meaning = MeaningOf(key.capability);
       if (!meaning || key.bytes.size() < 2 || key.bytes[0] != '\x1b') continue;
       const Key built_in = Decode(KeyTable{}, key.bytes, key.bytes.size()).at(0);

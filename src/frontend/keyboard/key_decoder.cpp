@@ -19,6 +19,9 @@
 //                         (refused), Right Home Up PgUp, and Del
 //   CSI Z                 Shift+Tab
 //   CSI [ A..E            F1-F5 on the Linux console
+//   CSI O [0-9;]... X     no key, read whole (X a letter): qterminal's keypad
+//                         centre sends CSI O E, terminology's Alt+F1-F3
+//                         CSI O 3 P..R; CSI O alone is a focus report
 //   ESC key               Alt+key (tmux, VTE, the console, xterm with
 //                         metaSendsEscape); ESC with a control byte is one
 //                         key (ESC TAB: Shift+Tab on the console)
@@ -274,6 +277,7 @@ void KeyDecoder::Step(std::uint8_t byte, Millis now) {
     case State::kSs3: return StepSequence(byte, now);
     case State::kConsoleF: return StepConsoleF(byte, now);
     case State::kMouse: return StepMouse(byte, now);
+    case State::kCsiO: return StepCsiO(byte, now);
     case State::kString: return StepString(byte, now);
     case State::kStringEsc: return StepStringEsc(byte, now);
     case State::kUtf8: return StepUtf8(byte, now);
@@ -361,6 +365,8 @@ void KeyDecoder::StepSequence(std::uint8_t byte, Millis now) {
   } else if (csi && bare && byte == 'M') {
     state_ = State::kMouse;  // X10 mouse report: button, column, row as raw bytes
     mouse_left_ = 3;
+  } else if (csi && bare && byte == 'O') {
+    state_ = State::kCsiO;
   } else {
     Complete();
   }
@@ -402,6 +408,18 @@ void KeyDecoder::StepMouse(std::uint8_t byte, Millis now) {
   // a CSI M that was no mouse report.
   if (byte < 0x20) return Abort(byte, now);
   if (--mouse_left_ == 0) Finish(Key::None());
+}
+
+// What follows CSI O at once belongs to it up to a letter, when it is
+// digits and semicolons: qterminal and terminology put their keys' forms
+// there, and the rest of one must not be typed as text after the bell.
+// Anything else ends CSI O, a key of its own, and is decoded afresh.
+void KeyDecoder::StepCsiO(std::uint8_t byte, Millis now) {
+  const bool letter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+  if (!letter && (byte < '0' || byte > '9') && byte != ';') return Abort(byte, now);
+  Append(byte);
+  if (const auto key = TableKeyEndingHere()) return Finish(*key);
+  if (letter) Finish(Key::None());
 }
 
 void KeyDecoder::StepString(std::uint8_t byte, Millis now) {

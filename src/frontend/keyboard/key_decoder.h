@@ -54,6 +54,7 @@ class KeyDecoder {
     kSs3,        // ESC O and its parameter and intermediate bytes
     kConsoleF,   // ESC [ [: Linux console F1-F5
     kMouse,      // ESC [ M: three raw bytes of a legacy mouse report follow
+    kCsiO,       // ESC [ O: a focus report, or digits, semicolons and a letter follow
     kString,     // ESC ], ESC P, ESC _: a string up to BEL or ESC backslash
     kStringEsc,  // an ESC inside a string: its terminator, if a backslash follows
     kUtf8,       // a multi-byte UTF-8 character still missing bytes
@@ -65,6 +66,7 @@ class KeyDecoder {
   void StepSequence(std::uint8_t byte, Millis now);
   void StepConsoleF(std::uint8_t byte, Millis now);
   void StepMouse(std::uint8_t byte, Millis now);
+  void StepCsiO(std::uint8_t byte, Millis now);
   void StepString(std::uint8_t byte, Millis now);
   void StepStringEsc(std::uint8_t byte, Millis now);
   void StepUtf8(std::uint8_t byte, Millis now);

@@ -1,8 +1,10 @@
 #include "frontend/keyboard/key_table.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "common/ascii_case.h"
 
@@ -76,23 +78,87 @@ Key PcKeyOf(KeyMeaning meaning, bool alt) {
   return code == 0 ? Key::None() : Key::Special(code);
 }
 
+KeyTable KeyTable::Deferred(std::function<KeyTable()> fill) {
+  KeyTable table;
+  table.fill_ = std::move(fill);
+  return table;
+}
+
 void KeyTable::Add(std::string_view bytes, KeyMeaning meaning) {
   if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes.front()) != chars::kEsc) return;
-  rows_.insert_or_assign(std::string(bytes), meaning);
+  Fill();  // a row added now comes after the deferred ones
+  rows_.push_back({static_cast<std::uint32_t>(bytes_.size()),
+                   static_cast<std::uint32_t>(bytes.size()), meaning});
+  bytes_.append(bytes);
+  sorted_ = false;
+}
+
+void KeyTable::Reserve(std::size_t rows, std::size_t bytes) {
+  rows_.reserve(rows);
+  bytes_.reserve(bytes);
+}
+
+bool KeyTable::empty() const {
+  Fill();
+  return rows_.empty();
+}
+
+std::size_t KeyTable::size() const {
+  Sort();
+  return rows_.size();
+}
+
+void KeyTable::Fill() const {
+  if (!fill_) return;
+  // Cleared first: the filler's own table is an ordinary one.
+  KeyTable filled = std::exchange(fill_, nullptr)();
+  filled.Fill();
+  bytes_ = std::move(filled.bytes_);
+  rows_ = std::move(filled.rows_);
+  sorted_ = filled.sorted_;
+}
+
+void KeyTable::Sort() const {
+  Fill();
+  if (sorted_) return;
+  // Rows are appended with their bytes, so a later row's bytes lie further
+  // on: by bytes, then by where they lie, equal bytes come in the order
+  // they were added.
+  std::sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) {
+    const int order = BytesOf(a).compare(BytesOf(b));
+    return order < 0 || (order == 0 && a.at < b.at);
+  });
+  std::size_t kept = 0;
+  for (const Row& row : rows_) {
+    if (kept > 0 && BytesOf(rows_[kept - 1]) == BytesOf(row)) {
+      rows_[kept - 1] = row;
+    } else {
+      rows_[kept++] = row;
+    }
+  }
+  rows_.resize(kept);
+  sorted_ = true;
+}
+
+std::vector<KeyTable::Row>::const_iterator KeyTable::LowerBound(std::string_view bytes) const {
+  Sort();
+  return std::lower_bound(
+      rows_.begin(), rows_.end(), bytes,
+      [this](const Row& row, std::string_view key) { return BytesOf(row) < key; });
 }
 
 const KeyMeaning* KeyTable::Find(std::string_view bytes) const {
-  const auto row = rows_.find(bytes);
-  return row == rows_.end() ? nullptr : &row->second;
+  const auto row = LowerBound(bytes);
+  return row == rows_.end() || BytesOf(*row) != bytes ? nullptr : &row->meaning;
 }
 
 const KeyMeaning* KeyTable::FindComplete(std::string_view bytes) const {
-  auto row = rows_.lower_bound(bytes);
-  if (row == rows_.end() || row->first != bytes) return nullptr;
+  const auto row = LowerBound(bytes);
+  if (row == rows_.end() || BytesOf(*row) != bytes) return nullptr;
   // Rows are sorted, so a longer row starting with these bytes comes next.
   const auto next = std::next(row);
-  if (next != rows_.end() && std::string_view(next->first).starts_with(bytes)) return nullptr;
-  return &row->second;
+  if (next != rows_.end() && BytesOf(*next).starts_with(bytes)) return nullptr;
+  return &row->meaning;
 }
 
 }  // namespace velquora

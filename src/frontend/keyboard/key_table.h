@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/keyboard/keys.h"
 
@@ -83,13 +83,27 @@ Key AltKey(std::uint8_t byte);
 // PC has no such combination.
 Key PcKeyOf(KeyMeaning meaning, bool alt);
 
+// A sorted array of rows, their bytes side by side in one buffer: a table
+// filled from a terminfo entry costs two allocations, and a lookup is a
+// binary search that allocates nothing. Rows are only appended while the
+// table is filled; it is sorted when it is next searched. The program's own
+// table is filled even later, when it is first asked about (Deferred): that
+// is once a key sends a sequence, long after the title is out.
+// A table is for one thread: a search may fill and sort it.
 class KeyTable {
  public:
+  KeyTable() = default;
+  // A table whose rows `fill` gives when it is first asked about. Each copy
+  // made before then asks `fill` on its own.
+  static KeyTable Deferred(std::function<KeyTable()> fill);
+
   // Adds the row of `bytes`, replacing a row with the same bytes. Only
   // strings of two or more bytes that start with ESC are kept: a string that
   // starts with another control byte (old terminals prefix their function
   // keys with Ctrl+A) would take that control key away from the line editor.
   void Add(std::string_view bytes, KeyMeaning meaning);
+  // Room for `rows` rows of `bytes` bytes in all, for a table filled at once.
+  void Reserve(std::size_t rows, std::size_t bytes);
 
   // The row of exactly these bytes.
   const KeyMeaning* Find(std::string_view bytes) const;
@@ -97,11 +111,30 @@ class KeyTable {
   // sequence may end there, whatever ECMA-48 would say of its last byte.
   const KeyMeaning* FindComplete(std::string_view bytes) const;
 
-  bool empty() const { return rows_.empty(); }
-  std::size_t size() const { return rows_.size(); }
+  bool empty() const;
+  std::size_t size() const;
 
  private:
-  std::map<std::string, KeyMeaning, std::less<>> rows_;
+  struct Row {
+    std::uint32_t at;    // where its bytes start in bytes_
+    std::uint32_t size;  // how many there are
+    KeyMeaning meaning;
+  };
+  std::string_view BytesOf(const Row& row) const {
+    return std::string_view(bytes_).substr(row.at, row.size);
+  }
+  // Takes the rows of a deferred table, once.
+  void Fill() const;
+  // Fills, then sorts the rows added since the last search; of rows with
+  // the same bytes the one added last stays.
+  void Sort() const;
+  // The first row whose bytes are not less than `bytes`, once sorted.
+  std::vector<Row>::const_iterator LowerBound(std::string_view bytes) const;
+
+  mutable std::function<KeyTable()> fill_;
+  mutable std::string bytes_;
+  mutable std::vector<Row> rows_;
+  mutable bool sorted_ = true;
 };
 
 }  // namespace velquora

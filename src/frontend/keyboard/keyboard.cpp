@@ -29,15 +29,15 @@ class Echo {
       PlaceBefore(first);
       console_.WriteRaw(text);
     }
-    drawn_ = std::max(drawn_, first + text.size());
     shown_ = line;
   }
 
-  // The cursor at the cell of `index`. The cell after one in column 80 is
-  // shown as the past-the-end column of that row until something has been
-  // drawn there, as after ordinary output.
+  // The cursor at the cell of `index`. The end of a line that fills its
+  // last row to column 80 is shown as the past-the-end column of that row,
+  // as after ordinary output, whether or not the line once ran on into the
+  // next row: a blanked leftover there is no character to stand on.
   void PlaceCursor(std::size_t index) {
-    if (StartsRow(index) && index >= drawn_) {
+    if (StartsRow(index) && index >= shown_.size()) {
       PlaceBefore(index);
     } else {
       console_.PlaceCursor(RowOf(index), ColOf(index));
@@ -74,7 +74,6 @@ class Echo {
   std::uint64_t start_row_;  // counted across scrolls
   Col start_col_;
   std::string shown_;
-  std::size_t drawn_ = 0;  // cells drawn so far, blanked leftovers included
 };
 
 }  // namespace

@@ -116,19 +116,37 @@ std::string BatchHeader(BatchFormat format) {
   return header;
 }
 
-void BatchCompare::Line(std::string_view line, std::string& out, std::string& errors) {
-  ++line_number_;
-  ComparePaddedCopy(line, out, errors);
-  Flush(out);
+void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t line,
+                       std::string_view why) {
+  if (source.empty()) {
+    errors += "line ";
+  } else {
+    errors += source;
+    errors += ':';
+  }
+  errors += std::to_string(line);
+  errors += ": ";
+  errors += why;
+  errors += '\n';
 }
 
-void BatchCompare::ComparePaddedCopy(std::string_view line, std::string& out, std::string& errors) {
+void BatchCompare::Line(std::string_view line, std::string& out, std::string& errors) {
+  std::vector<SkippedLine> skipped;
+  ++line_number_;
+  ComparePaddedCopy(line, out, skipped);
+  Flush(out);
+  Report(skipped, errors);
+}
+
+void BatchCompare::ComparePaddedCopy(std::string_view line, std::string& out,
+                                     std::vector<SkippedLine>& skipped) {
   padded_.assign(line);
   padded_.append(kBlockBytes, '\0');
-  CompareLine(std::string_view(padded_.data(), line.size()), out, errors);
+  CompareLine(std::string_view(padded_.data(), line.size()), out, skipped);
 }
 
-void BatchCompare::CompareLine(std::string_view line, std::string& out, std::string& errors) {
+void BatchCompare::CompareLine(std::string_view line, std::string& out,
+                               std::vector<SkippedLine>& skipped) {
   if (line.size() <= kMostBlockedLine) {
     // The padding after the line holds each block up to the one its last
     // byte is in.
@@ -136,11 +154,11 @@ void BatchCompare::CompareLine(std::string_view line, std::string& out, std::str
     const LineBits bits = csv_input_ ? BitsOfLine<true>(line.data(), last_block)
                                      : BitsOfLine<false>(line.data(), last_block);
     return CompareShortLine(line, bits.dividers & Below(line.size()),
-                            bits.quotes & Below(line.size()), out, errors);
+                            bits.quotes & Below(line.size()), out, skipped);
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || IsComment(line)) return;
-  if (csv_input_) return CompareCsv(line, out, errors);
+  if (csv_input_) return CompareCsv(line, out, skipped);
   std::array<std::string_view, kFields> fields;
   std::size_t count = 0;
   const char* const end = line.data() + line.size();
@@ -152,48 +170,51 @@ void BatchCompare::CompareLine(std::string_view line, std::string& out, std::str
     if (tab == nullptr) break;
     at = tab + 1;
   }
-  if (++count != kFields) return Skip(FieldCountError(count, "tabs"), errors);
-  ComparePairOf({fields[0], fields[1], fields[2], fields[3]}, out, errors);
+  if (++count != kFields) return Skip(FieldCountError(count, "tabs"), out, skipped);
+  ComparePairOf({fields[0], fields[1], fields[2], fields[3]}, out, skipped);
 }
 
 void BatchCompare::CompareShortLine(std::string_view line, std::uint64_t dividers,
-                                    std::uint64_t quotes, std::string& out, std::string& errors) {
+                                    std::uint64_t quotes, std::string& out,
+                                    std::vector<SkippedLine>& skipped) {
   // A carriage return ending the line is not part of its last field; no
   // divider or quote is at its place.
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || IsComment(line)) return;
   // A CSV line with quotes is read field by field.
-  if (csv_input_ && quotes != 0) return CompareCsv(line, out, errors);
+  if (csv_input_ && quotes != 0) return CompareCsv(line, out, skipped);
   const std::uint64_t after_first = dividers & (dividers - 1);
   const std::uint64_t after_second = after_first & (after_first - 1);
   const std::uint64_t after_third = after_second & (after_second - 1);
   if (after_second == 0 || after_third != 0) {
     return Skip(FieldCountError(static_cast<std::size_t>(std::popcount(dividers)) + 1,
                                 csv_input_ ? "commas" : "tabs"),
-                errors);
+                out, skipped);
   }
   const auto first = static_cast<std::size_t>(std::countr_zero(dividers));
   const auto second = static_cast<std::size_t>(std::countr_zero(after_first));
   const auto third = static_cast<std::size_t>(std::countr_zero(after_second));
   ComparePairOf({line.substr(0, first), line.substr(first + 1, second - first - 1),
                  line.substr(second + 1, third - second - 1), line.substr(third + 1)},
-                out, errors);
+                out, skipped);
 }
 
-void BatchCompare::CompareCsv(std::string_view line, std::string& out, std::string& errors) {
+void BatchCompare::CompareCsv(std::string_view line, std::string& out,
+                              std::vector<SkippedLine>& skipped) {
   std::array<std::string_view, kFields> fields;
   const Result<std::size_t> count = SplitCsv(line, fields, unquoted_);
-  if (!count) return Skip(count.refusal().text, errors);
-  if (*count != kFields) return Skip(FieldCountError(*count, "commas"), errors);
-  ComparePairOf({fields[0], fields[1], fields[2], fields[3]}, out, errors);
+  if (!count) return Skip(count.refusal().text, out, skipped);
+  if (*count != kFields) return Skip(FieldCountError(*count, "commas"), out, skipped);
+  ComparePairOf({fields[0], fields[1], fields[2], fields[3]}, out, skipped);
 }
 
-void BatchCompare::ComparePairOf(const PairInput& input, std::string& out, std::string& errors) {
+void BatchCompare::ComparePairOf(const PairInput& input, std::string& out,
+                                 std::vector<SkippedLine>& skipped) {
   // Most pairs take the short way in whole numbers; any other is compared
   // the general way, which gives the same figures or says why not.
   if (const std::optional<WholePair> common = CompareCommonPair(input)) return Write(*common, out);
   const Result<ComparedPair> pair = ComparePair(input);
-  if (!pair) return Skip(pair.refusal().text, errors);
+  if (!pair) return Skip(pair.refusal().text, out, skipped);
   Write(WholePairOf(*pair), out);
 }
 
@@ -223,6 +244,13 @@ void BatchCompare::Flush(std::string& out) {
 }
 
 void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& errors) {
+  std::vector<SkippedLine> skipped;
+  Lines(lines, out, skipped);
+  Report(skipped, errors);
+}
+
+void BatchCompare::Lines(std::string_view lines, std::string& out,
+                         std::vector<SkippedLine>& skipped) {
   // Room for a result line a pair, most of it at once.
   out.reserve(out.size() + lines.size() + lines.size() / 2);
   const char* const end = lines.data() + lines.size();
@@ -235,7 +263,7 @@ void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& 
         const auto size = static_cast<std::size_t>(std::countr_zero(bits.line_feeds));
         ++line_number_;
         CompareShortLine(std::string_view(at, size), bits.dividers & Below(size),
-                         bits.quotes & Below(size), out, errors);
+                         bits.quotes & Below(size), out, skipped);
         at += size + 1;
         continue;
       }
@@ -246,30 +274,27 @@ void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& 
     const std::string_view line(at, static_cast<std::size_t>(line_end - at));
     ++line_number_;
     if (line.size() > kMaxLineBytes) {
-      Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", errors);
+      Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", out, skipped);
     } else if (line_end + kBlockBytes <= end) {
-      CompareLine(line, out, errors);
+      CompareLine(line, out, skipped);
     } else {
       // The last lines, too near the end to be padded by the lines after.
-      ComparePaddedCopy(line, out, errors);
+      ComparePaddedCopy(line, out, skipped);
     }
     at = line_end + 1;
   }
   Flush(out);
 }
 
-void BatchCompare::Skip(std::string_view why, std::string& errors) {
+void BatchCompare::Skip(std::string_view why, const std::string& out,
+                        std::vector<SkippedLine>& skipped) {
   ++skipped_;
-  if (source_.empty()) {
-    errors += "line ";
-  } else {
-    errors += source_;
-    errors += ':';
-  }
-  errors += std::to_string(line_number_);
-  errors += ": ";
-  errors += why;
-  errors += '\n';
+  skipped.push_back({line_number_, out.size() + results_used_, std::string(why)});
+}
+
+void BatchCompare::Report(const std::vector<SkippedLine>& skipped, std::string& errors) const {
+  for (const SkippedLine& line : skipped)
+    AppendSkippedLine(errors, source_, line.line, line.why);
 }
 
 }  // namespace velquora

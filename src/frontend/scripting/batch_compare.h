@@ -23,6 +23,22 @@ enum class BatchFormat { kTabSeparated, kJsonLines, kCsv };
 // empty for JSON Lines, whose objects name their fields.
 std::string BatchHeader(BatchFormat format);
 
+// A line the comparer skipped, for its caller to number and report in
+// order: its number, counted as ContinueAfter says; how many bytes of the
+// results came before it, so that errors can stand among the results in
+// line order; and why it was skipped.
+struct SkippedLine {
+  std::size_t line = 0;
+  std::size_t results_before = 0;
+  std::string why;
+};
+
+// A skipped line's error line, appended with its line end and without the
+// program's name, which standard error's writer adds: "FILE:7: why" for the
+// input `source`, "line 7: why" for standard input (an empty source).
+void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t line,
+                       std::string_view why);
+
 class BatchCompare {
  public:
   // The longest line read whole; nothing a prompt can take comes near it.
@@ -45,6 +61,9 @@ class BatchCompare {
   // line of more than kMaxLineBytes is reported and skipped. An error line
   // is one of the program's lines for standard error, without its name.
   void Lines(std::string_view lines, std::string& out, std::string& errors);
+  // The same, the skipped lines given to the caller in place of error
+  // lines.
+  void Lines(std::string_view lines, std::string& out, std::vector<SkippedLine>& skipped);
   // One input line without its line feed: NAME1, DATE1, NAME2 and DATE2
   // divided by tabs (or as CSV), a carriage return at its end ignored. Appends its
   // result line to `out`, or its error line to `errors`; an empty line is
@@ -52,26 +71,33 @@ class BatchCompare {
   void Line(std::string_view line, std::string& out, std::string& errors);
   // Lines skipped so far, over every call.
   std::size_t skipped() const { return skipped_; }
+  // The number of the last line handed over, as ContinueAfter counts.
+  std::size_t line_number() const { return line_number_; }
 
  private:
   // One line, its line feed gone, counted already, its memory going on for
   // a block past its end (see CompareCommonPair).
-  void CompareLine(std::string_view line, std::string& out, std::string& errors);
+  void CompareLine(std::string_view line, std::string& out, std::vector<SkippedLine>& skipped);
   // The same for a line whose memory may end with it: in a padded copy.
-  void ComparePaddedCopy(std::string_view line, std::string& out, std::string& errors);
+  void ComparePaddedCopy(std::string_view line, std::string& out,
+                         std::vector<SkippedLine>& skipped);
   // The same for a line of up to 64 bytes whose dividers (tabs, or commas
   // for CSV) and double quotes stand at the bits of the masks.
   void CompareShortLine(std::string_view line, std::uint64_t dividers, std::uint64_t quotes,
-                        std::string& out, std::string& errors);
+                        std::string& out, std::vector<SkippedLine>& skipped);
   // A CSV line, its line end gone, read field by field.
-  void CompareCsv(std::string_view line, std::string& out, std::string& errors);
-  void ComparePairOf(const PairInput& input, std::string& out, std::string& errors);
+  void CompareCsv(std::string_view line, std::string& out, std::vector<SkippedLine>& skipped);
+  void ComparePairOf(const PairInput& input, std::string& out, std::vector<SkippedLine>& skipped);
   // A result line into the results not yet appended to `out`, which
   // Flush appends.
   void Write(const WholePair& pair, std::string& out);
   char* WriteResult(char* out, const WholePair& pair) const;
   void Flush(std::string& out);
-  void Skip(std::string_view why, std::string& errors);
+  // A line skipped, after the results written so far (those not yet
+  // appended to `out` among them).
+  void Skip(std::string_view why, const std::string& out, std::vector<SkippedLine>& skipped);
+  // The skipped lines' error lines, appended to `errors`.
+  void Report(const std::vector<SkippedLine>& skipped, std::string& errors) const;
 
   BatchFormat format_;
   bool csv_input_ = false;

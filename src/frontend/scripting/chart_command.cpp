@@ -6,6 +6,7 @@
 
 #include "frontend/console/program_exit.h"
 #include "frontend/scripting/command_words.h"
+#include "frontend/scripting/html_chart.h"
 #include "frontend/scripting/script_text.h"
 #include "frontend/scripting/svg_chart.h"
 
@@ -27,9 +28,12 @@ Result<ChartCommand> ParseChart(const OptionWords& words) {
         if (number) command.width = *number;
         break;
       case ChartOption::kSvg: command.svg = true; break;
+      case ChartOption::kHtml: command.html = true; break;
     }
     if (!number) return number.refusal();
   }
+  if (command.svg && command.html)
+    return Refusal{"options '--svg' and '--html' exclude each other"};
   command.operands = words.operands;
   if (MaybeRefusal refused =
           CheckOperandCount(command.operands, {2, 4}, "NAME DATE or NAME1 DATE1 NAME2 DATE2")) {
@@ -57,10 +61,16 @@ Result<ChartPlan> PlanChart(const ChartCommand& command, const CivilDate& today)
 }
 
 int RunChart(const ChartCommand& command, CommandIo& io) {
-  const Result<ChartPlan> plan = PlanChart(command, io.Today());
+  const CivilDate today = io.Today();
+  const Result<ChartPlan> plan = PlanChart(command, today);
   if (!plan) return io.Refuse(plan.refusal());
-  if (command.svg) {
-    io.out() = SvgChart(plan->chart.people(), plan->first_day, plan->days);
+  if (command.svg || command.html) {
+    const ChartSpan span{plan->chart.people(), plan->first_day, plan->days, CivilDayNumber(today)};
+    if (command.html) {
+      WriteHtmlChart(span, io);
+    } else {
+      WriteSvgChart(span, SvgForm::kFile, io);
+    }
     return io.Finish(kExitOk);
   }
   for (const std::string& line : plan->chart.Heading()) {
@@ -72,6 +82,10 @@ int RunChart(const ChartCommand& command, CommandIo& io) {
   for (int day = 0; day < plan->days && io.FlushIfFull(); day += kRowsAtOnce) {
     plan->chart.AppendRows(io.out(), plan->first_day + day,
                            std::min(kRowsAtOnce, plan->days - day));
+  }
+  for (const std::string& line : plan->chart.Footing(plan->days)) {
+    io.out() += line;
+    io.out() += '\n';
   }
   return io.Finish(kExitOk);
 }

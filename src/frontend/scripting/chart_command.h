@@ -15,7 +15,7 @@
 
 namespace velquora {
 
-enum class ChartOption : int { kFrom, kDays, kWidth, kSvg };
+enum class ChartOption : int { kFrom, kDays, kWidth, kSvg, kHtml };
 
 struct ChartCommand {
   std::vector<std::string_view> operands;  // NAME DATE, or NAME DATE NAME DATE
@@ -23,6 +23,7 @@ struct ChartCommand {
   int days = 29;
   int width = CycleChart::kDefaultWidth;  // of the text chart
   bool svg = false;                       // a picture in place of the text
+  bool html = false;                      // a page with the picture and a table
 };
 
 Result<ChartCommand> ParseChart(const OptionWords& words);

@@ -8,19 +8,15 @@
 
 #include "common/result.h"
 #include "dates/civil.h"
+#include "frontend/scripting/text_stream.h"
 
 namespace velquora {
 
 struct CompareCommand;
 
-class CommandIo {
+// Its TextStream is standard output.
+class CommandIo : public TextStream {
  public:
-  virtual ~CommandIo() = default;
-  // Standard output still to be written: append to it.
-  virtual std::string& out() = 0;
-  // Writes what has gathered once it fills a piece; false once a write has
-  // failed, after which nothing more is worth making.
-  virtual bool FlushIfFull() = 0;
   // Writes what is left and returns `status`, or kExitRefused with the
   // reason on standard error when a write failed.
   virtual int Finish(int status) = 0;

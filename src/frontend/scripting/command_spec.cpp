@@ -37,9 +37,10 @@ constexpr OptionEntry kChartOptions[] = {
     {.name = "days", .id = OptionId(ChartOption::kDays), .value = OptionValue::kRequired},
     {.name = "width", .id = OptionId(ChartOption::kWidth), .value = OptionValue::kRequired},
     {.name = "svg", .id = OptionId(ChartOption::kSvg)},
+    {.name = "html", .id = OptionId(ChartOption::kHtml)},
 };
 constexpr std::string_view kChartForms[] = {
-    "[--from DATE] [--days N] [--width W | --svg]\nNAME DATE [NAME DATE]",
+    "[--from DATE] [--days N] [--width W | --svg | --html]\nNAME DATE [NAME DATE]",
 };
 
 constexpr OptionEntry kCyclesOptions[] = {
@@ -86,13 +87,16 @@ constexpr CommandSpec kCommands[] = {
         .options = kChartOptions,
         .forms = kChartForms,
         .summary = "draw the cycles of one or two people, a row a day, or as an\n"
-                   "SVG picture (--svg)",
+                   "SVG picture (--svg) or an HTML page (--html)",
         .help = "Draws the cycles of one or two people, a row a day for N days (default 29)\n"
                 "from DATE (default today), on an axis from -100% to +100%: P E I are the\n"
                 "physical, emotional and intellectual cycles of the first person, p e i those\n"
                 "of the second, * two in one cell. W is the width of a row, 40 to 200\n"
-                "(default 80). --svg draws the chart as an SVG picture instead: the curves,\n"
-                "the second person's dashed, the dates along the bottom and a legend.\n"
+                "(default 80). --svg draws the chart as an SVG picture instead: a curve for\n"
+                "each cycle in a colour and line pattern of its own, the second person's\n"
+                "thinner, a dot on each critical day, a line at today and the dates along the\n"
+                "bottom. --html writes an HTML page of the picture and a table of the days,\n"
+                "which prints a page for each 60 days.\n"
                 "Dates are read as the dialog reads them (mm/dd/yy) or as YYYY-MM-DD.\n",
         .run = ParseAndRun<ParseChart, RunChart>,
     },

@@ -15,7 +15,6 @@
 namespace velquora {
 namespace {
 
-constexpr std::array<std::string_view, 2> kLetters = {"PEI", "pei"};
 constexpr char kShared = '*';
 constexpr char kZeroLine = '|';
 constexpr char kMarker = '+';
@@ -66,14 +65,23 @@ std::string DaysAlive(std::int64_t days, std::int64_t on_day) {
 
 }  // namespace
 
-std::vector<std::string> CompatibilityPieces(const ChartPerson& first, const ChartPerson& second) {
+std::array<std::string, 4> CompatibilityFigures(const ChartPerson& first,
+                                                const ChartPerson& second) {
   const Compatibility result = CompareDayCounts(static_cast<float>(first.birth_day_number),
                                                 static_cast<float>(second.birth_day_number));
+  std::array<std::string, 4> figures;
+  for (std::size_t k = 0; k < kCycleNames.size(); ++k)
+    figures[k] = PercentDigits(result.cycles[k].percent);
+  figures[3] = PercentDigits(result.average);
+  return figures;
+}
+
+std::vector<std::string> CompatibilityPieces(const ChartPerson& first, const ChartPerson& second) {
+  const std::array<std::string, 4> figures = CompatibilityFigures(first, second);
   std::vector<std::string> pieces = {"Compatibility:"};
   for (std::size_t k = 0; k < kCycleNames.size(); ++k)
-    pieces.push_back(std::string(kCycleNames[k]) + ' ' + PercentDigits(result.cycles[k].percent) +
-                     "%,");
-  pieces.push_back("average " + PercentDigits(result.average) + "%");
+    pieces.push_back(std::string(kCycleNames[k]) + ' ' + figures[k] + "%,");
+  pieces.push_back("average " + figures[3] + "%");
   return pieces;
 }
 
@@ -95,7 +103,7 @@ CycleChart::CycleChart(std::vector<ChartPerson> people, std::int64_t first_day, 
     for (std::size_t k = 0; k < kCycleLengths.size(); ++k) {
       CycleCells cycle;
       cycle.length = static_cast<int>(kCycleLengths[k]);
-      cycle.letter = kLetters[p][k];
+      cycle.letter = kCycleLetters[p][k];
       for (int remainder = 1 - cycle.length; remainder < cycle.length; ++remainder) {
         // The remainder a row's fmod gives, and the same value from it.
         const double phase = static_cast<double>(remainder) / kCycleLengths[k];
@@ -121,19 +129,7 @@ std::vector<std::string> CycleChart::Heading() const {
     for (std::string& line : Wrap(pieces, width_))
       lines.push_back(std::move(line));
   }
-  std::vector<Piece> legend;
-  const bool two = people_.size() == 2;
-  for (std::size_t k = 0; k < kCycleNames.size(); ++k) {
-    std::string letters(1, kLetters[0][k]);
-    if (two) letters += std::string(" ") + kLetters[1][k];
-    std::string entry = letters;
-    entry.append(" ").append(kCycleNames[k]).append(" (");
-    entry.append(std::to_string(static_cast<int>(kCycleLengths[k])));
-    entry.append(k == 0 ? " days)," : "),");
-    legend.push_back(Plain(std::move(entry)));
-  }
-  legend.push_back(Plain(std::string(1, kShared) + " shared cell"));
-  for (std::string& line : Wrap(legend, width_))
+  for (std::string& line : KeyLines())
     lines.push_back(std::move(line));
   lines.push_back("");
   lines.push_back(AxisLabels());
@@ -141,11 +137,35 @@ std::vector<std::string> CycleChart::Heading() const {
   return lines;
 }
 
+std::vector<std::string> CycleChart::Footing(int days) const {
+  if (days <= kRowsWithoutFooting) return {};
+  std::vector<std::string> lines = {AxisMarkers(), AxisLabels(), ""};
+  for (std::string& line : KeyLines())
+    lines.push_back(std::move(line));
+  return lines;
+}
+
+std::vector<std::string> CycleChart::KeyLines() const {
+  std::vector<Piece> key;
+  const bool two = people_.size() == 2;
+  for (std::size_t k = 0; k < kCycleNames.size(); ++k) {
+    std::string letters(1, kCycleLetters[0][k]);
+    if (two) letters += std::string(" ") + kCycleLetters[1][k];
+    std::string entry = letters;
+    entry.append(" ").append(kCycleNames[k]).append(" (");
+    entry.append(std::to_string(static_cast<int>(kCycleLengths[k])));
+    entry.append(k == 0 ? " days)," : "),");
+    key.push_back(Plain(std::move(entry)));
+  }
+  key.push_back(Plain(std::string(1, kShared) + " shared cell"));
+  return Wrap(key, width_);
+}
+
 std::vector<std::string> CycleChart::PersonLines() const {
   std::vector<std::string> lines;
   for (std::size_t p = 0; p < people_.size(); ++p) {
     const ChartPerson& person = people_[p];
-    const std::string letters = " (" + SpacedLetters(kLetters[p]) + "):";
+    const std::string letters = " (" + SpacedLetters(kCycleLetters[p]) + "):";
     const std::vector<Piece> pieces = {
         {Cp437ToUtf8(person.name) + letters, person.name.size() + letters.size()},
         Plain("born " + ChartDate(person.birth_day_number) + ","),

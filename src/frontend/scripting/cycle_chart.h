@@ -5,13 +5,18 @@
 // the names, so that it prints and pastes anywhere.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dates/civil.h"
 
 namespace velquora {
+
+// The letters of each person's physical, emotional and intellectual cycles.
+inline constexpr std::array<std::string_view, 2> kCycleLetters = {"PEI", "pei"};
 
 struct ChartPerson {
   std::string name;  // code-page-437 codes
@@ -34,6 +39,12 @@ class CycleChart {
   // The header lines, the axis labels and the axis marker row, without
   // line ends.
   std::vector<std::string> Heading() const;
+  // What stands under the rows of `days` days, without line ends: for more
+  // than kRowsWithoutFooting, the axis marker row, its labels and the key
+  // again, so that a long chart read from its end still says what its
+  // letters are; nothing for fewer.
+  std::vector<std::string> Footing(int days) const;
+  static constexpr int kRowsWithoutFooting = 20;
   // The rows of `count` days from `first`, each ended by a line feed,
   // appended to `out`: the first day's date and cycles worked out, each
   // later day's stepped on from the day before.
@@ -57,6 +68,7 @@ class CycleChart {
   // The cell of a cycle value from -1 to 1: the nearest, halves upward.
   int CellOf(double value) const;
   std::vector<std::string> PersonLines() const;
+  std::vector<std::string> KeyLines() const;
   std::string AxisLabels() const;
   std::string AxisMarkers() const;
 
@@ -71,6 +83,11 @@ class CycleChart {
   int zero_cell_;
   std::vector<CycleCells> cycles_;  // person by person, physical first
 };
+
+// Two people's compatibility in the physical, emotional and intellectual
+// cycles and on average, as the report's digits: "91", "35", "87", "71".
+std::array<std::string, 4> CompatibilityFigures(const ChartPerson& first,
+                                                const ChartPerson& second);
 
 // Two people's compatibility as the chart's heading says it, in the pieces
 // it wraps at: "Compatibility:", "physical 91%,", "emotional 35%,",

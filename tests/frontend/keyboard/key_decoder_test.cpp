@@ -365,6 +365,8 @@ TEST(KeyDecoderTest, QuietTimeEndsWhatIsUnfinished) {
       {"a string's ESC without its backslash", "\x1b]0;t\x1b", kNone},
       {"console F without its letter", Csi("["), kNone},
       {"bare CSI M, no mouse report after it", Csi("M"), kNone},
+      {"CSI O, a letter only after the pause", Csi("O"), kNone},
+      {"CSI O with digits, no letter", Csi("O3"), kNone},
       {"a mouse report cut short", Csi("M !"), kNone},
       {"half a UTF-8 character", "\xe2\x94", kNone},
       {"Alt+Esc", "\x1b\x1b", kNone},
@@ -441,7 +443,6 @@ TEST(KeyDecoderTest, UnknownSequencesAreConsumedWhole) {
       {"SGR mouse release", Csi("<0;12;5m"), {kNone}},
       {"URXVT mouse", Csi("32;10;20M"), {kNone}},
       {"focus in", Csi("I"), {kNone}},
-      {"focus out", Csi("O"), {kNone}},
       {"device attributes", Csi("?1;2c"), {kNone}},
       {"cursor position report", Csi("12;40R"), {kNone}},
       {"unknown tilde key", Csi("99~"), {kNone}},
@@ -471,6 +472,34 @@ TEST(KeyDecoderTest, UnknownSequencesAreConsumedWhole) {
     EXPECT_EQ(DecodeWhole(c.bytes + "z"), expected);
     // A few splits suffice for the long ones.
     if (c.bytes.size() <= 32) ExpectKeysAnySplit(c.bytes + "z", expected);
+  }
+}
+
+// CSI O is the focus-out report, and where digits, semicolons and a letter
+// follow it at once, qterminal's and terminology's forms of keys no PC has:
+// one key that yields nothing either way, and no stray characters typed.
+// Anything else after CSI O is a key of its own.
+TEST(KeyDecoderTest, CsiOAndWhatFollowsItAtOnceAreOneKey) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"qterminal's keypad centre", Csi("OE"), {kNone}},
+      {"terminology's Alt+F1", Csi("O3P"), {kNone}},
+      {"terminology's Alt+F3", Csi("O3R"), {kNone}},
+      {"digits and a semicolon", Csi("O1;5Q"), {kNone}},
+      {"a lower-case letter", Csi("O3p"), {kNone}},
+      {"focus out, then Enter", Csi("O\r"), {kNone, Key::Char(13)}},
+      {"focus out, then a key's sequence", Csi("O\x1b[A"), {kNone, Key::Special(scan::kUp)}},
+      {"focus out, then punctuation", Csi("O!"), {kNone, Key::Char('!')}},
+      {"digits, then no letter", Csi("O3~"), {kNone, Key::Char('~')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Key> expected = c.keys;
+    expected.push_back(Key::Char('.'));
+    ExpectKeysAnySplit(c.bytes + ".", expected);
   }
 }
 
@@ -691,6 +720,31 @@ TEST(KeyTableTest, ARowEndsASequenceOnlyWhenNoLongerRowStartsWithIt) {
   table.Add("\x1b[2", KeyMeaning::Pad(PadKey::kEnd));  // the later row replaces the earlier
   EXPECT_EQ(*table.Find("\x1b[2"), KeyMeaning::Pad(PadKey::kEnd));
   EXPECT_EQ(table.size(), 3u);
+}
+
+// A deferred table's rows come once, when it is first asked about; among
+// rows with the same bytes the one added last stays, whether it came with
+// them or after them.
+TEST(KeyTableTest, DeferredRowsComeOnceWhenFirstAskedFor) {
+  int fills = 0;
+  const KeyTable table = KeyTable::Deferred([&fills] {
+    ++fills;
+    KeyTable rows;
+    rows.Add("\x1b[2", KeyMeaning::Pad(PadKey::kIns));
+    rows.Add("\x1b[3~", KeyMeaning::Pad(PadKey::kDel));
+    rows.Add("\x1b[2", KeyMeaning::Pad(PadKey::kHome));
+    return rows;
+  });
+  KeyTable copy = table;
+  EXPECT_EQ(fills, 0);
+  EXPECT_EQ(*table.Find("\x1b[2"), KeyMeaning::Pad(PadKey::kHome));
+  EXPECT_EQ(*table.FindComplete("\x1b[3~"), KeyMeaning::Pad(PadKey::kDel));
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(fills, 1);
+  copy.Add("\x1b[3~", KeyMeaning::Pad(PadKey::kEnd));
+  EXPECT_EQ(*copy.Find("\x1b[3~"), KeyMeaning::Pad(PadKey::kEnd));
+  EXPECT_EQ(*copy.Find("\x1b[2"), KeyMeaning::Pad(PadKey::kHome));
+  EXPECT_EQ(fills, 2);
 }
 
 // Random bytes, weighted towards the ones that steer the decoder, must never

@@ -148,7 +148,7 @@ TEST_F(KeyboardTest, CursorAfterAFullRow) {
   const std::string full_row(80, 'a');
   const Case cases[] = {
       {"past the end of the full row", full_row + "\r", {1, 81}},
-      {"after a character beyond was deleted", full_row + "b\b\r", {2, 1}},
+      {"the same after a character beyond was deleted", full_row + "b\b\r", {1, 81}},
       {"Left back into the row", full_row + kLeft + "\r", {1, 80}},
   };
   for (const Case& c : cases) {

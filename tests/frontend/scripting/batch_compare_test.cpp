@@ -84,6 +84,26 @@ TEST(BatchCompare, NumbersLinesAcrossChunksAndSkipsOverlongOnes) {
   EXPECT_EQ(batch.skipped(), 3u);
 }
 
+// Skipped lines handed back in place of error lines, each numbered and
+// standing where it came among the results.
+TEST(BatchCompare, SkippedLinesStandWhereTheyCameAmongTheResults) {
+  BatchCompare batch(BatchFormat::kTabSeparated);
+  batch.ContinueAfter(10);
+  std::string out;
+  std::vector<SkippedLine> skipped;
+  batch.Lines(
+      "Ann\t9/15/43\tBob\t12/31/1999\nbad\nCy\t1/1/1753\tDi\t1/2/1753\n"
+      "Ann\t9/15/43\tBob\t12/31/1999\nA\t13/1/50\tB\t1/1/50\n",
+      out, skipped);
+  ASSERT_EQ(skipped.size(), 2u);
+  EXPECT_EQ(skipped[0].line, 12u);
+  EXPECT_EQ(out.substr(0, skipped[0].results_before), "Ann\tBob\t91\t35\t87\t71\n");
+  EXPECT_EQ(skipped[1].line, 15u);
+  EXPECT_EQ(skipped[1].results_before, out.size());
+  EXPECT_EQ(skipped[1].why, "date of birth 1 '13/1/50': there is no month 13");
+  EXPECT_EQ(batch.line_number(), 15u);
+}
+
 // CSV records as RFC 4180 writes them, one a line; comments pass over in
 // either form; errors name the file and its line.
 TEST(BatchCompare, CsvRecordsCommentsAndTheFileInErrors) {

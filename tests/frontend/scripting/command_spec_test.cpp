@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/scripting/chart_command.h"
 #include "frontend/scripting/command_words.h"
 #include "frontend/scripting/compare_command.h"
 #include "frontend/scripting/cycle_days.h"
@@ -226,7 +227,7 @@ TEST(CommandSpec, HelpShowsEveryFormAndOption) {
 TEST(CommandSpec, LaysOutFormsAndSummaries) {
   const CommandSpec& chart = *FindCommand("chart");
   EXPECT_TRUE(CommandHelp(chart).starts_with(
-      "Usage: velquora chart [--from DATE] [--days N] [--width W | --svg]\n"
+      "Usage: velquora chart [--from DATE] [--days N] [--width W | --svg | --html]\n"
       "                      NAME DATE [NAME DATE]\n"
       "\n"
       "Draws the cycles"));
@@ -235,7 +236,7 @@ TEST(CommandSpec, LaysOutFormsAndSummaries) {
                                "       velquora compare --batch [--json] [--csv] [--header] "
                                "[FILE]...\n\n"));
   EXPECT_NE(UsageFormsOfCommands().find("  or:  velquora chart [--from DATE] [--days N] "
-                                        "[--width W | --svg]\n"
+                                        "[--width W | --svg | --html]\n"
                                         "                      NAME DATE [NAME DATE]\n"),
             std::string::npos);
   EXPECT_TRUE(SummariesOfCommands().starts_with(
@@ -308,8 +309,15 @@ TEST(CommandSpec, RunsEachCommandOnItsPort) {
        {{}, {"Ann", "9/15/43"}, {}},
        0,
        "Ann (P E I): born 09/15/1943, 30224 days",
-       34,  // the person, the key, a blank, the axis, its marks, 29 days
+       38,  // the person, the key, a blank, the axis, its marks, 29 days, the marks,
+            // the axis, a blank and the key again
        ""},
+      {"chart",
+       {{Use(ChartOption::kSvg), Use(ChartOption::kHtml)}, {"Ann", "9/15/43"}, {}},
+       -1,
+       "",
+       0,
+       "options '--svg' and '--html' exclude each other"},
       {"compare",
        {{}, {"Ann", "9/15/43", "Bob", "1/1/1700"}, {}},
        1,

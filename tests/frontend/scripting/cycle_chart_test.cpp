@@ -170,6 +170,42 @@ TEST(CycleChart, AnchorsOfTheAxis) {
                                 std::string(16, '-') + "+");
 }
 
+// Under more than 20 rows stand the marker row, the axis labels, a blank
+// and the key again, the heading's own lines, wrapped as there; under 20
+// or fewer, nothing.
+TEST(CycleChart, LongChartsRepeatTheAxisAndTheKeyUnderTheRows) {
+  struct Case {
+    std::size_t people;
+    int width;
+    std::vector<std::string> key;
+  };
+  const std::vector<ChartPerson> people = {{"Ann", CountOf({9, 15, 1943})},
+                                           {"Bob", CountOf({12, 31, 1999})}};
+  const Case cases[] = {
+      {1, 80, {"P physical (23 days), E emotional (28), I intellectual (33), * shared cell"}},
+      {2, 80, {"P p physical (23 days), E e emotional (28), I i intellectual (33), * shared cell"}},
+      {2,
+       40,
+       {"P p physical (23 days),", "  E e emotional (28),",
+        "  I i intellectual (33), * shared cell"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.people) + " at " + std::to_string(c.width));
+    const CycleChart chart({people.begin(), people.begin() + static_cast<long>(c.people)},
+                           CountOf({6, 15, 2026}), c.width);
+    const std::vector<std::string> heading = chart.Heading();
+    EXPECT_TRUE(chart.Footing(20).empty());
+    std::vector<std::string> expected = {heading.back(), heading[heading.size() - 2], ""};
+    expected.insert(expected.end(), c.key.begin(), c.key.end());
+    EXPECT_EQ(chart.Footing(21), expected);
+    EXPECT_EQ(chart.Footing(100000), expected);
+    // The same key as the heading's, above its blank line.
+    const auto blank = std::ranges::find(heading, "");
+    ASSERT_NE(blank, heading.end());
+    EXPECT_EQ(std::vector<std::string>(blank - static_cast<long>(c.key.size()), blank), c.key);
+  }
+}
+
 ChartCommand Command(std::vector<std::string_view> operands, std::optional<std::string_view> from,
                      int days = 29, int width = 80) {
   ChartCommand command;
