@@ -55,6 +55,52 @@ constexpr std::uint64_t Below(std::size_t size) {
   return size >= kMostBlockedLine ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
 }
 
+// A field of a short CSV line, from byte `start`, whose quotes are the bits
+// of `quotes` in its span: as it stands when it has none; unquoted when it
+// is quoted as a whole (a quote first and last, those between it in
+// pairs), as SplitCsv unquotes it, into `copy` (padded) where a pair must
+// become one quote. False for any other field, which SplitCsv reads.
+bool UnquoteWholeField(std::size_t start, std::uint64_t quotes, std::string_view& field,
+                       std::string& copy) {
+  const std::uint64_t own = quotes & Below(start + field.size()) & ~Below(start);
+  if (own == 0) return true;
+  if (field.size() < 2) return false;
+  const std::uint64_t ends = std::uint64_t{1} << start | std::uint64_t{1}
+                                                             << (start + field.size() - 1);
+  if ((own & ends) != ends) return false;
+  // The second quote of each pair between, counted from the first byte
+  // within the quotes.
+  std::uint64_t seconds = 0;
+  for (std::uint64_t rest = own & ~ends; rest != 0;) {
+    const int at = std::countr_zero(rest);
+    if ((rest >> (at + 1) & 1) == 0) return false;                  // a quote without its pair
+    seconds |= std::uint64_t{1} << (at - static_cast<int>(start));  // at + 1 less the first
+    rest &= ~(std::uint64_t{3} << at);
+  }
+  const std::string_view quoted = field.substr(1, field.size() - 2);
+  if (seconds == 0) {
+    field = quoted;
+    return true;
+  }
+  // The runs between the second quotes copied a block at a time (the line
+  // is padded), into room for the field, a block to spare for the last
+  // copy and its padding, as the lines it stands for have.
+  copy.resize(quoted.size() + 2 * kBlockBytes);
+  char* out = copy.data();
+  for (std::size_t from = 0;;) {
+    const std::size_t to =
+        seconds != 0 ? static_cast<std::size_t>(std::countr_zero(seconds)) : quoted.size();
+    for (std::size_t k = from; k < to; k += kBlockBytes)
+      std::memcpy(out + (k - from), quoted.data() + k, kBlockBytes);
+    out += to - from;
+    if (seconds == 0) break;
+    from = to + 1;
+    seconds &= seconds - 1;
+  }
+  field = std::string_view(copy.data(), static_cast<std::size_t>(out - copy.data()));
+  return true;
+}
+
 bool IsComment(std::string_view line) {
   return !line.empty() && line.front() == '#';
 }
@@ -181,8 +227,8 @@ void BatchCompare::CompareShortLine(std::string_view line, std::uint64_t divider
   // divider or quote is at its place.
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || IsComment(line)) return;
-  // A CSV line with quotes is read field by field.
-  if (csv_input_ && quotes != 0) return CompareCsv(line, out, skipped);
+  if (csv_input_ && quotes != 0)
+    return CompareQuotedShortLine(line, dividers, quotes, out, skipped);
   const std::uint64_t after_first = dividers & (dividers - 1);
   const std::uint64_t after_second = after_first & (after_first - 1);
   const std::uint64_t after_third = after_second & (after_second - 1);
@@ -197,6 +243,36 @@ void BatchCompare::CompareShortLine(std::string_view line, std::uint64_t divider
   ComparePairOf({line.substr(0, first), line.substr(first + 1, second - first - 1),
                  line.substr(second + 1, third - second - 1), line.substr(third + 1)},
                 out, skipped);
+}
+
+void BatchCompare::CompareQuotedShortLine(std::string_view line, std::uint64_t commas,
+                                          std::uint64_t quotes, std::string& out,
+                                          std::vector<SkippedLine>& skipped) {
+  // Each bit the parity of the quotes up to it, set within quoted fields:
+  // the commas that divide fields are the others.
+  std::uint64_t within = quotes;
+  for (unsigned shift = 1; shift < kMostBlockedLine; shift *= 2)
+    within ^= within << shift;
+  const std::uint64_t dividers = commas & ~within;
+  const std::uint64_t after_first = dividers & (dividers - 1);
+  const std::uint64_t after_second = after_first & (after_first - 1);
+  const std::uint64_t after_third = after_second & (after_second - 1);
+  // Another count, or a field not quoted as a whole, is read field by field,
+  // which says what is wrong.
+  if (after_second == 0 || after_third != 0) return CompareCsv(line, out, skipped);
+  const std::size_t starts[kFields] = {
+      0, static_cast<std::size_t>(std::countr_zero(dividers)) + 1,
+      static_cast<std::size_t>(std::countr_zero(after_first)) + 1,
+      static_cast<std::size_t>(std::countr_zero(after_second)) + 1};
+  std::array<std::string_view, kFields> fields;
+  for (std::size_t k = 0; k < kFields; ++k) {
+    const std::size_t end = k + 1 < kFields ? starts[k + 1] - 1 : line.size();
+    fields[k] = line.substr(starts[k], end - starts[k]);
+    if (!UnquoteWholeField(starts[k], quotes, fields[k], unquoted_[k])) {
+      return CompareCsv(line, out, skipped);
+    }
+  }
+  ComparePairOf({fields[0], fields[1], fields[2], fields[3]}, out, skipped);
 }
 
 void BatchCompare::CompareCsv(std::string_view line, std::string& out,

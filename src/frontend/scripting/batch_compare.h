@@ -85,6 +85,10 @@ class BatchCompare {
   // for CSV) and double quotes stand at the bits of the masks.
   void CompareShortLine(std::string_view line, std::uint64_t dividers, std::uint64_t quotes,
                         std::string& out, std::vector<SkippedLine>& skipped);
+  // The same for such a CSV line with quotes: its commas within quoted
+  // fields found from the quotes' bits.
+  void CompareQuotedShortLine(std::string_view line, std::uint64_t commas, std::uint64_t quotes,
+                              std::string& out, std::vector<SkippedLine>& skipped);
   // A CSV line, its line end gone, read field by field.
   void CompareCsv(std::string_view line, std::string& out, std::vector<SkippedLine>& skipped);
   void ComparePairOf(const PairInput& input, std::string& out, std::vector<SkippedLine>& skipped);

@@ -185,11 +185,15 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
                 [utf8](char* at) { return WriteJsonString(at, utf8); });
 }
 
-char* WriteCsvField(char* out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-  }
+namespace {
+
+bool NeedsCsvQuotes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
+// The field in double quotes, each quote doubled.
+char* WriteQuotedCsvField(char* out, std::string_view text) {
   *out++ = '"';
   for (const char c : text) {
     if (c == '"') *out++ = '"';
@@ -199,13 +203,21 @@ char* WriteCsvField(char* out, std::string_view text) {
   return out;
 }
 
+}  // namespace
+
+char* WriteCsvField(char* out, std::string_view text) {
+  if (NeedsCsvQuotes(text)) return WriteQuotedCsvField(out, text);
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
 char* WritePaddedCsvField(char* out, std::string_view padded) {
   if (padded.size() <= kBlockBytes) {
     const ByteBlock block = ByteBlock::Load(padded.data());
     const std::uint32_t quoted =
         (block.Equal(',') | block.Equal('"') | block.Equal('\r') | block.Equal('\n')) &
         FirstBytes(padded.size());
-    if (quoted == 0) return WritePadded(out, padded);
+    return quoted == 0 ? WritePadded(out, padded) : WriteQuotedCsvField(out, padded);
   }
   return WriteCsvField(out, padded);
 }

@@ -291,6 +291,40 @@ TEST(BatchCompare, TheShortWayAgreesWithTheGeneralWay) {
   }
 }
 
+// Quoted CSV fields in short lines, whose commas within quotes are found
+// from the quotes' bits: quoted as a whole, doubled quotes, a quote within
+// an unquoted field, and the refusals of fields not quoted as a whole.
+TEST(BatchCompare, QuotedCsvFieldsOfShortLines) {
+  struct Case {
+    std::string line, out, error;
+  };
+  const std::string figures = ",100,71,39,70\n";
+  const Case cases[] = {
+      {R"("A""B",9/15/43,"C",1/1/50)", R"("A""B",C)" + figures, ""},
+      {R"(A"B,9/15/43,C,1/1/50)", R"("A""B",C)" + figures, ""},
+      {R"("A""",9/15/43,C,1/1/50)", R"("A""",C)" + figures, ""},
+      {R"("a,b",9/15/43,"c,d,e",1/1/50)", R"("a,b","c,d,e")" + figures, ""},
+      {R"(A,"9/15/43",B,"1/1/50")", "A,B" + figures, ""},
+      {R"("""",9/15/43,B,1/1/50)", R"("""",B)" + figures, ""},
+      {R"(",",9/15/43,B,1/1/50)", R"(",",B)" + figures, ""},
+      {R"("A"B,9/15/43,C,1/1/50)", "", "field 1: text after its closing quote"},
+      {R"("A,9/15/43,C,1/1/50)", "", "field 1: a quoted field does not end on its line"},
+      {R"("A",9/15/43,C,"1/1/50"x)", "", "field 4: text after its closing quote"},
+      {R"("a"",x,"y",1/1/50)", "", "field 1: text after its closing quote"},
+      {R"("A"""",9/15/43,B,1/1/50)", "", "field 1: a quoted field does not end on its line"},
+      {R"("A","B",9/15/43,C,1/1/50)", "",
+       "5 fields, expected 4 divided by commas: NAME1, DATE1, NAME2, DATE2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    BatchCompare batch(BatchFormat::kCsv, /*csv_input=*/true);
+    std::string out, errors;
+    batch.Lines(c.line + "\n" + std::string(80, '#') + "\n", out, errors);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(errors, c.error.empty() ? "" : "line 1: " + c.error + "\n");
+  }
+}
+
 // Where the tabs stand in lines about as long as the lines read a block at
 // a time, and the field count said of each kind of line.
 TEST(BatchCompare, CountsFieldsOfLinesAroundTheShortLength) {
