@@ -75,9 +75,9 @@ Result<CommandLineRequest> ReadCommandLine(int argc, char** argv) {
     return CommandLineRequest{.run_dialog = false,
                               .answer = *answer == kHelpOptionId ? Usage() : std::string(kVersion)};
   }
-  if (!read->operands.empty()) {
-    return Refusal{"extra operand '" + ShownWord(read->operands.front()) + "'"};
-  }
+  // Only a command's name may follow the program's: the first word that is
+  // no option was meant as one.
+  if (!read->operands.empty()) return Refusal{UnknownCommand(read->operands.front())};
   return CommandLineRequest{};
 }
 

@@ -99,7 +99,13 @@ void BatchCompare::Compare(std::string_view line, const std::array<std::size_t, 
   if (line.empty() || IsComment(line)) return;
   // A carriage return ending the line is not part of its last field, but a
   // tab cannot follow it, so the tabs found stand.
-  if (tab_count != kTabs) return Skip(FieldCountError(tab_count + 1), errors);
+  if (tab_count != kTabs) {
+    Skip(FieldCountError(tab_count + 1), errors);
+    // Commas and no tab: most likely CSV, read without --csv.
+    if (tab_count == 0 && !notes_.comma_hint_at && line.find(',') != std::string_view::npos)
+      notes_.comma_hint_at = errors.size() - 1;
+    return;
+  }
   const PairInput pair{line.substr(0, tabs[0]), line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1),
                        line.substr(tabs[1] + 1, tabs[2] - tabs[1] - 1), line.substr(tabs[2] + 1)};
   CompareLine(pair, out, errors);
@@ -122,6 +128,7 @@ void BatchCompare::CompareCsv(std::string_view line, std::string& out, std::stri
 void BatchCompare::CompareLine(const PairInput& input, std::string& out, std::string& errors) {
   const Result<ComparedPair> pair = ComparePair(input);
   if (!pair) return Skip(pair.refusal().text, errors);
+  NoteDates(input, *pair, errors.size());
   switch (format_) {
     case BatchFormat::kJsonLines: AppendPairJson(out, *pair); break;
     case BatchFormat::kCsv: AppendPairCsv(out, *pair); break;
@@ -169,16 +176,28 @@ void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& 
 
 void BatchCompare::Skip(std::string_view why, std::string& errors) {
   ++skipped_;
-  if (source_.empty()) {
-    errors += "line ";
-  } else {
-    errors += source_;
-    errors += ':';
-  }
-  errors += std::to_string(line_number_);
+  errors += Where();
   errors += ": ";
   errors += why;
   errors += '\n';
+}
+
+std::string BatchCompare::Where() const {
+  std::string where = source_.empty() ? std::string("line ") : std::string(source_) + ':';
+  where += std::to_string(line_number_);
+  return where;
+}
+
+void BatchCompare::NoteDates(const PairInput& input, const ComparedPair& pair, std::size_t at) {
+  const std::array<std::string_view, 2> given = {input.date1, input.date2};
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    const DateNoteKinds kinds = NoteKindsOf(pair.dates[k].numbers);
+    if (kinds == 0) continue;
+    const DateNoteKinds first = notes_.Count(kinds);
+    if (first == 0) continue;
+    notes_.firsts.push_back({at, Where(), k == 0 ? "date of birth 1" : "date of birth 2",
+                             std::string(given[k]), pair.dates[k].numbers, first});
+  }
 }
 
 }  // namespace velquora

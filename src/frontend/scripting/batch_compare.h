@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "frontend/scripting/batch_notes.h"
 #include "frontend/scripting/pair_report.h"
 
 namespace velquora {
@@ -50,6 +52,9 @@ class BatchCompare {
   void Line(std::string_view line, std::string& out, std::string& errors);
   // Lines skipped so far, over every call.
   std::size_t skipped() const { return skipped_; }
+  // What the lines so far have to say once a run (see BatchNotes), its
+  // places in the error text they were given; the comparer starts afresh.
+  ChunkNotes TakeNotes() { return std::exchange(notes_, {}); }
 
  private:
   // One line, its line feed gone, whose first three tabs stand at `tabs`
@@ -60,6 +65,9 @@ class BatchCompare {
   void CompareCsv(std::string_view line, std::string& out, std::string& errors);
   void CompareLine(const PairInput& input, std::string& out, std::string& errors);
   void Skip(std::string_view why, std::string& errors);
+  // "FILE:7" or "line 7", for the line being read.
+  std::string Where() const;
+  void NoteDates(const PairInput& input, const ComparedPair& pair, std::size_t at);
 
   BatchFormat format_;
   bool csv_input_ = false;
@@ -68,6 +76,7 @@ class BatchCompare {
   std::array<std::string, 4> unquoted_;
   std::size_t line_number_ = 0;
   std::size_t skipped_ = 0;
+  ChunkNotes notes_;
 };
 
 }  // namespace velquora

@@ -110,6 +110,7 @@ struct ChunkResult {
   std::string out;
   std::string errors;
   std::size_t skipped = 0;
+  ChunkNotes notes;   // for the run to place among the errors (see BatchNotes)
   std::string lines;  // the chunk's own, handed back for a later read
 };
 
@@ -135,6 +136,7 @@ ChunkResult CompareChunk(BatchFormat format, bool csv_input, ChunkWork work) {
   result.errors.clear();
   comparer.Lines(work.lines, result.out, result.errors);
   result.skipped = comparer.skipped();
+  result.notes = comparer.TakeNotes();
   result.lines = std::move(work.lines);
   return result;
 }
@@ -234,6 +236,7 @@ class BatchPipeline {
   bool header_pending_ = false;  // the input's first line is still to come
   std::size_t skipped_ = 0;
   bool reported_ = false;
+  BatchNotes notes_;
   ScriptOutput output_;
 };
 
@@ -334,6 +337,7 @@ void BatchPipeline::Write(ChunkResult& result) {
   skipped_ += result.skipped;
   if (output_.failed()) return;
   output_.Write(result.out);
+  notes_.Place(result.notes, result.errors);
   if (!output_.failed()) output_.Errors(result.errors);
 }
 
@@ -344,6 +348,7 @@ void BatchPipeline::WriteAll() {
 
 int BatchPipeline::Finish() {
   WriteAll();
+  if (std::string closing = notes_.Closing(); !output_.failed()) output_.Errors(closing);
   return output_.Finish(skipped_ > 0 || reported_ ? kExitRefused : kExitOk);
 }
 

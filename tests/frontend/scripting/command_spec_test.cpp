@@ -255,14 +255,20 @@ class RecordedIo final : public CommandIo {
     refused += why.text;
     return 1;
   }
+  void Note(std::string_view line) override {
+    noted += line;
+    noted += '\n';
+  }
   CivilDate Today() override { return {.year = 2026, .month = 6, .day = 15}; }
+  std::optional<int> TerminalRows() override { return rows; }
   int CompareBatch(const CompareCommand& command) override {
     batch_files = command.operands.size();
     return 7;
   }
 
-  std::string written, refused;
+  std::string written, refused, noted;
   std::size_t batch_files = 0;
+  std::optional<int> rows;  // standard output as a terminal of these rows
 
  private:
   std::string out_;

@@ -1,0 +1,55 @@
+#include "frontend/scripting/batch_notes.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace velquora {
+namespace {
+
+constexpr std::array<DateNoteKind, kDateNoteKindCount> kKinds = {DateNoteKind::kTwoDigitYear,
+                                                                 DateNoteKind::kPastMonthEnd};
+
+}  // namespace
+
+DateNoteKinds ChunkNotes::Count(DateNoteKinds kinds) {
+  DateNoteKinds first = kinds;
+  for (std::size_t k = 0; k < kKinds.size(); ++k) {
+    if (!HasKind(kinds, kKinds[k])) continue;
+    if (counts[k]++ > 0) first &= ~static_cast<unsigned>(kKinds[k]);
+  }
+  return first;
+}
+
+void BatchNotes::Place(const ChunkNotes& chunk, std::string& errors) {
+  std::vector<std::pair<std::size_t, std::string>> insertions;
+  for (const ChunkNotes::FirstDate& first : chunk.firsts) {
+    const DateNoteKinds kinds = first.kinds & ~noted_;
+    if (kinds == 0) continue;
+    noted_ |= kinds;
+    insertions.emplace_back(
+        first.at,
+        first.where + ": " + DateNote(first.what, first.given, first.typed, kinds) + "\n");
+  }
+  if (chunk.comma_hint_at && !comma_hinted_) {
+    comma_hinted_ = true;
+    insertions.emplace_back(*chunk.comma_hint_at, std::string(kCommaHint));
+  }
+  // From the last place back, so that each place before it stands.
+  std::ranges::sort(insertions, std::greater<>(), &std::pair<std::size_t, std::string>::first);
+  for (const auto& [at, text] : insertions)
+    errors.insert(at, text);
+  for (std::size_t k = 0; k < counts_.size(); ++k)
+    counts_[k] += chunk.counts[k];
+}
+
+std::string BatchNotes::Closing() const {
+  std::string lines;
+  for (std::size_t k = 0; k < kKinds.size(); ++k) {
+    if (counts_[k] < 2) continue;
+    lines += MoreDatesNote(kKinds[k], counts_[k] - 1);
+    lines += '\n';
+  }
+  return lines;
+}
+
+}  // namespace velquora
