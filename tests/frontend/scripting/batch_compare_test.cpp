@@ -28,7 +28,7 @@ TEST(BatchCompare, GoodBadAndEmptyLines) {
     batch.Lines(input, out, errors);
     EXPECT_EQ(errors,
               "line 4: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n"
-              "line 6: date of birth 1 '13/1/50': there is no month 13\n"
+              "line 6: date of birth 1 '13/1/50': there is no month 13; dates are month first: did you mean 1/13/50?\n"
               "line 7: 5 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
               "DATE2\n"
               "line 8: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
