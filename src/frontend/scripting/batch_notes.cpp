@@ -34,8 +34,12 @@ void BatchNotes::Place(const ChunkNotes& chunk, std::string& errors) {
     comma_hinted_ = true;
     insertions.emplace_back(*chunk.comma_hint_at, std::string(kCommaHint));
   }
-  // From the last place back, so that each place before it stands.
-  std::ranges::sort(insertions, std::greater<>(), &std::pair<std::size_t, std::string>::first);
+  // From the last place back, so that each place before it stands; of two
+  // at one place (both dates of a line), the later is put in first, to
+  // stand after the earlier.
+  std::ranges::reverse(insertions);
+  std::ranges::stable_sort(insertions, std::greater<>(),
+                           &std::pair<std::size_t, std::string>::first);
   for (const auto& [at, text] : insertions)
     errors.insert(at, text);
   for (std::size_t k = 0; k < counts_.size(); ++k)

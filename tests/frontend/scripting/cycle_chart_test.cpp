@@ -244,7 +244,9 @@ TEST(PlanChart, RefusalsNameWhatWasGivenAndWhy) {
     std::string why;
   };
   const Case cases[] = {
-      {Command({"A", "13/1/50"}, std::nullopt), "date of birth 1 '13/1/50': there is no month 13; dates are month first: did you mean 1/13/50?"},
+      {Command({"A", "13/1/50"}, std::nullopt),
+       "date of birth 1 '13/1/50': there is no month 13; dates are month first: did you mean "
+       "1/13/50?"},
       {Command({"A", "1/1/50", "B", "1/1/1700"}, std::nullopt),
        "date of birth 2 '1/1/1700': The year 1753 is the earliest this system works."},
       {Command({"A\xe2\x98\x83", "1/1/50"}, std::nullopt),
