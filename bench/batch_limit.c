@@ -5,7 +5,10 @@
  * percentages and averages, one output buffer. It reads what the benchmark
  * generates (names of printable ASCII and UTF-8 letters, dates as the dialog
  * takes them, now and then one it refuses) and writes the same bytes as
- * velquora; the benchmark checks that before it times anything.
+ * velquora, its notes on standard error included (the first two-digit year
+ * with its line, the count of the others at the end; the benchmark's days
+ * are real ones, none past its month's end); the benchmark checks that
+ * before it times anything.
  *
  * velquora_batch_limit --write FILE writes FILE's bytes to standard output
  * from its mapped pages: the floor of a command whose work is only its output. */
@@ -25,6 +28,7 @@ static size_t out_used;
 static int json;
 static unsigned long line_number;
 static int skipped;
+static unsigned long two_digit_years; /* of the dates compared */
 
 static void WriteAllOrDie(int fd, const char* bytes, size_t size) {
   while (size > 0) {
@@ -97,10 +101,20 @@ struct Date {
   size_t typed_size;
   uint32_t month, day, year; /* the year counted */
   int32_t day_number;
+  int two_digit_year;
 };
 
 static int32_t LeapsThrough(int32_t year) {
   return year / 4 - year / 100 + year / 400;
+}
+
+static int IsLeap(uint32_t year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+static uint32_t DaysInMonth(uint32_t year, uint32_t month) {
+  static const uint32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kDays[month - 1] + (month == 2 && IsLeap(year));
 }
 
 /* 0, or the refusal's text. */
@@ -109,6 +123,8 @@ static const char* ReadDate(const char* typed, size_t size, struct Date* date) {
   uint32_t values[3] = {0, 0, 0};
   int field = 0, digits = 0;
   size_t kept = 0;
+  char year_text[16];
+  int year_digits = 0;
   if (size > 255) return 0; /* never in the benchmark's input */
   for (size_t k = 0; k < size; ++k) {
     const char c = typed[k];
@@ -117,6 +133,7 @@ static const char* ReadDate(const char* typed, size_t size, struct Date* date) {
     if (c >= '0' && c <= '9') {
       if (++digits > 9) return kBad; /* never in the benchmark's input */
       values[field] = values[field] * 10 + (uint32_t)(c - '0');
+      if (field == 2) year_text[year_digits++] = c;
     } else if ((c == '/' || c == '-') && field < 2) {
       ++field;
       digits = 0;
@@ -126,9 +143,23 @@ static const char* ReadDate(const char* typed, size_t size, struct Date* date) {
   }
   if (kept < 5) return kBad; /* never in the benchmark's input */
   if (values[0] < 1 || values[0] > 12) {
-    /* The reason velquora gives for the benchmark's refused dates. */
-    static char no_month[40];
-    snprintf(no_month, sizeof no_month, "there is no month %u", (unsigned)values[0]);
+    /* The reason velquora gives for the benchmark's refused dates, with its
+     * hint for a date written day first. */
+    static char no_month[96];
+    const uint32_t year = values[2] < 100 ? values[2] + 1900 : values[2];
+    const int day_first = values[0] >= 13 && values[0] <= 31 && values[1] >= 1 && values[1] <= 12;
+    if (!day_first) {
+      snprintf(no_month, sizeof no_month, "there is no month %u", (unsigned)values[0]);
+    } else if (field == 2 && year_digits > 0 && year >= 1753 && year <= 47686 &&
+               values[0] <= DaysInMonth(year, values[1])) {
+      snprintf(no_month, sizeof no_month,
+               "there is no month %u; dates are month first: did you mean %u/%u/%.*s?",
+               (unsigned)values[0], (unsigned)values[1], (unsigned)values[0], year_digits,
+               year_text);
+    } else {
+      snprintf(no_month, sizeof no_month, "there is no month %u; dates are month first (mm/dd/yyyy)",
+               (unsigned)values[0]);
+    }
     return no_month;
   }
   if (values[1] < 1 || values[1] > 31) return kBad;
@@ -142,6 +173,7 @@ static const char* ReadDate(const char* typed, size_t size, struct Date* date) {
   date->month = values[0];
   date->day = values[1];
   date->year = year;
+  date->two_digit_year = values[2] < 100;
   date->day_number = (y - 1753) * 365 + 109 + LeapsThrough(y - 1) - LeapsThrough(1752) +
                      kDaysBeforeMonth[values[0] - 1] + (leap && values[0] > 2) +
                      (int32_t)values[1] + 1;
@@ -158,6 +190,25 @@ static void Refuse(int person, const char* typed, size_t size, const char* why) 
   Flush();
   WriteAllOrDie(2, text, (size_t)used);
   skipped = 1;
+}
+
+/* velquora's note on the first two-digit year of the run, among the error
+ * lines in line order. */
+static void NoteTwoDigitYear(int person, const struct Date* date) {
+  if (two_digit_years++ > 0) return;
+  char text[kMaxLine + 256];
+  int used = snprintf(text, sizeof text, "velquora: line %lu: date of birth %d '", line_number,
+                      person);
+  memcpy(text + used, date->typed, date->typed_size);
+  used += (int)date->typed_size;
+  used += snprintf(text + used, sizeof text - (size_t)used,
+                   "' is read as %04u-%02u-%02u; write the year in full (%u/%u/%u or "
+                   "%04u-%02u-%02u) to mean another century\n",
+                   (unsigned)date->year, (unsigned)date->month, (unsigned)date->day,
+                   (unsigned)date->month, (unsigned)date->day, (unsigned)date->year + 100,
+                   (unsigned)date->year + 100, (unsigned)date->month, (unsigned)date->day);
+  Flush();
+  WriteAllOrDie(2, text, (size_t)used);
 }
 
 static void PutJsonString(const char* text, size_t size) {
@@ -192,6 +243,8 @@ static void Pair(const char* line, size_t size, const size_t* tabs) {
       return;
     }
   }
+  for (int person = 0; person < 2; ++person)
+    if (dates[person].two_digit_year) NoteTwoDigitYear(person + 1, &dates[person]);
   const int32_t difference = dates[0].day_number - dates[1].day_number;
   const uint32_t gap = (uint32_t)(difference < 0 ? -difference : difference);
   uint32_t remainders[3], cycle_percents[3], sum = 0;
@@ -310,5 +363,10 @@ int main(int argc, char** argv) {
     Lines(buffer, kept);
   }
   Flush();
+  if (two_digit_years > 1) {
+    fprintf(stderr, "velquora: %lu more %s with a two-digit year %s read in the 1900s\n",
+            two_digit_years - 1, two_digit_years == 2 ? "date" : "dates",
+            two_digit_years == 2 ? "was" : "were");
+  }
   return skipped;
 }

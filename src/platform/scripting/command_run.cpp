@@ -21,11 +21,9 @@ namespace velquora {
 namespace {
 
 constexpr std::string_view kTypingPairs =
-    "reading pairs from the terminal: a pair a line, NAME1 DATE1 NAME2 DATE2 divided by tabs; "
-    "Ctrl+D to end";
+    "pairs from the terminal, one a line, divided by tabs; Ctrl+D to end";
 constexpr std::string_view kTypingCsvPairs =
-    "reading pairs from the terminal: a pair a line, NAME1,DATE1,NAME2,DATE2 as CSV; Ctrl+D to "
-    "end";
+    "pairs from the terminal, one a line, as CSV; Ctrl+D to end";
 
 // Whether a batch of `files` reads standard input: none named, or "-".
 bool ReadsStandardInput(const std::vector<std::string_view>& files) {
