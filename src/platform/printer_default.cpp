@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/child_group.h"
+
 extern char** environ;
 
 namespace velquora {
@@ -79,15 +81,7 @@ class RealProbe final : public DefaultPrinterProbe {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // Its own group and default signals, as the printer command has.
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    InitOwnGroupSpawn(attributes);
     std::string name = "lpstat", flag = "-d", setting;
     char* argv[] = {name.data(), flag.data(), nullptr};
     std::vector<char*> environment = EnglishEnvironment(setting);
