@@ -15,8 +15,6 @@
 
 #include "platform/child_group.h"
 
-extern char** environ;
-
 namespace velquora {
 namespace {
 
