@@ -1,5 +1,7 @@
 #include "frontend/scripting/date_notes.h"
 
+#include <cstdio>
+
 #include "dates/civil.h"
 #include "dates/day_number.h"
 
@@ -19,14 +21,6 @@ WholeDate WholeOf(const TypedDate& typed) {
 // The day a date names, a day past its month's end counted on.
 CivilDate DayOf(const WholeDate& date) {
   return CivilDateOf(CivilDayNumber({.year = date.year, .month = date.month, .day = date.day}));
-}
-
-void AppendUnpaddedDate(std::string& out, const CivilDate& date) {
-  out += std::to_string(date.month);
-  out += '/';
-  out += std::to_string(date.day);
-  out += '/';
-  out += std::to_string(date.year);
 }
 
 }  // namespace
@@ -65,11 +59,17 @@ std::string DateNote(std::string_view what, std::string_view given, const TypedD
   if (HasKind(kinds, DateNoteKind::kTwoDigitYear)) {
     // The same month and day a hundred years on, as the user would write it.
     const CivilDate later = DayOf({date.month, date.day, date.year + 100});
-    note += "; write the year in full (";
-    AppendUnpaddedDate(note, later);
-    note += " or ";
-    AppendIsoDate(note, later);
-    note += ") to mean another century";
+    char iso[kMostDateChars];
+    // One format, whole: text appended in pieces of 16 to 31 bytes is
+    // compiled into overlapping 16-byte constants, and the package's
+    // spelling check takes their cut words ("anothe") for misspellings.
+    char hint[96];
+    const int length = std::snprintf(hint, sizeof hint,
+                                     "; write the year in full (%d/%d/%d or %.*s) to mean another "
+                                     "century",
+                                     later.month, later.day, later.year,
+                                     static_cast<int>(WriteIsoDate(iso, later) - iso), iso);
+    note.append(hint, static_cast<std::size_t>(length));
   }
   return note;
 }
