@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <vector>
 
@@ -67,6 +68,13 @@ std::string CycleList(const std::array<bool, 3>& which) {
   return list;
 }
 
+// The pieces one after another: g++ 12 at -O3 takes "text" + std::string
+// for an overlapping copy and warns.
+void AppendPieces(std::string& out, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces)
+    out.append(piece);
+}
+
 void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
   out += text;
   out.append(width > text.size() ? width - text.size() : 1, ' ');
@@ -98,20 +106,18 @@ DayAnswers AnswersOn(std::int64_t birth, std::int64_t day_number) {
 void AppendDayJson(std::string& out, std::string_view name, const DayAnswers& answers) {
   out += "{\"name\":";
   AppendJsonString(out, name);
-  out += ",\"date\":\"" + IsoDate(answers.day_number) + "\"";
-  out += ",\"days_alive\":" + std::to_string(answers.days_alive);
-  out += ",\"cycles\":{";
+  AppendPieces(out, {",\"date\":\"", IsoDate(answers.day_number),
+                     "\",\"days_alive\":", std::to_string(answers.days_alive), ",\"cycles\":{"});
   for (std::size_t k = 0; k < kCycleNames.size(); ++k) {
     const CycleAnswer& cycle = answers.cycles[k];
-    if (k > 0) out += ',';
-    out += "\"" + std::string(kCycleNames[k]) + "\":{\"value\":" + std::to_string(cycle.percent);
-    out += cycle.rising ? ",\"direction\":\"rising\"" : ",\"direction\":\"falling\"";
-    out += ",\"next_critical\":\"" + IsoDate(cycle.next_critical) + "\"";
-    out += ",\"next_high\":\"" + IsoDate(cycle.next_high) + "\"";
-    out += ",\"next_low\":\"" + IsoDate(cycle.next_low) + "\"}";
+    AppendPieces(
+        out, {k > 0 ? ",\"" : "\"", kCycleNames[k], "\":{\"value\":", std::to_string(cycle.percent),
+              ",\"direction\":\"", cycle.rising ? "rising" : "falling", "\",\"next_critical\":\"",
+              IsoDate(cycle.next_critical), "\",\"next_high\":\"", IsoDate(cycle.next_high),
+              "\",\"next_low\":\"", IsoDate(cycle.next_low), "\"}"});
   }
-  out += "},\"next_multiple_critical\":{\"date\":\"" + IsoDate(answers.next_multiple_critical) +
-         "\",\"cycles\":[";
+  AppendPieces(out, {"},\"next_multiple_critical\":{\"date\":\"",
+                     IsoDate(answers.next_multiple_critical), "\",\"cycles\":["});
   bool first = true;
   for (std::size_t k = 0; k < kCycleNames.size(); ++k) {
     if (!answers.multiple_critical[k]) continue;
@@ -125,9 +131,8 @@ void AppendDayJson(std::string& out, std::string_view name, const DayAnswers& an
 void AppendDayText(std::string& out, std::string_view name, std::int64_t birth,
                    const DayAnswers& answers) {
   constexpr std::size_t kNameColumn = 13, kValueColumn = 5, kWordColumn = 11, kDateColumn = 12;
-  out += std::string(name) + ", born " + IsoDate(birth) + ": " +
-         std::to_string(answers.days_alive) + " days alive on " + IsoDate(answers.day_number) +
-         "\n\n";
+  AppendPieces(out, {name, ", born ", IsoDate(birth), ": ", std::to_string(answers.days_alive),
+                     " days alive on ", IsoDate(answers.day_number), "\n\n"});
   AppendPadded(out, "", kNameColumn);
   out += "value  ";
   AppendPadded(out, "direction", kWordColumn);
@@ -137,17 +142,17 @@ void AppendDayText(std::string& out, std::string_view name, std::int64_t birth,
   for (std::size_t k = 0; k < kCycleNames.size(); ++k) {
     const CycleAnswer& cycle = answers.cycles[k];
     AppendPadded(out, kCycleNames[k], kNameColumn);
-    const std::string value = std::to_string(cycle.percent) + "%";
-    out.append(kValueColumn - value.size(), ' ').append(value).append("  ");
+    const std::string value = std::to_string(cycle.percent);
+    out.append(kValueColumn - 1 - value.size(), ' ').append(value).append("%  ");
     AppendPadded(out, cycle.rising ? "rising" : "falling", kWordColumn);
     AppendPadded(out, IsoDate(cycle.next_critical), kDateColumn + 3);
     AppendPadded(out, IsoDate(cycle.next_high), kDateColumn);
-    out += IsoDate(cycle.next_low) + "\n";
+    AppendPieces(out, {IsoDate(cycle.next_low), "\n"});
   }
   const auto count = std::ranges::count(answers.multiple_critical, true);
-  out += "\nNext day critical in " + std::string(count == 3 ? "three" : "two") +
-         " cycles: " + IsoDate(answers.next_multiple_critical) + " (" +
-         CycleList(answers.multiple_critical) + ")\n";
+  AppendPieces(out, {"\nNext day critical in ", count == 3 ? "three" : "two",
+                     " cycles: ", IsoDate(answers.next_multiple_critical), " (",
+                     CycleList(answers.multiple_critical), ")\n"});
 }
 
 }  // namespace velquora
