@@ -128,7 +128,9 @@ void BatchCompare::CompareCsv(std::string_view line, std::string& out, std::stri
 void BatchCompare::CompareLine(const PairInput& input, std::string& out, std::string& errors) {
   const Result<ComparedPair> pair = ComparePair(input);
   if (!pair) return Skip(pair.refusal().text, errors);
-  NoteDates(input, *pair, errors.size());
+  // Most pairs need no note: the test of both dates stands here, inline.
+  if (NoteKindsOf(pair->dates[0].numbers) != 0 || NoteKindsOf(pair->dates[1].numbers) != 0)
+    NoteDates(input, *pair, errors.size());
   switch (format_) {
     case BatchFormat::kJsonLines: AppendPairJson(out, *pair); break;
     case BatchFormat::kCsv: AppendPairCsv(out, *pair); break;
@@ -189,14 +191,14 @@ std::string BatchCompare::Where() const {
 }
 
 void BatchCompare::NoteDates(const PairInput& input, const ComparedPair& pair, std::size_t at) {
-  const std::array<std::string_view, 2> given = {input.date1, input.date2};
-  for (std::size_t k = 0; k < given.size(); ++k) {
+  for (std::size_t k = 0; k < pair.dates.size(); ++k) {
     const DateNoteKinds kinds = NoteKindsOf(pair.dates[k].numbers);
     if (kinds == 0) continue;
     const DateNoteKinds first = notes_.Count(kinds);
     if (first == 0) continue;
     notes_.firsts.push_back({at, Where(), k == 0 ? "date of birth 1" : "date of birth 2",
-                             std::string(given[k]), pair.dates[k].numbers, first});
+                             std::string(k == 0 ? input.date1 : input.date2), pair.dates[k].numbers,
+                             first});
   }
 }
 

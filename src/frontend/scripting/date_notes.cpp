@@ -25,7 +25,7 @@ CivilDate DayOf(const WholeDate& date) {
 
 }  // namespace
 
-DateNoteKinds NoteKindsOf(const TypedDate& typed) {
+DateNoteKinds NoteKindsOfAny(const TypedDate& typed) {
   DateNoteKinds kinds = 0;
   // Only a month of 28 to 30 days can be overrun by a day of at most 31.
   if (typed.year < 100) kinds |= static_cast<unsigned>(DateNoteKind::kTwoDigitYear);

@@ -23,7 +23,12 @@ inline constexpr bool HasKind(DateNoteKinds kinds, DateNoteKind kind) {
 
 // Which notes a date read by the checker calls for (none for an ISO date,
 // which is refused unless its year is in full and its day real).
-DateNoteKinds NoteKindsOf(const TypedDate& typed);
+DateNoteKinds NoteKindsOfAny(const TypedDate& typed);
+inline DateNoteKinds NoteKindsOf(const TypedDate& typed) {
+  // Most dates: a year in full, and a day every month has.
+  if (typed.year >= 100 && typed.day <= 28) return 0;
+  return NoteKindsOfAny(typed);
+}
 
 // The note on `given` (a date named `what`, "date of birth 1") for the
 // kinds among `kinds` (a subset of NoteKindsOf(typed), not none):
