@@ -48,12 +48,13 @@ Result<float> DayNumberInSingles(const TypedDate& date);
 std::optional<std::int64_t> DayNumberInWholes(const TypedDate& date);
 
 // A date counted in whole numbers: its month and day as typed, its year as
-// counted (1943 for 43) and its day number.
+// counted (1943 for 43) and as typed, and its day number.
 struct WholeCountedDate {
   std::uint32_t month = 0;
   std::uint32_t day = 0;
   std::uint32_t year = 0;
   std::uint32_t day_number = 0;
+  std::uint32_t typed_year = 0;
 };
 
 // The whole-number way on numbers read whole (see ReadDateInOnePass), into
@@ -73,7 +74,7 @@ constexpr bool CountWholeDate(const WholeTypedDate& date, WholeCountedDate& coun
   const std::int64_t count = CivilDayNumber({.year = static_cast<int>(year),
                                              .month = static_cast<int>(date.month),
                                              .day = static_cast<int>(date.day)});
-  counted = {date.month, date.day, year, static_cast<std::uint32_t>(count)};
+  counted = {date.month, date.day, year, static_cast<std::uint32_t>(count), date.year};
   return true;
 }
 

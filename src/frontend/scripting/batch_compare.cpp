@@ -153,6 +153,12 @@ Result<std::size_t> SplitCsv(std::string_view line, std::array<std::string_view,
   }
 }
 
+// A date's numbers as typed, as the checker gives them.
+TypedDate TypedOf(const WholeCountedDate& date) {
+  return {static_cast<float>(date.month), static_cast<float>(date.day),
+          static_cast<float>(date.typed_year)};
+}
+
 }  // namespace
 
 std::string BatchHeader(BatchFormat format) {
@@ -164,16 +170,23 @@ std::string BatchHeader(BatchFormat format) {
 
 void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t line,
                        std::string_view why) {
-  if (source.empty()) {
-    errors += "line ";
-  } else {
-    errors += source;
-    errors += ':';
-  }
-  errors += std::to_string(line);
+  AppendLinePlace(errors, source, line);
   errors += ": ";
   errors += why;
   errors += '\n';
+}
+
+void AppendChunkErrors(std::string& errors, std::string_view source, std::size_t lines_before,
+                       const std::vector<SkippedLine>& skipped, const ChunkNotes& chunk_notes,
+                       BatchNotes& notes) {
+  std::vector<std::size_t> starts;
+  starts.reserve(skipped.size() + 1);
+  for (const SkippedLine& line : skipped) {
+    starts.push_back(errors.size());
+    AppendSkippedLine(errors, source, lines_before + line.line, line.why);
+  }
+  starts.push_back(errors.size());
+  notes.Place(chunk_notes, source, lines_before, starts, errors);
 }
 
 void BatchCompare::Line(std::string_view line, std::string& out, std::string& errors) {
@@ -216,7 +229,7 @@ void BatchCompare::CompareLine(std::string_view line, std::string& out,
     if (tab == nullptr) break;
     at = tab + 1;
   }
-  if (++count != kFields) return Skip(FieldCountError(count, "tabs"), out, skipped);
+  if (++count != kFields) return SkipTabFieldCount(line, count, out, skipped);
   ComparePairOf({fields[0], fields[1], fields[2], fields[3]}, out, skipped);
 }
 
@@ -233,9 +246,9 @@ void BatchCompare::CompareShortLine(std::string_view line, std::uint64_t divider
   const std::uint64_t after_second = after_first & (after_first - 1);
   const std::uint64_t after_third = after_second & (after_second - 1);
   if (after_second == 0 || after_third != 0) {
-    return Skip(FieldCountError(static_cast<std::size_t>(std::popcount(dividers)) + 1,
-                                csv_input_ ? "commas" : "tabs"),
-                out, skipped);
+    const std::size_t fields = static_cast<std::size_t>(std::popcount(dividers)) + 1;
+    if (csv_input_) return Skip(FieldCountError(fields, "commas"), out, skipped);
+    return SkipTabFieldCount(line, fields, out, skipped);
   }
   const auto first = static_cast<std::size_t>(std::countr_zero(dividers));
   const auto second = static_cast<std::size_t>(std::countr_zero(after_first));
@@ -288,10 +301,41 @@ void BatchCompare::ComparePairOf(const PairInput& input, std::string& out,
                                  std::vector<SkippedLine>& skipped) {
   // Most pairs take the short way in whole numbers; any other is compared
   // the general way, which gives the same figures or says why not.
-  if (const std::optional<WholePair> common = CompareCommonPair(input)) return Write(*common, out);
+  if (const std::optional<WholePair> common = CompareCommonPair(input)) {
+    // Most pairs need no note: a year in full and a day every month has,
+    // told apart here, inline, as NoteKindsOf tells them.
+    const WholeCountedDate& first = common->dates[0];
+    const WholeCountedDate& second = common->dates[1];
+    if (first.typed_year < 100 || first.day > 28 || second.typed_year < 100 || second.day > 28)
+      NoteDates(input, {TypedOf(first), TypedOf(second)}, skipped.size());
+    return Write(*common, out);
+  }
   const Result<ComparedPair> pair = ComparePair(input);
   if (!pair) return Skip(pair.refusal().text, out, skipped);
+  if (NoteKindsOf(pair->dates[0].numbers) != 0 || NoteKindsOf(pair->dates[1].numbers) != 0)
+    NoteDates(input, {pair->dates[0].numbers, pair->dates[1].numbers}, skipped.size());
   Write(WholePairOf(*pair), out);
+}
+
+void BatchCompare::SkipTabFieldCount(std::string_view line, std::size_t fields, std::string& out,
+                                     std::vector<SkippedLine>& skipped) {
+  Skip(FieldCountError(fields, "tabs"), out, skipped);
+  // Commas and no tab: most likely CSV, read without --csv.
+  if (fields == 1 && !notes_.comma_hint_skip && line.find(',') != std::string_view::npos)
+    notes_.comma_hint_skip = skipped.size() - 1;
+}
+
+void BatchCompare::NoteDates(const PairInput& input, const std::array<TypedDate, 2>& typed,
+                             std::size_t skipped_before) {
+  for (std::size_t k = 0; k < typed.size(); ++k) {
+    const DateNoteKinds kinds = NoteKindsOf(typed[k]);
+    if (kinds == 0) continue;
+    const DateNoteKinds first = notes_.Count(kinds);
+    if (first == 0) continue;
+    notes_.firsts.push_back({skipped_before, line_number_,
+                             k == 0 ? "date of birth 1" : "date of birth 2",
+                             std::string(k == 0 ? input.date1 : input.date2), typed[k], first});
+  }
 }
 
 void BatchCompare::Write(const WholePair& pair, std::string& out) {

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "frontend/scripting/batch_notes.h"
 #include "frontend/scripting/pair_report.h"
 
 namespace velquora {
@@ -38,6 +40,13 @@ struct SkippedLine {
 // input `source`, "line 7: why" for standard input (an empty source).
 void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t line,
                        std::string_view why);
+
+// A chunk's error lines, appended: those of its `skipped` lines, which
+// follow line `lines_before` of `source`, with the notes its comparer took
+// placed among them as the run `notes` says (see BatchNotes).
+void AppendChunkErrors(std::string& errors, std::string_view source, std::size_t lines_before,
+                       const std::vector<SkippedLine>& skipped, const ChunkNotes& chunk_notes,
+                       BatchNotes& notes);
 
 class BatchCompare {
  public:
@@ -73,6 +82,9 @@ class BatchCompare {
   std::size_t skipped() const { return skipped_; }
   // The number of the last line handed over, as ContinueAfter counts.
   std::size_t line_number() const { return line_number_; }
+  // What the lines so far have to say once a run (see BatchNotes), its
+  // places in the error text they were given; the comparer starts afresh.
+  ChunkNotes TakeNotes() { return std::exchange(notes_, {}); }
 
  private:
   // One line, its line feed gone, counted already, its memory going on for
@@ -102,6 +114,12 @@ class BatchCompare {
   void Skip(std::string_view why, const std::string& out, std::vector<SkippedLine>& skipped);
   // The skipped lines' error lines, appended to `errors`.
   void Report(const std::vector<SkippedLine>& skipped, std::string& errors) const;
+  // A tab-separated line of another count of fields, skipped.
+  void SkipTabFieldCount(std::string_view line, std::size_t fields, std::string& out,
+                         std::vector<SkippedLine>& skipped);
+  // The notes the dates of a pair call for, as typed.
+  void NoteDates(const PairInput& input, const std::array<TypedDate, 2>& typed,
+                 std::size_t skipped_before);
 
   BatchFormat format_;
   bool csv_input_ = false;
@@ -114,6 +132,7 @@ class BatchCompare {
   std::size_t results_used_ = 0;
   std::size_t line_number_ = 0;
   std::size_t skipped_ = 0;
+  ChunkNotes notes_;
 };
 
 }  // namespace velquora

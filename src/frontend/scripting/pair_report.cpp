@@ -283,7 +283,8 @@ WholePair WholePairOf(const ComparedPair& pair) {
     whole.dates[person] = {static_cast<std::uint32_t>(date.numbers.month),
                            static_cast<std::uint32_t>(date.numbers.day),
                            static_cast<std::uint32_t>(WorkingYear(date.numbers.year)),
-                           static_cast<std::uint32_t>(date.day_number)};
+                           static_cast<std::uint32_t>(date.day_number),
+                           static_cast<std::uint32_t>(date.numbers.year)};
   }
   const Compatibility& result = pair.result;
   whole.cycles.days_apart = static_cast<std::uint32_t>(result.days_apart);

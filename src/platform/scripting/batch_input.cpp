@@ -134,6 +134,7 @@ struct alignas(64) Chunk {
   // its first line, and how many lines it holds.
   std::string results;
   std::vector<SkippedLine> skipped;
+  ChunkNotes notes;  // for the run to place among the errors (see BatchNotes)
   std::size_t lines = 0;
   bool compared = false;  // guarded by the pipeline's mutex once handed over
 };
@@ -153,6 +154,7 @@ void CompareChunk(BatchCompare& comparer, Chunk& chunk) {
   chunk.skipped.clear();
   comparer.Lines(lines, chunk.results, chunk.skipped);
   chunk.lines = comparer.line_number();
+  chunk.notes = comparer.TakeNotes();
 }
 
 // Writes chunks, one at a time and in the order they were read: their
@@ -176,6 +178,7 @@ class ChunkWriter {
   std::size_t lines_before_ = 0;  // of the current source, written
   std::size_t skipped_ = 0;
   bool reported_ = false;
+  BatchNotes notes_;
   std::atomic<bool> failed_ = false;
 };
 
@@ -189,8 +192,7 @@ void ChunkWriter::Write(const Chunk& chunk) {
   skipped_ += chunk.skipped.size();
   if (!output_.failed()) {
     output_.Write(chunk.results);
-    for (const SkippedLine& line : chunk.skipped)
-      AppendSkippedLine(errors_, chunk.source, lines_before_ + line.line, line.why);
+    AppendChunkErrors(errors_, chunk.source, lines_before_, chunk.skipped, chunk.notes, notes_);
     if (!output_.failed()) output_.Errors(errors_);
     errors_.clear();
     failed_.store(output_.failed(), std::memory_order_relaxed);
@@ -208,6 +210,7 @@ void ChunkWriter::Report(std::string_view why) {
 }
 
 int ChunkWriter::Finish() {
+  if (std::string closing = notes_.Closing(); !output_.failed()) output_.Errors(closing);
   return output_.Finish(skipped_ > 0 || reported_ ? kExitRefused : kExitOk);
 }
 

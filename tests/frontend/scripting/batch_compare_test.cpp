@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,8 @@ TEST(BatchCompare, GoodBadAndEmptyLines) {
     batch.Lines(input, out, errors);
     EXPECT_EQ(errors,
               "line 4: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n"
-              "line 6: date of birth 1 '13/1/50': there is no month 13\n"
+              "line 6: date of birth 1 '13/1/50': there is no month 13; dates are month first: did "
+              "you mean 1/13/50?\n"
               "line 7: 5 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
               "DATE2\n"
               "line 8: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
@@ -100,7 +103,7 @@ TEST(BatchCompare, SkippedLinesStandWhereTheyCameAmongTheResults) {
   EXPECT_EQ(out.substr(0, skipped[0].results_before), "Ann\tBob\t91\t35\t87\t71\n");
   EXPECT_EQ(skipped[1].line, 15u);
   EXPECT_EQ(skipped[1].results_before, out.size());
-  EXPECT_EQ(skipped[1].why, "date of birth 1 '13/1/50': there is no month 13");
+  EXPECT_TRUE(skipped[1].why.starts_with("date of birth 1 '13/1/50': there is no month 13"));
   EXPECT_EQ(batch.line_number(), 15u);
 }
 
@@ -176,11 +179,52 @@ void ExpectGeneral(const std::vector<std::string>& fields, BatchFormat format, s
   out += '\n';
 }
 
+// The notes the general way's dates call for, a first of each kind and the
+// counts, as a chunk's comparer keeps them, with the line and the lines
+// skipped before it; written out, to be compared.
+std::string ExpectedNotes(const std::vector<std::vector<std::string>>& pairs) {
+  std::array<std::size_t, kDateNoteKindCount> counts{};
+  std::string firsts;
+  std::size_t skipped = 0;
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const std::vector<std::string>& fields = pairs[k];
+    const Result<ComparedPair> pair = ComparePair({fields[0], fields[1], fields[2], fields[3]});
+    if (!pair) {
+      ++skipped;
+      continue;
+    }
+    for (std::size_t person = 0; person < 2; ++person) {
+      const DateNoteKinds kinds = NoteKindsOf(pair->dates[person].numbers);
+      DateNoteKinds first = 0;
+      for (std::size_t bit = 0; bit < kDateNoteKindCount; ++bit) {
+        if ((kinds >> bit & 1) != 0 && counts[bit]++ == 0) first |= 1u << bit;
+      }
+      if (first != 0) {
+        firsts += std::to_string(skipped) + " " + std::to_string(k + 1) + " " +
+                  std::to_string(person + 1) + " " + fields[1 + 2 * person] + " " +
+                  std::to_string(first) + "\n";
+      }
+    }
+  }
+  return firsts + std::to_string(counts[0]) + " " + std::to_string(counts[1]);
+}
+
+std::string NotesOf(const ChunkNotes& notes) {
+  std::string firsts;
+  for (const ChunkNotes::FirstDate& first : notes.firsts) {
+    firsts += std::to_string(first.skipped_before) + " " + std::to_string(first.line) + " " +
+              first.what.substr(first.what.size() - 1) + " " + first.given + " " +
+              std::to_string(first.kinds) + "\n";
+  }
+  return firsts + std::to_string(notes.counts[0]) + " " + std::to_string(notes.counts[1]);
+}
+
 // The short way a batch takes for most pairs, against the general way of a
 // pair compared alone, on every form and edge of a date and every kind of
 // name: each in both places of a pair, tab-separated and as CSV, in each
 // output form; short lines and long, in place and at the end of what is
-// handed over, all at once and a line at a time.
+// handed over, all at once and a line at a time; and the notes on the
+// dates.
 TEST(BatchCompare, TheShortWayAgreesWithTheGeneralWay) {
   std::vector<std::string> dates = {"9/15/43",
                                     "09-15-1943",
@@ -189,6 +233,11 @@ TEST(BatchCompare, TheShortWayAgreesWithTheGeneralWay) {
                                     "12/31/1999",
                                     "1/1/1753",
                                     "12/31/1752",
+                                    "2/29/1950",
+                                    "2/30/1950",
+                                    "4/31/1999",
+                                    "2/29/2000",
+                                    "2/29/1900",
                                     "12/31/47686",
                                     "1/1/47687",
                                     "1/1/0",
@@ -249,13 +298,14 @@ TEST(BatchCompare, TheShortWayAgreesWithTheGeneralWay) {
                                           "Zo\xc3\xab\xe2\x98\x83",
                                           "\xc3\x28"};
   std::vector<std::vector<std::string>> pairs;
+  // Each beside a date that calls for no note.
   for (const std::string& date : dates) {
-    pairs.push_back({"Ann", date, "Bob", "12/31/1999"});
-    pairs.push_back({"Ann", "9/15/43", "Bob", date});
+    pairs.push_back({"Ann", date, "Bob", "12/28/1999"});
+    pairs.push_back({"Ann", "9/15/1943", "Bob", date});
   }
   for (const std::string& name : names) {
-    pairs.push_back({name, "9/15/43", "Bob", "12/31/1999"});
-    pairs.push_back({"Ann", "9/15/43", name, "12/31/1999"});
+    pairs.push_back({name, "9/15/1943", "Bob", "12/28/1999"});
+    pairs.push_back({"Ann", "9/15/1943", name, "12/28/1999"});
   }
   for (const bool csv_input : {false, true}) {
     std::string lines;
@@ -281,6 +331,7 @@ TEST(BatchCompare, TheShortWayAgreesWithTheGeneralWay) {
       whole.Lines(lines, out, errors);
       EXPECT_EQ(errors, expected_errors);
       EXPECT_EQ(out, expected_out);
+      EXPECT_EQ(NotesOf(whole.TakeNotes()), ExpectedNotes(pairs));
       BatchCompare one_by_one(format, csv_input);
       std::string line_out, line_errors;
       for (const std::string& line : each)
@@ -353,6 +404,61 @@ TEST(BatchCompare, CountsFieldsOfLinesAroundTheShortLength) {
         EXPECT_EQ(errors, expected_errors);
       }
     }
+  }
+}
+
+// What a run says once: the first date of each kind of note with its
+// line, among the error lines in line order, the hint to use --csv on the
+// first comma-separated line, and the count of the other dates at the end;
+// the same however the input is cut into chunks, each compared apart.
+TEST(BatchNotes, SaidOnceARunHoweverTheLinesAreChunked) {
+  const std::vector<std::string> lines = {
+      "Ann\t9/15/1943\tBob\t12/31/1999\n", "Ann,9/15/1943,Bob,12/31/1999\n",
+      "Cy\t13/1/50\tDi\t1/1/50\n",  // refused: its two-digit year is not counted
+      "Cy\t1/13/50\tDi\t2/29/1950\n",      "Ed\t2/30/43\tFy\t1/1/1950\n",
+      "Gus,1/1/50,Hal,1/1/50\n",           "Ivy\t4/31/2001\tJo\t7/7/07\n",
+  };
+  const std::string expected =
+      "pairs.tsv:2: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2 "
+      "(comma-separated? use --csv)\n"
+      "pairs.tsv:3: date of birth 1 '13/1/50': there is no month 13; dates are month first: did "
+      "you mean 1/13/50?\n"
+      "pairs.tsv:4: date of birth 1 '1/13/50' is read as 1950-01-13; write the year in full "
+      "(1/13/2050 or 2050-01-13) to mean another century\n"
+      "pairs.tsv:4: date of birth 2 '2/29/1950' is read as 1950-03-01: February 1950 has 28 days, "
+      "and the days past its end count on into March\n"
+      "pairs.tsv:6: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n"
+      "2 more dates with a two-digit year were read in the 1900s\n"
+      "2 more dates with a day past the end of their month were counted on into the next month\n";
+  // Cut before each line in turn, and into a chunk a line.
+  std::vector<std::vector<std::size_t>> cuts = {{}};
+  for (std::size_t k = 1; k < lines.size(); ++k)
+    cuts.push_back({k});
+  cuts.emplace_back();
+  for (std::size_t k = 1; k < lines.size(); ++k)
+    cuts.back().push_back(k);
+  for (const std::vector<std::size_t>& cut : cuts) {
+    SCOPED_TRACE(::testing::PrintToString(cut));
+    BatchNotes run;
+    std::string said, out;
+    std::size_t start = 0;
+    std::vector<std::size_t> ends = cut;
+    ends.push_back(lines.size());
+    for (const std::size_t end : ends) {
+      std::string chunk;
+      for (std::size_t k = start; k < end; ++k)
+        chunk += lines[k];
+      // As the batch compares a chunk: its lines counted from its first,
+      // numbered only as it is written.
+      BatchCompare comparer(BatchFormat::kTabSeparated);
+      std::vector<SkippedLine> skipped;
+      comparer.Lines(chunk, out, skipped);
+      AppendChunkErrors(said, "pairs.tsv", start, skipped, comparer.TakeNotes(), run);
+      start = end;
+    }
+    said += run.Closing();
+    EXPECT_EQ(said, expected);
+    EXPECT_EQ(std::ranges::count(out, '\n'), 4);
   }
 }
 

@@ -106,7 +106,7 @@ Lines MakeLines(std::size_t count, std::string_view where, std::size_t first = 1
       lines.input += "bad " + number + "\n";
       lines.err += "velquora: " + std::string(where) + number + std::string(kFieldError);
     } else {
-      lines.input += "P" + number + "\t9/15/43\tQ\t12/31/1999\n";
+      lines.input += "P" + number + "\t9/15/1943\tQ\t12/31/1999\n";
       lines.out += "P" + number + "\tQ\t91\t35\t87\t71\n";
     }
   }
@@ -191,9 +191,9 @@ TEST(BatchInput, NamesEachFileAndCountsItsOwnLines) {
 // the longest length is read whole.
 TEST(BatchInput, CutsAnOverlongLineToOneError) {
   const std::string longest(4096, 'x');
-  const std::string input = "Ann\t9/15/43\tBob\t12/31/1999\n" + longest + "\n" + longest + "y\n" +
+  const std::string input = "Ann\t9/15/1943\tBob\t12/31/1999\n" + longest + "\n" + longest + "y\n" +
                             std::string(300000, 'z') + "\n" + longest + "\tz\n" +
-                            "Cy\t9/15/43\tDi\t12/31/1999";
+                            "Cy\t9/15/1943\tDi\t12/31/1999";
   const std::string err = "velquora: line 2" + std::string(kFieldError) +
                           "velquora: line 3: longer than 4096 bytes\n"
                           "velquora: line 4: longer than 4096 bytes\n"
