@@ -10,7 +10,7 @@
 // of every figure, its names the codes as given), or an error line under
 // its own number, showable as standard error shows it. The skipped count is the number of error
 // lines. The tab-separated and JSON results of the same line agree, and agree with the input's
-// fields.
+// fields, and each is what the pair compared alone gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +21,7 @@
 
 #include "common/shown_text.h"
 #include "frontend/scripting/batch_compare.h"
+#include "frontend/scripting/pair_report.h"
 #include "fuzz_check.h"
 #include "text_checks.h"
 
@@ -192,6 +193,26 @@ void CheckErrorLine(std::string_view error, std::size_t number) {
   FUZZ_CHECK(error.back() == '\n' && IsShowable(shown), shown);
 }
 
+// The line's result or error is what a pair compared alone gives: the
+// batch's short way reads what the general way reads.
+void CheckGeneralWay(BatchFormat format, const std::vector<std::string_view>& fields,
+                     std::size_t number, const std::string& out, const std::string& errors) {
+  const Result<ComparedPair> pair = ComparePair({fields[0], fields[1], fields[2], fields[3]});
+  if (!pair) {
+    FUZZ_CHECK(out.empty() &&
+                   errors == "line " + std::to_string(number) + ": " + pair.refusal().text + "\n",
+               errors);
+    return;
+  }
+  std::string expected;
+  if (format == BatchFormat::kTabSeparated) {
+    AppendPairTabSeparated(expected, *pair);
+  } else {
+    AppendPairJson(expected, *pair);
+  }
+  FUZZ_CHECK(errors.empty() && out == expected + "\n", out + "\n--\n" + expected);
+}
+
 // One line at a time: each line's result or error, checked, in order.
 Written OneByOne(BatchFormat format, const std::vector<std::string>& lines,
                  std::vector<std::string>* results) {
@@ -202,7 +223,7 @@ Written OneByOne(BatchFormat format, const std::vector<std::string>& lines,
     const std::string_view line(lines[k].data(), lines[k].size() - 1);
     if (line.size() > BatchCompare::kMaxLineBytes) {
       comparer.ContinueAfter(k + 1);
-      errors = "velquora: line " + std::to_string(k + 1) + ": longer than " +
+      errors = "line " + std::to_string(k + 1) + ": longer than " +
                std::to_string(BatchCompare::kMaxLineBytes) + " bytes\n";
       ++written.skipped;
     } else {
@@ -215,11 +236,14 @@ Written OneByOne(BatchFormat format, const std::vector<std::string>& lines,
       FUZZ_CHECK(errors.find('\n') == errors.size() - 1, errors);
       CheckErrorLine(errors, k + 1);
     }
+    std::string_view fields_text = line;
+    if (fields_text.ends_with('\r')) fields_text.remove_suffix(1);
+    const std::vector<std::string_view> fields = Split(fields_text, '\t');
+    if (!silent && fields.size() == 4 && line.size() <= BatchCompare::kMaxLineBytes) {
+      CheckGeneralWay(format, fields, k + 1, out, errors);
+    }
     if (!out.empty()) {
       FUZZ_CHECK(out.find('\n') == out.size() - 1, out);
-      std::string_view fields_text = line;
-      if (fields_text.ends_with('\r')) fields_text.remove_suffix(1);
-      const std::vector<std::string_view> fields = Split(fields_text, '\t');
       FUZZ_CHECK(fields.size() == 4, lines[k]);
       const std::string_view result(out.data(), out.size() - 1);
       if (format == BatchFormat::kTabSeparated) {
