@@ -121,22 +121,24 @@ void ChunkReader::Carry(const char* start, std::size_t size) {
 struct alignas(64) Chunk {
   explicit Chunk(std::size_t capacity) : bytes(std::make_unique_for_overwrite<char[]>(capacity)) {}
 
-  // What the reading thread hands over.
+  // What the reading thread hands over: the bytes, the whole lines' size
+  // (each ended by a line feed), and the input's name (see BatchCompare),
+  // empty for standard input; what a worker makes of it: how many lines it
+  // holds, its lines skipped, numbered from its first line, and its results.
+  // (In the order that leaves the least padding.)
   std::unique_ptr<char[]> bytes;
-  std::size_t size = 0;        // of the whole lines, each ended by a line feed
-  std::string_view source;     // the input's name (see BatchCompare), empty for standard input
-  bool starts_source = false;  // its lines are the first of `source`
-  bool header = false;         // its first line is the input's header
+  std::size_t size = 0;
+  std::size_t lines = 0;
+  std::string_view source;
+  std::vector<SkippedLine> skipped;
   // In place of lines: the reason a file could not be read, said after
   // every result before it.
   std::string report;
-  // What a worker makes of it: its results, its lines skipped, numbered from
-  // its first line, and how many lines it holds.
   std::string results;
-  std::vector<SkippedLine> skipped;
-  ChunkNotes notes;  // for the run to place among the errors (see BatchNotes)
-  std::size_t lines = 0;
-  bool compared = false;  // guarded by the pipeline's mutex once handed over
+  ChunkNotes notes;            // for the run to place among the errors (see BatchNotes)
+  bool starts_source = false;  // its lines are the first of `source`
+  bool header = false;         // its first line is the input's header
+  bool compared = false;       // guarded by the pipeline's mutex once handed over
 };
 
 // One chunk compared, sharing nothing with any other.
