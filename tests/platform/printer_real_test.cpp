@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,12 +227,13 @@ TEST_F(RealPrinter, CommandStartsWithDefaultSignalsInItsOwnGroup) {
   EXPECT_NE(group, std::to_string(getpgrp()));
   EXPECT_EQ(input.rfind("pipe:[", 0), 0u) << input;
   EXPECT_EQ(output, "/dev/null");
-  EXPECT_EQ(errors.rfind("/memfd:", 0), 0u) << errors;
+  EXPECT_EQ(errors.rfind("pipe:[", 0), 0u) << errors;
+  EXPECT_NE(errors, input);
 }
 
-// The command's standard error is a file of its own, so a command that says
-// much before it reads never blocks on it, even while the program is busy
-// elsewhere; only the end of what it said is kept.
+// The command's standard error is drained as it comes, so a command that
+// says much before it reads never blocks on it, even while the program is
+// busy elsewhere; only the end of what it said is kept.
 TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
   std::string done = Path("done");
   auto printer = Make("|yes 'said on stderr' | head -c 300000 >&2; echo end >&2; touch '" + done +
@@ -249,19 +251,28 @@ TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
   EXPECT_LT(lines[0].size(), 4096u + 200u);
 }
 
-// What can no longer be kept of the command's standard error is let go as
-// the channel is used, so that it holds no more than the last bytes.
+// While the channel is left alone (the dialog waiting for a key), a command
+// that says much is still drained, and what it said is held nowhere but in
+// one page of pipe and the bytes kept: no file of it grows.
 TEST_F(RealPrinter, CommandThatSaysMuchHoldsLittleMemory) {
-  std::string done = Path("done"), blocks = Path("blocks");
-  auto printer = Make("|head -c 1000000 /dev/zero >&2; touch '" + done +
-                      "'; cat >/dev/null; stat -L -c %b /proc/$$/fd/2 >'" + blocks + "'");
+  std::string done = Path("done"), pid_file = Path("pid");
+  auto printer = Make("|echo $$ >'" + pid_file + "'; head -c 5000000 /dev/zero >&2; touch '" +
+                      done + "'; cat >/dev/null");
   ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
-  ASSERT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, std::chrono::seconds(10)));
-  ASSERT_EQ(printer->Send("y"), PrinterStatus::kOk);
+  ASSERT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, std::chrono::seconds(10)))
+      << "the command blocked on its standard error";
+  const std::string errors =
+      "/proc/" + Read(pid_file).substr(0, Read(pid_file).find('\n')) + "/fd/2";
+  EXPECT_EQ(fs::read_symlink(errors).string().rfind("pipe:", 0), 0u) << fs::read_symlink(errors);
+  const int pipe = open(errors.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(pipe, 0);
+  int unread = -1;
+  EXPECT_EQ(fcntl(pipe, F_GETPIPE_SZ), 4096);
+  EXPECT_EQ(ioctl(pipe, FIONREAD, &unread), 0);
+  EXPECT_LE(unread, 4096);
+  close(pipe);
   printer->Close();
   EXPECT_TRUE(FinishLines(*printer).empty());
-  // In 512-byte blocks: the last 4 KiB, and a page either side at most.
-  EXPECT_LE(std::stoi(Read(blocks)), 3 * 4096 / 512) << Read(blocks);
 }
 
 // A command that does not end is stopped whole, its children too, and the
