@@ -362,19 +362,27 @@ TEST(PrinterE2eTest, FatalSignalStopsTheCommandsWholeGroup) {
     const char* name;
     int signal;
     bool at_the_end;  // during the wait for the command, not the dialog
+    const char* command = "|sleep 300; :";
   };
+  // A command with a child of its own (sh waits for sleep), or one that
+  // ignores SIGTERM, its child too.
+  const char* const shrugs = "|trap '' TERM; sleep 300; :";
   const Case cases[] = {
-      {"SIGTERM", SIGTERM, false},           {"SIGHUP", SIGHUP, false},
-      {"SIGQUIT", SIGQUIT, false},           {"SIGSEGV", SIGSEGV, false},
-      {"SIGQUIT at the end", SIGQUIT, true}, {"SIGUSR1 at the end", SIGUSR1, true},
+      {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGQUIT", SIGQUIT, false},
+      {"SIGSEGV", SIGSEGV, false},
+      {"SIGQUIT at the end", SIGQUIT, true},
+      {"SIGUSR1 at the end", SIGUSR1, true},
+      {"SIGTERM to a command that ignores it", SIGTERM, false, shrugs},
+      {"SIGQUIT at the end to a command that ignores SIGTERM", SIGQUIT, true, shrugs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string errors = dir.File("stderr");
-    // A command with a child of its own: sh waits for sleep.
     TmuxSession tty("(ulimit -c 0; exec " + ProgramUnderTest() + " 2>" + errors + ")",
-                    {{"VELQUORA_PRINTER", "|sleep 300; :"}});
+                    {{"VELQUORA_PRINTER", c.command}});
     AnswerDialogWithPrinter(tty);
     ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
     if (c.at_the_end) {
@@ -392,8 +400,10 @@ TEST(PrinterE2eTest, FatalSignalStopsTheCommandsWholeGroup) {
     ASSERT_TRUE(GroupRuns(command.group));
 
     ASSERT_TRUE(tty.Signal(c.signal));
+    const auto sent = steady_clock::now();
     EXPECT_EQ(tty.WaitForExit(), 128 + c.signal);
-    support::WaitUntil([&] { return !GroupRuns(command.group); }, milliseconds(1000));
+    support::WaitUntil([&] { return !GroupRuns(command.group); },
+                       milliseconds(1000) - (steady_clock::now() - sent));
     EXPECT_FALSE(GroupRuns(command.group)) << "the printer command outlived the program";
     if (GroupRuns(command.group)) kill(-command.group, SIGKILL);  // leave nothing behind
     EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
