@@ -135,6 +135,8 @@ void CheckJson(std::string_view result, const std::vector<std::string_view>& fie
                std::string_view tab_separated) {
   const std::optional<Json> json = JsonReader(result).ReadWhole();
   FUZZ_CHECK(json && json->AsObject() != nullptr && json->AsObject()->size() == 5, result);
+  // Nothing JSON need not escape is left raw for a terminal: DEL neither.
+  FUZZ_CHECK(result.find('\x7f') == std::string_view::npos, result);
   const Json* names = (*json)["names"];
   FUZZ_CHECK(names && names->AsArray() && names->AsArray()->size() == 2, result);
   FUZZ_CHECK(

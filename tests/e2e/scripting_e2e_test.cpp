@@ -477,10 +477,10 @@ TEST(ScriptingE2eTest, NamesOnStandardOutputHoldNoControlBytes) {
   const std::string hostile_names[] = {
       "\x1b]2;X\x1b\\", "\xe2\x86\x90]2;X\xe2\x86\x90\\",  // ESC raw, and its glyph
       "A\x7f\x01\x1b[2J", "\xe2\x8c\x82\xe2\x98\xba"};     // DEL, ^A, and their glyphs
-  auto no_controls = [](const std::string& text, bool del_allowed = false) {
-    return std::none_of(text.begin(), text.end(), [del_allowed](char c) {
+  auto no_controls = [](const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
       const auto byte = static_cast<unsigned char>(c);
-      return (byte < 0x20 && c != '\n' && c != '\t') || (byte == 0x7f && !del_allowed);
+      return (byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7f;
     });
   };
   TempDir dir;
@@ -502,13 +502,17 @@ TEST(ScriptingE2eTest, NamesOnStandardOutputHoldNoControlBytes) {
     EXPECT_TRUE(no_controls(text.out)) << text.out;
     const Outcome json = RunBinary({"compare", "--json", name, "1/1/1950", "B", "1/1/1960"});
     EXPECT_EQ(json.status, 0) << json.err;
-    // JSON escapes what it must; a DEL, which it need not, stays as given.
-    EXPECT_TRUE(no_controls(json.out, true)) << json.out;
+    // JSON escapes what it must, and DEL, which it need not.
+    EXPECT_TRUE(no_controls(json.out)) << json.out;
   }
   const Outcome json =
       RunBinary({"compare", "--json", hostile_names[1], "1/1/1950", "B", "1/1/1960"});
   EXPECT_NE(json.out.find("\"names\":[\"\\u001b]2;X\\u001b\\\\\",\"B\"]"), std::string::npos)
       << json.out;
+  const Outcome del =
+      RunBinary({"compare", "--json", hostile_names[2], "1/1/1950", "B", "1/1/1960"});
+  EXPECT_NE(del.out.find("\"names\":[\"A\\u007f\\u0001\\u001b[2J\",\"B\"]"), std::string::npos)
+      << del.out;
 }
 
 TEST(ChartE2eTest, HeaderAgreesWithCompareAndRowsFollowFromTheFirstDay) {

@@ -143,10 +143,12 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
   for (std::size_t k = 0; k < utf8.size(); ++k) {
     const char c = utf8[k];
     const auto byte = static_cast<std::uint8_t>(c);
-    if (c != '"' && c != '\\' && byte >= 0x20) continue;
+    // DEL too: JSON need not escape it, but a terminal that shows the
+    // line would take it raw.
+    if (c != '"' && c != '\\' && byte >= 0x20 && byte != 0x7f) continue;
     out.append(utf8, run, k - run);
     run = k + 1;
-    if (byte >= 0x20) {
+    if (byte >= 0x20 && byte != 0x7f) {
       out.push_back('\\');
       out.push_back(c);
     } else {

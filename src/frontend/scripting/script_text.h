@@ -47,7 +47,8 @@ std::string TooLongForAnAnswer(std::size_t characters);
 // very bytes: true unless a glyph stood for a control code (U+263A for 1).
 bool SpellsTheSame(std::string_view utf8, std::string_view codes);
 
-// A JSON string of UTF-8 text, quotes included, escaped as JSON requires.
+// A JSON string of UTF-8 text, quotes included, escaped as JSON requires,
+// and DEL as \u007f, so that no control byte is left raw.
 void AppendJsonString(std::string& out, std::string_view utf8);
 
 // A CSV field (RFC 4180): as it stands, or in double quotes, each quote in
