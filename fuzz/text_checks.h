@@ -47,14 +47,18 @@ inline std::optional<std::u32string> DecodeUtf8(std::string_view text) {
 }
 
 // Whether a terminal shows every character of the text and takes none as a
-// command: valid UTF-8 without C0 controls (tab aside when allowed), DEL or
-// C1 controls.
+// command: valid UTF-8 without C0 controls (tab aside when allowed), DEL,
+// C1 controls or the invisible format characters.
 inline bool IsShowable(std::string_view text, bool tab_allowed = false) {
   const std::optional<std::u32string> points = DecodeUtf8(text);
   if (!points) return false;
   for (const char32_t point : *points) {
     if (point == U'\t' && tab_allowed) continue;
     if (point < 0x20 || (point >= 0x7F && point < 0xA0)) return false;
+    // Shown as nothing, or as a line break where none is seen.
+    if (point == 0xAD || (point >= 0x200B && point <= 0x200D) || point == 0x2028 ||
+        point == 0x2029 || point == 0xFEFF)
+      return false;
   }
   return true;
 }

@@ -80,7 +80,7 @@ Result<CommandLineRequest> ReadCommandLine(int argc, char** argv) {
                               .answer = *answer == kOptionHelp ? kUsage : kVersion};
   }
   if (!read->operands.empty()) {
-    return Refusal{"extra operand '" + ShownWord(read->operands.front()) + "'", kExitUsage};
+    return Refusal{"extra operand '" + std::string(read->operands.front()) + "'", kExitUsage};
   }
   return CommandLineRequest{};
 }

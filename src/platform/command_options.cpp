@@ -115,8 +115,8 @@ std::string_view TypedName(std::string_view word) {
 // "--NAME" that matched nothing, or more than one option.
 Refusal UnknownLongOption(const GetoptTable& getopt, std::string_view word) {
   const std::vector<std::string_view> options = getopt.Abbreviated(TypedName(word));
-  if (options.size() < 2) return UsageRefusal("unrecognized option '" + ShownWord(word) + "'");
-  std::string text = "option '" + ShownWord(word) + "' is ambiguous; possibilities:";
+  if (options.size() < 2) return UsageRefusal("unrecognized option '" + std::string(word) + "'");
+  std::string text = "option '" + std::string(word) + "' is ambiguous; possibilities:";
   for (const std::string_view name : options) {
     text += " '--";
     text += name;
@@ -140,7 +140,7 @@ Refusal Refused(int code, const GetoptTable& getopt, const Argv& argv) {
   const OptionEntry* entry = getopt.Entry(optopt);
   const std::string_view word = argv.Word(optind - 1);
   if (optopt >= kFirstLongCode && code == '?' && word.starts_with("--=")) {
-    return UsageRefusal("unrecognized option '" + ShownWord(word) + "'");
+    return UsageRefusal("unrecognized option '" + std::string(word) + "'");
   }
   if (optopt >= kFirstLongCode) {
     const std::string name = "--" + std::string(entry->name);
@@ -148,7 +148,7 @@ Refusal Refused(int code, const GetoptTable& getopt, const Argv& argv) {
                         (code == ':' ? "' requires an argument" : "' doesn't allow an argument"));
   }
   if (optopt == 0) return UnknownLongOption(getopt, word);
-  const std::string letter = ShownWord(std::string(1, static_cast<char>(optopt)));
+  const std::string letter = std::string(1, static_cast<char>(optopt));
   if (code == ':') return UsageRefusal("option requires an argument -- '" + letter + "'");
   return UsageRefusal("invalid option -- '" + letter + "'");
 }
@@ -176,7 +176,7 @@ Result<OptionWords> ReadOptions(std::span<const std::string_view> words,
     const OptionEntry& entry = *getopt.Entry(code);
     std::string_view word;
     if (code >= kFirstLongCode && NamesNoOption(entry, argv, &word)) {
-      return UsageRefusal("unrecognized option '" + ShownWord(word) + "'");
+      return UsageRefusal("unrecognized option '" + std::string(word) + "'");
     }
     const bool takes_value = entry.value == OptionValue::kRequired;
     read.options.push_back({entry.id, takes_value ? argv.View(optarg) : std::string_view()});

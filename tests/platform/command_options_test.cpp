@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shown_text.h"
 #include "frontend/scripting/script_args.h"
 
 namespace velquora {
@@ -64,7 +65,7 @@ TEST(ReadOptions, GnuFormsInOrder) {
 TEST(ReadOptions, UsageErrorsInGetoptsWords) {
   const struct {
     Words words;
-    std::string error;
+    std::string error;  // as standard error shows it
   } cases[] = {
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"--bogus=1"}, "unrecognized option '--bogus=1'"},
@@ -85,7 +86,8 @@ TEST(ReadOptions, UsageErrorsInGetoptsWords) {
     SCOPED_TRACE(c.error);
     const Result<OptionWords> read = ReadOptions(c.words, kTable);
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.refusal(), (Refusal{c.error, 2}));
+    EXPECT_EQ(read.refusal().status, 2);
+    EXPECT_EQ(ShownText(read.refusal().text), c.error);
   }
   // "--=x" names no option even when the table holds only one.
   constexpr OptionEntry kOne[] = {{.name = "json", .id = 0}};

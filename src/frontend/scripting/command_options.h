@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/shown_text.h"
 
 namespace velquora {
 
@@ -39,11 +38,5 @@ struct OptionWords {
   // The option that answers at once, when one was given (the last read).
   std::optional<int> answer;
 };
-
-// A word from the command line as a message shows it, escaped so that it
-// never acts on the terminal or the log that shows it.
-inline std::string ShownWord(std::string_view word) {
-  return ShownText(word);
-}
 
 }  // namespace velquora

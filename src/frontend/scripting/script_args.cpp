@@ -29,7 +29,7 @@ std::optional<Refusal> TakeNumber(std::string_view option, std::string_view text
   }
   return UsageRefusal("option '--" + std::string(option) + "' takes a whole number from " +
                       std::to_string(low) + " to " + std::to_string(high) + ", not '" +
-                      ShownWord(text) + "'");
+                      std::string(text) + "'");
 }
 
 // --from and --days, which the chart and the cycles take alike.
@@ -49,7 +49,7 @@ MaybeRefusal CheckOperandCount(const std::vector<std::string_view>& operands,
                                std::string_view expected) {
   const std::size_t most = *std::prev(counts.end());
   if (operands.size() > most) {
-    return UsageRefusal("unexpected argument '" + ShownWord(operands[most]) + "'");
+    return UsageRefusal("unexpected argument '" + std::string(operands[most]) + "'");
   }
   if (std::ranges::find(counts, operands.size()) == counts.end()) {
     return UsageRefusal("expected " + std::string(expected) + ", got " +
