@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/error_text.h"
 #include "platform/stderr_lines.h"
@@ -52,6 +54,15 @@ std::string Said(std::string_view message) {
 
 int Refused(std::string_view why) {
   WriteErrorLine(Said(why));
+  return kExitRefused;
+}
+
+int OutOfMemory(std::string_view doing) noexcept {
+  char line[128];
+  const int length = std::snprintf(line, sizeof line, "velquora: out of memory while %.*s",
+                                   static_cast<int>(doing.size()), doing.data());
+  WriteErrorLine(std::string_view(
+      line, std::min(sizeof line - 1, static_cast<std::size_t>(std::max(length, 0)))));
   return kExitRefused;
 }
 

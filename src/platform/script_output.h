@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,23 @@ class ScriptOutput {
 
 // "velquora: WHY" on standard error; returns kExitRefused.
 int Refused(std::string_view why);
+
+// "velquora: out of memory while DOING" on standard error, made without
+// asking for memory; returns kExitRefused. Every command writes whole lines
+// only, and what it had gathered is dropped, so the output ends on a line
+// end.
+int OutOfMemory(std::string_view doing) noexcept;
+
+// What `run` returns, or the refusal of running out of memory while doing
+// what `doing` says.
+template <typename Run>
+int RefusingOutOfMemory(std::string_view doing, Run&& run) {
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(doing);
+  }
+}
 
 // "velquora: MESSAGE" and the pointer to --help on standard error; returns
 // kExitUsage.

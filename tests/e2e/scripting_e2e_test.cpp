@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -416,6 +417,66 @@ TEST(BatchE2eTest, AnswersUnderAnAddressSpaceLimit) {
                   " \"$V\" compare --batch | uniq -c");
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.err;
     EXPECT_EQ(run.outcome.out, "   2000 Ann\tBob\t91\t35\t87\t71\n");
+  }
+}
+
+// Out of memory, wherever it strikes, is one refusal with status 1 after
+// whole lines: under address-space limits from too small to load to enough,
+// each run either writes everything, or the beginning of it up to a line
+// end and says it ran out of memory. The batch in both forms, and the SVG
+// chart of 100000 days, which is drawn piece by piece and so needs little.
+TEST(ScriptingE2eTest, OutOfMemoryIsOneRefusalAfterWholeLines) {
+  struct Case {
+    std::string command;  // reads `in`
+    const char* doing;
+    bool must_run_out;  // somewhere in the sweep
+  };
+  const Case cases[] = {
+      {"compare --batch", "comparing the batch", true},
+      {"compare --batch --json", "comparing the batch", true},
+      {"chart --svg --days 100000 --from 2000-01-01 Ann 9/15/43 Bob 12/31/1999",
+       "drawing the SVG chart", false},
+  };
+  TempDir dir;
+  const std::string here = "cd '" + dir.File("") + "'; ";
+  ASSERT_EQ(RunScript(here + "awk 'BEGIN { for (k = 1; k <= 20000; ++k)"
+                             " printf \"P%d\\t9/15/43\\tQ\\t12/31/1999\\n\", k }' >in")
+                .outcome.status,
+            0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    // A verdict a limit: ok, out (of memory, rightly said), unloaded (too
+    // small for the loader), or what went wrong.
+    const ShellOutcome sweep = RunScript(
+        here + "\"$V\" " + c.command + " <in >full || exit 9\n" +
+        "for mb in $(seq 6 40); do\n"
+        "  prlimit --as=$((mb << 20)) \"$V\" " +
+        c.command +
+        " <in >out 2>err; s=$?\n"
+        "  if [ $s = 0 ] && cmp -s out full && [ ! -s err ]; then echo ok\n"
+        "  elif [ $s = 1 ] && [ \"$(cat err)\" = 'velquora: out of memory while " +
+        c.doing +
+        "' ] &&\n"
+        "       head -c \"$(wc -c <out)\" full | cmp -s - out &&\n"
+        "       { [ ! -s out ] || [ \"$(tail -c 1 out | od -An -tx1)\" = ' 0a' ]; }; then echo "
+        "out\n"
+        "  elif [ $s = 127 ] && [ ! -s out ] && grep -q 'error while loading' err; then echo "
+        "unloaded\n"
+        "  else echo \"$mb MiB: status $s, $(wc -c <out) bytes, $(head -c 300 err)\"; fi\n"
+        "done");
+    ASSERT_EQ(sweep.outcome.status, 0) << sweep.outcome.err;
+    std::istringstream verdicts(sweep.outcome.out);
+    std::string verdict;
+    int ran_out = 0, ran = 0;
+    while (std::getline(verdicts, verdict)) {
+      EXPECT_TRUE(verdict == "ok" || verdict == "out" || verdict == "unloaded") << verdict;
+      ran_out += verdict == "out";
+      ran += verdict == "ok";
+    }
+    EXPECT_GT(ran, 0);
+    if (c.must_run_out) {
+      EXPECT_GT(ran_out, 0) << sweep.outcome.out;
+    }
   }
 }
 #endif

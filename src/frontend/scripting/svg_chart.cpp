@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <numbers>
 #include <string_view>
@@ -53,15 +54,25 @@ double YOf(double value) {
   return kSvgPlotTop + (1 - value) / 2 * kSvgPlotHeight;
 }
 
+// A curve's path data is broken into lines of this many points, so that a
+// long chart goes out in pieces of whole lines.
+constexpr long kPointsALine = 64;
+
 class Picture {
  public:
-  Picture(const std::vector<ChartPerson>& people, std::int64_t first_day, int days)
-      : people_(people), first_day_(first_day), days_(days), shape_(ShapeOfSvgChart(days)) {}
+  Picture(const std::vector<ChartPerson>& people, std::int64_t first_day, int days,
+          std::string& out, const std::function<bool()>& lines_done)
+      : people_(people),
+        first_day_(first_day),
+        days_(days),
+        shape_(ShapeOfSvgChart(days)),
+        out_(out),
+        lines_done_(lines_done) {}
 
-  std::string Draw() {
+  void Draw() {
     const double width = kSvgPlotLeft + shape_.plot_width + kRightMargin;
     const double height = kSvgPlotTop + kSvgPlotHeight + kBottomMargin;
-    out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + Number(width) +
             "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " + Number(width) + " " +
             Number(height) + "\">\n";
@@ -69,16 +80,21 @@ class Picture {
     out_ += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     Legend();
     Axes();
+    LinesDone();
     DateLabels();
     for (std::size_t p = 0; p < people_.size(); ++p) {
       for (std::size_t k = 0; k < kCycleLengths.size(); ++k)
         Curve(p, k);
     }
     out_ += "</svg>\n";
-    return std::move(out_);
+    LinesDone();
   }
 
  private:
+  // `out_` ends a line: it may go out. Once the output fails, nothing
+  // more is drawn.
+  void LinesDone() { going_ = going_ && lines_done_(); }
+
   double XOf(double days_from_first) const {
     return kSvgPlotLeft + days_from_first * shape_.day_width;
   }
@@ -145,13 +161,14 @@ class Picture {
     const double bottom = YOf(-1);
     const std::string tick_top = Number(bottom), tick_bottom = Number(bottom + 5);
     const std::string y = Number(bottom + 12);
-    for (int day = 0; day < days_; day += shape_.label_every) {
+    for (int day = 0; day < days_ && going_; day += shape_.label_every) {
       const std::string x = Number(XOf(day));
       Append({"<line x1=\"", x, "\" y1=\"", tick_top, "\" x2=\"", x, "\" y2=\"", tick_bottom,
               "\" stroke=\"#444444\" stroke-width=\"1\"/>\n"});
       Append({"<text x=\"", x, "\" y=\"", y, "\" ", kFont,
               " font-size=\"10\" text-anchor=\"end\" transform=\"rotate(-50 ", x, " ", y, ")\">",
               IsoDate(first_day_ + day), "</text>\n"});
+      LinesDone();
     }
   }
 
@@ -171,24 +188,35 @@ class Picture {
     const double start = static_cast<double>(
         ((alive % static_cast<std::int64_t>(length)) + static_cast<std::int64_t>(length)) %
         static_cast<std::int64_t>(length));
+    if (!going_) return;
     out_ += "<path fill=\"none\" " + Stroke(person, cycle) + " d=\"";
     const long steps = static_cast<long>(days_) * steps_per_day;
     for (long step = 0; step <= steps; ++step) {
       const double t = static_cast<double>(step) / steps_per_day;
       const double value = std::sin(2 * std::numbers::pi * (start + t) / length);
-      out_ += step == 0 ? "M" : " L";
+      if (step % kPointsALine == 0 && step > 0) {
+        out_ += '\n';  // a blank between two points, as any other
+        LinesDone();
+        if (!going_) return;
+        out_ += 'L';
+      } else {
+        out_ += step == 0 ? "M" : " L";
+      }
       out_ += Number(XOf(t));
       out_ += ' ';
       out_ += Number(YOf(value));
     }
     out_ += "\"/>\n";
+    LinesDone();
   }
 
   const std::vector<ChartPerson>& people_;
   std::int64_t first_day_;
   int days_;
   SvgChartShape shape_;
-  std::string out_;
+  std::string& out_;
+  const std::function<bool()>& lines_done_;
+  bool going_ = true;
 };
 
 }  // namespace
@@ -206,8 +234,15 @@ SvgChartShape ShapeOfSvgChart(int days) {
   return shape;
 }
 
+void DrawSvgChart(const std::vector<ChartPerson>& people, std::int64_t first_day, int days,
+                  std::string& out, const std::function<bool()>& lines_done) {
+  Picture(people, first_day, days, out, lines_done).Draw();
+}
+
 std::string SvgChart(const std::vector<ChartPerson>& people, std::int64_t first_day, int days) {
-  return Picture(people, first_day, days).Draw();
+  std::string out;
+  DrawSvgChart(people, first_day, days, out, [] { return true; });
+  return out;
 }
 
 }  // namespace velquora

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,14 @@ inline constexpr double kSvgPlotLeft = 70;
 inline constexpr double kSvgPlotTop = 90;
 inline constexpr double kSvgPlotHeight = 300;
 
-// The whole picture, from `first_day` on for `days` days.
+// The whole picture, from `first_day` on for `days` days, appended to `out`
+// a line at a time: `lines_done` is called whenever `out` ends a line, and
+// may write what it holds and empty it, so that a long chart never needs
+// to be held whole; drawing stops once it returns false.
+void DrawSvgChart(const std::vector<ChartPerson>& people, std::int64_t first_day, int days,
+                  std::string& out, const std::function<bool()>& lines_done);
+
+// The same picture, whole.
 std::string SvgChart(const std::vector<ChartPerson>& people, std::int64_t first_day, int days);
 
 }  // namespace velquora

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -95,30 +96,34 @@ int RunParsed(std::string_view name, const std::vector<std::string_view>& words,
   return run(parsed->command);
 }
 
+int RunBatch(const CompareCommand& command) {
+  BatchRequest request;
+  request.format = command.json  ? BatchFormat::kJsonLines
+                   : command.csv ? BatchFormat::kCsv
+                                 : BatchFormat::kTabSeparated;
+  request.csv_input = command.csv;
+  request.header = command.header;
+  request.files = command.operands;
+  return RefusingOutOfMemory("comparing the batch", [&] { return RunBatchCompare(request); });
+}
+
 int RunCompare(const CompareCommand& command) {
-  if (command.batch) {
-    BatchRequest request;
-    request.format = command.json  ? BatchFormat::kJsonLines
-                     : command.csv ? BatchFormat::kCsv
-                                   : BatchFormat::kTabSeparated;
-    request.csv_input = command.csv;
-    request.header = command.header;
-    request.files = command.operands;
-    return RunBatchCompare(request);
-  }
-  PairReport report;
-  const std::vector<std::string_view>& pair = command.operands;
-  if (const MaybeRefusal why = report.Compare({pair[0], pair[1], pair[2], pair[3]})) {
-    return Refused(why->text);
-  }
-  ScriptOutput output;
-  if (command.json) {
-    report.AppendJson(output.text());
-    output.text() += '\n';
-  } else {
-    output.text() = report.PrinterText();
-  }
-  return output.Finish(kExitOk);
+  if (command.batch) return RunBatch(command);
+  return RefusingOutOfMemory("comparing", [&] {
+    PairReport report;
+    const std::vector<std::string_view>& pair = command.operands;
+    if (const MaybeRefusal why = report.Compare({pair[0], pair[1], pair[2], pair[3]})) {
+      return Refused(why->text);
+    }
+    ScriptOutput output;
+    if (command.json) {
+      report.AppendJson(output.text());
+      output.text() += '\n';
+    } else {
+      output.text() = report.PrinterText();
+    }
+    return output.Finish(kExitOk);
+  });
 }
 
 // The local date, as the clock and TZ give it.
@@ -129,37 +134,48 @@ CalendarDate Today() {
   return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
 }
 
-int RunChart(const ChartCommand& command) {
-  const Result<ChartPlan> plan = PlanChart(command, Today());
-  if (!plan) return Refused(plan.refusal().text);
+int RunSvgChart(const ChartPlan& plan) {
   ScriptOutput output;
-  if (command.svg) {
-    output.text() = SvgChart(plan->chart.people(), plan->first_day, plan->days);
-    return output.Finish(kExitOk);
-  }
-  for (const std::string& line : plan->chart.Heading()) {
+  DrawSvgChart(plan.chart.people(), plan.first_day, plan.days, output.text(),
+               [&output] { return output.FlushIfFull(); });
+  return output.Finish(kExitOk);
+}
+
+int RunTextChart(const ChartPlan& plan) {
+  ScriptOutput output;
+  for (const std::string& line : plan.chart.Heading()) {
     output.text() += line;
     output.text() += '\n';
   }
   // Rows in runs that fill about a piece of output, written as they fill.
   constexpr int kRowsAtOnce = 256;
-  for (int day = 0; day < plan->days && output.FlushIfFull(); day += kRowsAtOnce) {
-    plan->chart.AppendRows(output.text(), plan->first_day + day,
-                           std::min(kRowsAtOnce, plan->days - day));
+  for (int day = 0; day < plan.days && output.FlushIfFull(); day += kRowsAtOnce) {
+    plan.chart.AppendRows(output.text(), plan.first_day + day,
+                          std::min(kRowsAtOnce, plan.days - day));
   }
   return output.Finish(kExitOk);
 }
 
+int RunChart(const ChartCommand& command) {
+  return RefusingOutOfMemory(command.svg ? "drawing the SVG chart" : "drawing the chart", [&] {
+    const Result<ChartPlan> plan = PlanChart(command, Today());
+    if (!plan) return Refused(plan.refusal().text);
+    return command.svg ? RunSvgChart(*plan) : RunTextChart(*plan);
+  });
+}
+
 int RunCycles(const CyclesCommand& command) {
-  const Result<CyclesPlan> plan = PlanCycles(command, Today());
-  if (!plan) return Refused(plan.refusal().text);
-  ScriptOutput output;
-  for (int day = 0; day < plan->days && output.FlushIfFull(); ++day) {
-    AppendCycleDay(output.text(), CycleDayOf(plan->birth_day_number, plan->first_day + day),
-                   command.format);
-    output.text() += '\n';
-  }
-  return output.Finish(kExitOk);
+  return RefusingOutOfMemory("working out the cycles", [&] {
+    const Result<CyclesPlan> plan = PlanCycles(command, Today());
+    if (!plan) return Refused(plan.refusal().text);
+    ScriptOutput output;
+    for (int day = 0; day < plan->days && output.FlushIfFull(); ++day) {
+      AppendCycleDay(output.text(), CycleDayOf(plan->birth_day_number, plan->first_day + day),
+                     command.format);
+      output.text() += '\n';
+    }
+    return output.Finish(kExitOk);
+  });
 }
 
 }  // namespace
@@ -181,6 +197,8 @@ int RunScriptingCommand(int argc, char** argv) {
       return RunParsed(command, words, kCyclesOptions, ParseCycles, kCyclesUsage, RunCycles);
     }
     return RunParsed(command, words, kChartOptions, ParseChart, kChartUsage, RunChart);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory("reading the command line");
   } catch (const std::exception& failure) {
     Refused(std::string("internal error: ") + failure.what());
     return kExitInternal;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace velquora {
 namespace {
 
@@ -22,6 +26,39 @@ TEST(ShapeOfSvgChart, LabelsEveryDayOrEveryFewWeeks) {
     EXPECT_DOUBLE_EQ(shape.plot_width, c.plot_width);
     EXPECT_GE(shape.day_width * shape.label_every, 16);
   }
+}
+
+}  // namespace
+}  // namespace velquora
+
+namespace velquora {
+namespace {
+
+// A long chart is handed on in small pieces of whole lines (a curve's
+// points a line at a time), which together are the whole picture; once the
+// output fails, nothing more is drawn.
+TEST(DrawSvgChart, HandsOnWholeLinesThatMakeThePictureAndStopsWhenAsked) {
+  const std::vector<ChartPerson> people = {{"Ann", 69763}, {"Bob", 90324}};
+  const std::string whole = SvgChart(people, 95000, 2000);
+  std::string out, handed;
+  std::size_t pieces = 0, longest = 0;
+  DrawSvgChart(people, 95000, 2000, out, [&] {
+    EXPECT_TRUE(out.ends_with('\n'));
+    ++pieces;
+    longest = std::max(longest, out.size());
+    handed += out;
+    out.clear();
+    return true;
+  });
+  EXPECT_EQ(handed + out, whole);
+  EXPECT_GT(pieces, 100u);
+  EXPECT_LT(longest, 4096u);
+
+  std::string stopped;
+  int asked = 0;
+  DrawSvgChart(people, 95000, 2000, stopped, [&] { return ++asked < 3; });
+  EXPECT_EQ(asked, 3);
+  EXPECT_LT(stopped.size(), whole.size() / 10);
 }
 
 }  // namespace
