@@ -64,4 +64,22 @@ void AppendShown(std::string& out, std::string_view text) {
   }
 }
 
+std::string QuotedText(std::string_view text) {
+  if (text.size() <= kMostQuotedWhole) {
+    std::string quoted = "'";
+    quoted += text;
+    return quoted += '\'';
+  }
+  // Cut before the character that the beginning would split.
+  std::size_t cut = kQuotedBeginning;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 &&
+         kQuotedBeginning - cut < 3)
+    --cut;
+  std::string quoted = "'";
+  quoted += text.substr(0, cut);
+  quoted += "...' (";
+  quoted += std::to_string(text.size());
+  return quoted += " bytes)";
+}
+
 }  // namespace velquora

@@ -2,6 +2,7 @@
 // made fit to show on a terminal: it may be shown, never obeyed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,14 @@ namespace velquora {
 // that a typed \033 and an ESC byte never look the same. Printable UTF-8 is
 // kept as it is.
 void AppendShown(std::string& out, std::string_view text);
+
+// A text from outside as a message quotes it, between single quotes: whole
+// while it is short enough to take in at a glance, otherwise its beginning
+// (whole characters) and its length: 'Wolfeschlegel...' (2000 bytes). A
+// refusal of a huge file name or word stays one readable line.
+inline constexpr std::size_t kMostQuotedWhole = 100;
+inline constexpr std::size_t kQuotedBeginning = 80;
+std::string QuotedText(std::string_view text);
 
 inline std::string ShownText(std::string_view text) {
   std::string shown;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shown_text.h"
 #include "platform/command_options.h"
 #include "platform/script_output.h"
 #include "platform/stderr_lines.h"
@@ -80,7 +81,7 @@ Result<CommandLineRequest> ReadCommandLine(int argc, char** argv) {
                               .answer = *answer == kOptionHelp ? kUsage : kVersion};
   }
   if (!read->operands.empty()) {
-    return Refusal{"extra operand '" + std::string(read->operands.front()) + "'", kExitUsage};
+    return Refusal{"extra operand " + QuotedText(read->operands.front()), kExitUsage};
   }
   return CommandLineRequest{};
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/shown_text.h"
+
 namespace velquora {
 namespace {
 
@@ -115,8 +117,8 @@ std::string_view TypedName(std::string_view word) {
 // "--NAME" that matched nothing, or more than one option.
 Refusal UnknownLongOption(const GetoptTable& getopt, std::string_view word) {
   const std::vector<std::string_view> options = getopt.Abbreviated(TypedName(word));
-  if (options.size() < 2) return UsageRefusal("unrecognized option '" + std::string(word) + "'");
-  std::string text = "option '" + std::string(word) + "' is ambiguous; possibilities:";
+  if (options.size() < 2) return UsageRefusal("unrecognized option " + QuotedText(word));
+  std::string text = "option " + QuotedText(word) + " is ambiguous; possibilities:";
   for (const std::string_view name : options) {
     text += " '--";
     text += name;
@@ -140,7 +142,7 @@ Refusal Refused(int code, const GetoptTable& getopt, const Argv& argv) {
   const OptionEntry* entry = getopt.Entry(optopt);
   const std::string_view word = argv.Word(optind - 1);
   if (optopt >= kFirstLongCode && code == '?' && word.starts_with("--=")) {
-    return UsageRefusal("unrecognized option '" + std::string(word) + "'");
+    return UsageRefusal("unrecognized option " + QuotedText(word));
   }
   if (optopt >= kFirstLongCode) {
     const std::string name = "--" + std::string(entry->name);
@@ -176,7 +178,7 @@ Result<OptionWords> ReadOptions(std::span<const std::string_view> words,
     const OptionEntry& entry = *getopt.Entry(code);
     std::string_view word;
     if (code >= kFirstLongCode && NamesNoOption(entry, argv, &word)) {
-      return UsageRefusal("unrecognized option '" + std::string(word) + "'");
+      return UsageRefusal("unrecognized option " + QuotedText(word));
     }
     const bool takes_value = entry.value == OptionValue::kRequired;
     read.options.push_back({entry.id, takes_value ? argv.View(optarg) : std::string_view()});

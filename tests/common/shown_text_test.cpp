@@ -75,5 +75,32 @@ TEST(ShownText, EveryByteValueComesOutSafe) {
   EXPECT_EQ(ShownText(shown), doubled);
 }
 
+// Short texts are quoted whole; a long one by its beginning, never cut
+// inside a character, and its length.
+TEST(QuotedText, WholeWhenShortOtherwiseItsBeginningAndLength) {
+  const std::string hundred(100, 'x'), eighty(80, 'x');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"empty", "", "''"},
+      {"short", "pairs.tsv", "'pairs.tsv'"},
+      {"as long as is quoted whole", hundred, "'" + hundred + "'"},
+      {"one byte longer", hundred + "y", "'" + eighty + "...' (101 bytes)"},
+      {"a file name of 100000 bytes", std::string(100000, 'x'),
+       "'" + eighty + "...' (100000 bytes)"},
+      {"a character across the cut", std::string(79, 'x') + "\u00e9" + hundred,
+       "'" + std::string(79, 'x') + "...' (181 bytes)"},
+      {"a character ending at the cut", std::string(78, 'x') + "\u00e9" + hundred,
+       "'" + std::string(78, 'x') + "\u00e9...' (180 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QuotedText(c.text), c.quoted);
+  }
+}
+
 }  // namespace
 }  // namespace velquora

@@ -120,6 +120,7 @@ TEST(ParseCompare, FormsAndUsageErrors) {
       {{}, "expected NAME1 DATE1 NAME2 DATE2, got 0 argument(s)"},
       {{"A", "1", "B", "2", "C"}, "unexpected argument 'C'"},
       {{"--batch", "pairs.tsv", "-", "--csv", "--header"}, "", false, true},  // files to read
+      {{"--batch", "pairs.tsv", ""}, "empty file name ''"},
       {{"--csv", "A", "1", "B", "2"}, "option '--csv' goes with '--batch'"},
       {{"--header", "A", "1", "B", "2"}, "option '--header' goes with '--batch'"},
       {{"--jsn", "A", "1", "B", "2"}, "unrecognized option '--jsn'"},

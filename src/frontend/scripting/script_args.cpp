@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "common/shown_text.h"
+
 namespace velquora {
 namespace {
 
@@ -28,8 +30,8 @@ std::optional<Refusal> TakeNumber(std::string_view option, std::string_view text
     return std::nullopt;
   }
   return UsageRefusal("option '--" + std::string(option) + "' takes a whole number from " +
-                      std::to_string(low) + " to " + std::to_string(high) + ", not '" +
-                      std::string(text) + "'");
+                      std::to_string(low) + " to " + std::to_string(high) + ", not " +
+                      QuotedText(text));
 }
 
 // --from and --days, which the chart and the cycles take alike.
@@ -49,7 +51,7 @@ MaybeRefusal CheckOperandCount(const std::vector<std::string_view>& operands,
                                std::string_view expected) {
   const std::size_t most = *std::prev(counts.end());
   if (operands.size() > most) {
-    return UsageRefusal("unexpected argument '" + std::string(operands[most]) + "'");
+    return UsageRefusal("unexpected argument " + QuotedText(operands[most]));
   }
   if (std::ranges::find(counts, operands.size()) == counts.end()) {
     return UsageRefusal("expected " + std::string(expected) + ", got " +
@@ -68,7 +70,11 @@ MaybeRefusal TakeCompareWords(const OptionWords& words, CompareCommand& command)
     }
   }
   command.operands = words.operands;
-  if (command.batch) return std::nullopt;  // the files to read
+  if (command.batch) {  // the files to read
+    const auto empty = std::ranges::find(command.operands, std::string_view());
+    if (empty != command.operands.end()) return UsageRefusal("empty file name ''");
+    return std::nullopt;
+  }
   if (command.csv || command.header) {
     return UsageRefusal(std::string("option '--") + (command.csv ? "csv" : "header") +
                         "' goes with '--batch'");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/shown_text.h"
 #include "common/utf8.h"
 #include "frontend/console/cp437.h"
 #include "frontend/console/input_item.h"
@@ -110,9 +111,9 @@ Result<std::string> TakeName(int number, std::string_view utf8) {
 
 Refusal NamedRefusal(std::string_view what, std::string_view given, std::string_view why) {
   std::string text(what);
-  text += " '";
-  text += given;
-  text += "': ";
+  text += ' ';
+  text += QuotedText(given);
+  text += ": ";
   text += why;
   return Refusal{std::move(text)};
 }
