@@ -82,6 +82,17 @@ inline void PutUtf8(std::string& out, char32_t point) {
   }
 }
 
+// The parts of a text between the dividers, empty ones included.
+inline std::vector<std::string_view> Split(std::string_view text, char divider) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(divider, start);
+    parts.push_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
 // A JSON value (RFC 8259), read strictly: what the writer must give.
 struct Json {
   using Object = std::map<std::string, Json>;

@@ -136,7 +136,10 @@ enum class Lookup { kFound, kUnknown, kHardcopy };
 Lookup ReadEntry(const std::string& term,
                  std::vector<std::pair<std::string, std::string>>& strings) {
   int status = 0;
+  TERMINAL* const before = cur_term;
   if (setupterm(term.c_str(), STDOUT_FILENO, &status) != 0) {
+    // The library keeps what it read of an entry it then refuses: let it go.
+    if (cur_term != nullptr && cur_term != before) del_curterm(cur_term);
     // 1: found, but a printing terminal, which the library itself refuses.
     return status == 1 ? Lookup::kHardcopy : Lookup::kUnknown;
   }

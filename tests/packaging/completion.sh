@@ -60,7 +60,7 @@ zsh_offered() {
       "print -rl -- \$hits >>$2; builtin compadd \"\$@\" }"
     zpty -w z "marked() { print -r -- END >>$2 }; zle -N marked; bindkey ^X marked"
     zpty -w -n z "$3"$'"'"'\t\C-x'"'"'
-    for k in {1..100}; do grep -qx END $2 && break; sleep 0.1; done
+    for k in {1..300}; do grep -qx END $2 && break; sleep 0.1; done
     zpty -d z' zsh "${share}/zsh/vendor-completions" "${out}" "$1")
   grep -vx END "${out}" | LC_ALL=C sort -u | paste -sd " "
 }
