@@ -215,15 +215,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     takes = takes && NameTaken(typed.words[at]) && birth;
     births.push_back(birth.value_or(0));
   }
-  const std::string today = std::to_string(typed.today.month) + "/" +
-                            std::to_string(typed.today.day) + "/" +
-                            std::to_string(typed.today.year);
-  const std::optional<std::int64_t> first = CountOf(typed.from ? *typed.from : today);
+  const std::optional<std::int64_t> first =
+      CountOf(typed.from ? *typed.from : TypedToday(typed.today));
   takes = takes && first && *first + typed.days - 1 <= kLastDay;
   if (!plan) {
     FUZZ_CHECK(!takes, Describe(typed) + "\n" + plan.refusal().text);
-    FUZZ_CHECK(plan.refusal().status == 1, plan.refusal().text);
-    FUZZ_CHECK(IsShowable(ShownText(plan.refusal().text)), plan.refusal().text);
+    CheckRefusal(plan.refusal());
     return 0;
   }
   FUZZ_CHECK(takes, Describe(typed));

@@ -198,9 +198,12 @@ void CheckCompare(const OptionWords& read, const std::string& what) {
     header = header || use.id == kOptionHeader;
   }
   const bool help = read.answer == kOptionHelp;
-  // A batch reads files named by its operands; the CSV forms are the
-  // batch's alone.
-  const bool takes = help || batch || (!csv && !header && read.operands.size() == 4);
+  // A batch reads files named by its operands, an empty one naming none;
+  // the CSV forms are the batch's alone.
+  const bool names_files = std::none_of(read.operands.begin(), read.operands.end(),
+                                        [](std::string_view operand) { return operand.empty(); });
+  const bool takes =
+      help || (batch && names_files) || (!batch && !csv && !header && read.operands.size() == 4);
   FUZZ_CHECK(parsed.ok() == takes, what);
   if (!parsed) return CheckUsageRefusal(parsed.refusal(), what);
   FUZZ_CHECK(parsed->help == help, what);

@@ -63,14 +63,6 @@ std::string Describe(const Typed& typed) {
          std::to_string(typed.days);
 }
 
-std::string IsoText(std::int64_t day_number) {
-  const support::CivilDate date = CivilOfCount(day_number);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(date.year),
-                static_cast<int>(date.month), static_cast<int>(date.day));
-  return text;
-}
-
 // A zero of the curve, at a multiple of half its length, lies in the day
 // from `alive` to `alive` + 1: the first multiple from `alive` on comes
 // before the next day.
@@ -88,7 +80,7 @@ struct Expected {
 
 Expected ExpectedDay(std::int64_t birth, std::int64_t day) {
   Expected expected;
-  expected.date = IsoText(day);
+  expected.date = IsoDateText(day);
   expected.alive = day - birth;
   for (int k = 0; k < 3; ++k) {
     expected.values[k] = 100 * std::sin(2 * std::numbers::pi_v<long double> *
@@ -190,16 +182,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Result<CyclesPlan> plan = PlanCycles(command, typed.today);
 
   const std::optional<std::int64_t> birth = CountOf(typed.birth);
-  const std::string today = std::to_string(typed.today.month) + "/" +
-                            std::to_string(typed.today.day) + "/" +
-                            std::to_string(typed.today.year);
-  const std::optional<std::int64_t> first = CountOf(typed.from ? *typed.from : today);
+  const std::optional<std::int64_t> first =
+      CountOf(typed.from ? *typed.from : TypedToday(typed.today));
   const bool takes = NameTaken(typed.name) && birth && first &&
                      *first + typed.days - 1 <= kLastDay && *first >= *birth;
   if (!plan) {
     FUZZ_CHECK(!takes, Describe(typed) + "\n" + plan.refusal().text);
-    FUZZ_CHECK(plan.refusal().status == 1, plan.refusal().text);
-    FUZZ_CHECK(IsShowable(ShownText(plan.refusal().text)), plan.refusal().text);
+    CheckRefusal(plan.refusal());
     return 0;
   }
   FUZZ_CHECK(takes, Describe(typed));

@@ -240,14 +240,6 @@ Input ReadInput(FuzzedDataProvider& input) {
   return read;
 }
 
-std::string IsoText(std::int64_t day_number) {
-  const support::CivilDate date = CivilOfCount(day_number);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(date.year),
-                static_cast<int>(date.month), static_cast<int>(date.day));
-  return text;
-}
-
 std::string Glyphs(std::string_view codes) {
   std::string utf8;
   for (const char code : codes)
@@ -347,7 +339,7 @@ void CheckPicture(const std::string& svg, const Input& input) {
   const std::int64_t last = input.first_day + input.days - 1;
   std::string title = "Biorhythm of " + Glyphs(input.people[0].name);
   if (input.people.size() == 2) title += " and " + Glyphs(input.people[1].name);
-  title += ", " + IsoText(input.first_day) + " to " + IsoText(last);
+  title += ", " + IsoDateText(input.first_day) + " to " + IsoDateText(last);
 
   const Element* title_element = nullptr;
   std::vector<const Element*> paths, labels;
@@ -392,7 +384,7 @@ void CheckPicture(const std::string& svg, const Input& input) {
     const std::int64_t day = static_cast<std::int64_t>(k) * every;
     const double x = kLeft + static_cast<double>(day) * day_width;
     FUZZ_CHECK(std::fabs(NumberOf(*labels[k], "x", what) - x) <= 0.05 + 1e-6, what + ": label x");
-    FUZZ_CHECK(labels[k]->text == IsoText(input.first_day + day), what + ": label");
+    FUZZ_CHECK(labels[k]->text == IsoDateText(input.first_day + day), what + ": label");
   }
 }
 

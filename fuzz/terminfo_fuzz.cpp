@@ -13,8 +13,8 @@
 // without cup, unknown for a generic one, and otherwise known with every
 // key string the program honours and no other, its keypad strings without
 // their padding, and the console's cursor when cnorm holds it. The other
-// inputs are the file's bytes themselves (up to the end of the standard
-// part, see WithoutExtendedPart) and a TERM of any text, the name with a
+// inputs are the file's bytes themselves (within a frame that holds, see
+// WithinItsFrame) and a TERM of any text, the name with a
 // slash in it too: the type must then be unknown or refused (never read
 // through a path the name makes), or known and consistent with itself.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -333,12 +333,15 @@ void PutDecoy(Place after, std::string_view name) {
   Write(FolderOf(place) / std::string(1, name[0]) / std::string(name), Compiled(decoy));
 }
 
-// The bytes up to the end of the standard part that their header gives:
-// ncurses 6.4 reads past its buffers on some malformed extended parts (a
-// heap overflow in setupterm, a null name compared in tigetstr), which is
-// the library's to mend. Here only well-formed extended parts are read,
-// those of the built entries.
-std::string WithoutExtendedPart(std::string bytes) {
+// The bytes up to the end of the standard part that their header gives,
+// or nothing when the header does not fit the bytes (a count past the
+// library's own, names longer than it takes, parts beyond the file's end).
+// ncurses 6.4 reads past its buffers or frees a string twice on such files
+// and on some malformed extended parts (a heap overflow in setupterm, a
+// null name compared in tigetstr, a double free in del_curterm), which is
+// the library's to mend: here the damage is inside a frame that holds,
+// and only the built entries have extended parts.
+std::optional<std::string> WithinItsFrame(std::string bytes) {
   auto number = [&bytes](std::size_t at) {
     return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
                                      static_cast<std::uint8_t>(bytes[at + 1]) << 8);
@@ -346,14 +349,16 @@ std::string WithoutExtendedPart(std::string bytes) {
   if (bytes.size() < 12) return bytes;
   const std::int16_t magic = number(0);
   if (magic != 0432 && magic != 01036) return bytes;
+  const long most[] = {0, 512, BOOLCOUNT, NUMCOUNT, STRCOUNT, 32767};
   long end = 12;
-  for (int k = 1; k <= 5; ++k) {
-    const long count = number(2 * static_cast<std::size_t>(k));
-    if (count < 0) return bytes;
+  for (std::size_t k = 1; k <= 5; ++k) {
+    const long count = number(2 * k);
+    if (count < (k == 1 ? 1 : 0) || count > most[k]) return std::nullopt;
     end += k == 3 ? count * (magic == 01036 ? 4 : 2) : k == 4 ? 2 * count : count;
     if (k == 2) end += end % 2;  // names and booleans end on an even byte
   }
-  if (end < static_cast<long>(bytes.size())) bytes.resize(static_cast<std::size_t>(end));
+  if (end > static_cast<long>(bytes.size())) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(end));
   return bytes;
 }
 
@@ -399,7 +404,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (hostile) {
     std::string term = input.ConsumeRandomLengthString(64);
     std::erase(term, '\0');
-    const std::string bytes = WithoutExtendedPart(input.ConsumeRemainingBytesAsString());
+    const std::optional<std::string> framed = WithinItsFrame(input.ConsumeRemainingBytesAsString());
+    if (!framed) return 0;
+    const std::string& bytes = *framed;
     PutEntry(bytes, place, term);
     const std::string what = "TERM [" + term + "], " + std::to_string(bytes.size()) + " bytes";
     const Result<TerminalType> type = LoadTerminalType(term);

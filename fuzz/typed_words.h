@@ -15,7 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+#include "common/shown_text.h"
+#include "dates/calendar_date.h"
 #include "frontend/console/cp437.h"
+#include "fuzz_check.h"
 #include "support/reference_calendar.h"
 #include "text_checks.h"
 
@@ -175,6 +179,28 @@ inline bool NameTaken(std::string_view name) {
 // The date of a day count by the tests' own calendar (111 is 1/1/1753).
 inline support::CivilDate CivilOfCount(std::int64_t day_number) {
   return support::CivilFromDays(day_number - 111 + support::DaysFromCivil(1753, 1, 1));
+}
+
+// The same as YYYY-MM-DD (a fifth digit from the year 10000).
+inline std::string IsoDateText(std::int64_t day_number) {
+  const support::CivilDate date = CivilOfCount(day_number);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(date.year),
+                static_cast<int>(date.month), static_cast<int>(date.day));
+  return text;
+}
+
+// Today as the commands take it when no first day is given.
+inline std::string TypedToday(const CalendarDate& today) {
+  return std::to_string(today.month) + "/" + std::to_string(today.day) + "/" +
+         std::to_string(today.year);
+}
+
+// A refusal of a name or date: status 1, and showable once standard error
+// shows it.
+inline void CheckRefusal(const Refusal& refusal) {
+  FUZZ_CHECK(refusal.status == 1, refusal.text);
+  FUZZ_CHECK(IsShowable(ShownText(refusal.text)), refusal.text);
 }
 
 }  // namespace velquora::fuzz
