@@ -25,7 +25,7 @@ _velquora() {
   esac
   # After --batch (or an abbreviation of it) every operand is a file;
   # after -- every word is one, a name that begins with - too.
-  local word batch= ended=
+  local word batch='' ended=''
   for word in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
     if [[ -n ${ended} ]]; then
       continue

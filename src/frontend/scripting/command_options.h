@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace velquora {
 
 enum class OptionValue : std::uint8_t { kNone, kRequired };
