@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -125,28 +126,32 @@ class MessageReader {
 
   void Stop() {
     if (!thread_.joinable()) return;
+    stop_asked_.store(true);
     const std::uint64_t one = 1;
     while (write(stop_, &one, sizeof one) < 0 && errno == EINTR) {
     }
     thread_.join();
   }
 
-  // Until the pipe's last writer has gone, or the stop is asked for and
-  // the pipe is empty.
+  // Until the pipe's last writer has gone, or the stop is asked for and the
+  // pipe is empty. Once it is asked for, what the pipe held then is read
+  // but little more: a process of the command that outlives it and goes on
+  // writing would never let the pipe empty.
   void Drain() {
     char chunk[4096];
-    bool stopping = false;
+    std::size_t after_stop = 0;
     for (;;) {
       const ssize_t got = read(read_end_, chunk, sizeof chunk);
       if (got > 0) {
         Keep(std::string_view(chunk, static_cast<std::size_t>(got)));
+        if (stop_asked_.load() && (after_stop += static_cast<std::size_t>(got)) > 2 * kMessagesKept)
+          return;
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
-      if (got == 0 || errno != EAGAIN || stopping) return;
+      if (got == 0 || errno != EAGAIN || stop_asked_.load()) return;
       pollfd ready[2] = {{read_end_, POLLIN, 0}, {stop_, POLLIN, 0}};
       if (poll(ready, 2, -1) < 0 && errno != EINTR) return;
-      stopping = (ready[1].revents & POLLIN) != 0;
     }
   }
 
@@ -158,7 +163,8 @@ class MessageReader {
   }
 
   int read_end_;  // non-blocking
-  int stop_;      // an eventfd: written once to stop the thread
+  int stop_;      // an eventfd: written once to wake the thread for its end
+  std::atomic<bool> stop_asked_{false};
   std::string kept_;
   bool cut_ = false;
   std::thread thread_;

@@ -275,6 +275,26 @@ TEST_F(RealPrinter, CommandThatSaysMuchHoldsLittleMemory) {
   EXPECT_TRUE(FinishLines(*printer).empty());
 }
 
+// A process of the command that outlives it and goes on saying things
+// holds up nothing at the end: its last words are taken, and once the
+// program lets the pipe go, the process dies of SIGPIPE.
+TEST_F(RealPrinter, WriterThatOutlivesTheCommandHoldsUpNothing) {
+  std::string pid_file = Path("pid");
+  auto printer = Make("|echo $$ >'" + pid_file + "'; { yes 'still said' >&2 & } ; exit 3");
+  ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
+  ASSERT_TRUE(support::WaitUntil([&] { return !Read(pid_file).empty(); }, std::chrono::seconds(5)));
+  const pid_t group = std::atoi(Read(pid_file).c_str());
+  const auto start = Clock::now();
+  std::vector<std::string> lines = FinishLines(*printer);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], testing::HasSubstr("exited with status 3"));
+  EXPECT_TRUE(lines[0].ends_with("still said")) << lines[0].substr(0, 200);
+  printer.reset();
+  EXPECT_TRUE(support::WaitUntil([&] { return !e2e::GroupRuns(group); }, std::chrono::seconds(5)));
+  if (e2e::GroupRuns(group)) kill(-group, SIGKILL);  // leave nothing behind
+}
+
 // A command that does not end is stopped whole, its children too, and the
 // line says how; one that shrugs off SIGTERM gets SIGKILL.
 TEST_F(RealPrinter, StuckCommandIsStoppedWithEveryProcessOfIt) {
