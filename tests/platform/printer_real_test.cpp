@@ -289,7 +289,9 @@ TEST_F(RealPrinter, WriterThatOutlivesTheCommandHoldsUpNothing) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(lines[0], testing::HasSubstr("exited with status 3"));
-  EXPECT_TRUE(lines[0].ends_with("still said")) << lines[0].substr(0, 200);
+  // The writer is cut off wherever it was, maybe within a line.
+  EXPECT_THAT(lines[0], testing::HasSubstr("still said\nstill said"));
+  EXPECT_LT(lines[0].size(), 4096u + 300u);
   printer.reset();
   EXPECT_TRUE(support::WaitUntil([&] { return !e2e::GroupRuns(group); }, std::chrono::seconds(5)));
   if (e2e::GroupRuns(group)) kill(-group, SIGKILL);  // leave nothing behind
