@@ -280,7 +280,11 @@ TEST_F(RealPrinter, CommandThatSaysMuchHoldsLittleMemory) {
 // program lets the pipe go, the process dies of SIGPIPE.
 TEST_F(RealPrinter, WriterThatOutlivesTheCommandHoldsUpNothing) {
   std::string pid_file = Path("pid");
-  auto printer = Make("|echo $$ >'" + pid_file + "'; { yes 'still said' >&2 & } ; exit 3");
+  // The command reads what it is sent before it ends, so that the send
+  // never meets a pipe whose reader has gone (its background process reads
+  // /dev/null).
+  auto printer = Make("|echo $$ >'" + pid_file +
+                      "'; { yes 'still said' >&2 & } ; head -c 1 >/dev/null; exit 3");
   ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
   ASSERT_TRUE(support::WaitUntil([&] { return !Read(pid_file).empty(); }, std::chrono::seconds(5)));
   const pid_t group = std::atoi(Read(pid_file).c_str());
