@@ -144,8 +144,8 @@ class MessageReader {
       const ssize_t got = read(read_end_, chunk, sizeof chunk);
       if (got > 0) {
         Keep(std::string_view(chunk, static_cast<std::size_t>(got)));
-        if (stop_asked_.load() && (after_stop += static_cast<std::size_t>(got)) > 2 * kMessagesKept)
-          return;
+        if (stop_asked_.load()) after_stop += static_cast<std::size_t>(got);
+        if (after_stop > 2 * kMessagesKept) return;
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
