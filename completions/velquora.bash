@@ -1,6 +1,6 @@
 # bash completion for velquora: the scripting commands, each option only
 # where it is taken, and files (or - for standard input) after compare
-# --batch.
+# --batch; a file whose name begins with - as ./NAME, or as it is after --.
 
 # The option of `options` that the word $1 names, whole or cut short (as
 # the program reads it), or nothing.
@@ -41,18 +41,26 @@ _velquora() {
   case $(_velquora_option "${prev}" "${options}") in
     --from | --days | --width | --on) [[ ${prev} == *=* ]] || return ;;
   esac
-  local word seen=' '
+  # The options given so far, each as the program reads it; after -- every
+  # word is an operand, a name that begins with - too.
+  local word seen=' ' ended=''
   for word in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
-    [[ ${word} == -- ]] && break
+    if [[ ${word} == -- ]]; then
+      ended=1
+      break
+    fi
     seen+="$(_velquora_option "${word}" "${options}") "
   done
-  if [[ ${cur} == -?* ]]; then
+  # After --batch every operand is a file.
+  local batch=''
+  [[ ${command} == compare && ${seen} == *' --batch '* ]] && batch=1
+  if [[ -z ${ended} && ${cur} == -?* ]]; then
     # Each option where the command takes it: the CSV forms with the batch,
     # neither of two that exclude each other after the other.
     local option offered=
     for option in ${options}; do
       case ${command}:${option} in
-        compare:--csv | compare:--header) [[ ${seen} == *' --batch '* ]] || continue ;;
+        compare:--csv | compare:--header) [[ -n ${batch} ]] || continue ;;
         chart:--width) [[ ${seen} == *' --svg '* || ${seen} == *' --html '* ]] && continue ;;
         chart:--svg) [[ ${seen} == *' --width '* || ${seen} == *' --html '* ]] && continue ;;
         chart:--html) [[ ${seen} == *' --width '* || ${seen} == *' --svg '* ]] && continue ;;
@@ -62,12 +70,32 @@ _velquora() {
       offered+=" ${option}"
     done
     mapfile -t COMPREPLY < <(compgen -W "${offered}" -- "${cur}")
+    [[ -n ${batch} ]] && _velquora_files
     return
   fi
-  if [[ ${command} == compare && ${seen} == *' --batch '* ]]; then
-    compopt -o filenames 2>/dev/null
-    mapfile -t COMPREPLY < <(compgen -f -- "${cur}")
-    [[ -z ${cur} || ${cur} == - ]] && COMPREPLY+=(-)
+  [[ -n ${batch} ]] || return
+  [[ -z ${cur} || ${cur} == - ]] && COMPREPLY+=(-)
+  _velquora_files
+}
+
+# The files whose names begin with the word being completed, each whole (a
+# name may hold a line feed); before --, a name that begins with - as
+# ./NAME, which is not read as an option.
+_velquora_files() {
+  compopt -o filenames 2>/dev/null
+  local name names=()
+  if [[ ${cur} == "~"* ]]; then
+    mapfile -t names < <(compgen -f -- "${cur}")
+  else
+    local restore
+    restore=$(shopt -p nullglob)
+    shopt -s nullglob
+    names=("${cur}"*)
+    eval "${restore}"
   fi
+  for name in "${names[@]}"; do
+    [[ -z ${ended} && ${name} == -* ]] && name=./${name}
+    COMPREPLY+=("${name}")
+  done
 }
 complete -F _velquora velquora

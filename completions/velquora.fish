@@ -14,7 +14,34 @@ complete -c velquora -n '__fish_seen_subcommand_from compare' -l batch -d 'A pai
 complete -c velquora -n '__fish_seen_subcommand_from compare' -l json -d 'JSON output'
 complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l csv -d 'CSV input and output (RFC 4180)'
 complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l header -d 'The first line of the input is a header'
-complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -F -a - -d 'Standard input'
+# Files after --batch, each whole (a name may hold a line feed); a name that
+# begins with - only after --, which is offered too, since before it the
+# name would be read as an option.
+function __velquora_batch
+    __fish_seen_subcommand_from compare; and __fish_contains_opt batch
+end
+function __velquora_ended
+    contains -- -- (commandline -opc)
+end
+function __velquora_files
+    set -l token (commandline -ct)
+    for name in $token*
+        test -d $name; and set name $name/
+        if not __velquora_ended; and string match -q -- '-*' $name
+            continue
+        end
+        printf '%s\0' $name
+    end
+end
+complete -c velquora -n __velquora_batch -a - -d 'Standard input'
+complete -c velquora -n __velquora_batch -a '(__velquora_files | string split0)'
+function __velquora_needs_end
+    __velquora_batch; and not __velquora_ended; or return 1
+    set -l token (commandline -ct)
+    set -l found $token*
+    string match -q -- '-*' $found
+end
+complete -c velquora -n __velquora_needs_end -a -- -d 'End of the options: files whose names begin with - follow'
 
 complete -c velquora -n '__fish_seen_subcommand_from chart cycles' -l from -x -d 'First day (mm/dd/yyyy, YYYY-MM-DD, today, today+N)'
 complete -c velquora -n '__fish_seen_subcommand_from chart cycles' -l days -x -d 'Number of days'

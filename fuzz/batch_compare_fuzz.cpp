@@ -36,16 +36,6 @@ struct Written {
   std::size_t skipped = 0;
 };
 
-std::vector<std::string_view> Split(std::string_view text, char divider) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find(divider, start);
-    parts.push_back(text.substr(start, end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
-
 // The text's lines, each with its line feed; the last, unended, gets one.
 std::vector<std::string> LinesOf(std::string_view text) {
   std::vector<std::string> lines;
@@ -136,6 +126,8 @@ void CheckJson(std::string_view result, const std::vector<std::string_view>& fie
                std::string_view tab_separated) {
   const std::optional<Json> json = JsonReader(result).ReadWhole();
   FUZZ_CHECK(json && json->AsObject() != nullptr && json->AsObject()->size() == 5, result);
+  // Nothing JSON need not escape is left raw for a terminal: DEL neither.
+  FUZZ_CHECK(result.find('\x7f') == std::string_view::npos, result);
   const Json* names = (*json)["names"];
   FUZZ_CHECK(names && names->AsArray() && names->AsArray()->size() == 2, result);
   FUZZ_CHECK(

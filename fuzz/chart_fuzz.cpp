@@ -4,9 +4,11 @@
 // The input gives one or two names and birth dates, a first day or today,
 // a number of days and a width; dates are mostly built from numbers near
 // the calendar's edges (two-digit years, 1753, the step into year 10000,
-// 47686), padded with blanks at times past what a prompt takes. The plan
-// must be made exactly when every name and date can be taken and the days
-// fit the calendar; a refusal is showable once standard error shows it.
+// 47686), in the dialog's form or as ISO dates, quoted at times and padded
+// with blanks at times past what a prompt takes. The plan must be made
+// exactly when every name and date can be taken, as read here by the rule
+// the commands document, and the days fit the calendar; a refusal is
+// showable once standard error shows it.
 // Every heading line is showable and within the width (but a name too long
 // for any line, alone on its line); the axis fits the width, its labels and
 // markers where the cells put -100%, -50%, 0, +50% and +100%. Every row is
@@ -28,50 +30,21 @@
 #include <vector>
 
 #include "common/shown_text.h"
-#include "frontend/report/date_entry.h"
 #include "frontend/scripting/chart_command.h"
 #include "fuzz_check.h"
 #include "support/reference_calendar.h"
 #include "text_checks.h"
+#include "typed_words.h"
 
 namespace velquora::fuzz {
 namespace {
 
-constexpr std::size_t kLongestAnswer = 255;
-constexpr std::int64_t kLastDay = 16777159;  // 12/31/47686
 // Rows checked one by one at each end of a long chart.
 constexpr int kRowsChecked = 48;
 
-// A date as someone would type it, near where the calendar's edges are.
-std::string TypedDate(FuzzedDataProvider& input) {
-  if (input.ConsumeIntegralInRange(0, 7) == 0) return input.ConsumeRandomLengthString(300);
-  static constexpr int kYears[][2] = {
-      {0, 99}, {1752, 2100}, {9995, 10005}, {47680, 47687}, {0, 99999}};
-  const auto& years = kYears[input.ConsumeIntegralInRange(0, 4)];
-  const int month = input.ConsumeIntegralInRange(0, 13);
-  const int day = input.ConsumeIntegralInRange(0, 32);
-  const int year = input.ConsumeIntegralInRange(years[0], years[1]);
-  const char divider = input.ConsumeBool() ? '/' : '-';
-  std::string typed =
-      std::to_string(month) + divider + std::to_string(day) + divider + std::to_string(year);
-  // Blanks count for nothing but the length.
-  if (input.ConsumeIntegralInRange(0, 3) == 0) {
-    typed.insert(input.ConsumeIntegralInRange<std::size_t>(0, typed.size()),
-                 input.ConsumeIntegralInRange<std::size_t>(0, 300), ' ');
-  }
-  return typed;
-}
-
-std::string Name(FuzzedDataProvider& input) {
-  std::string name = input.ConsumeRandomLengthString(300);
-  std::erase(name, '\0');  // a command-line word holds none
-  return name;
-}
-
 // The date of a day count as mm/dd/yyyy (111 is 01/01/1753).
 std::string DateText(std::int64_t day_number) {
-  const support::CivilDate date =
-      support::CivilFromDays(day_number - 111 + support::DaysFromCivil(1753, 1, 1));
+  const support::CivilDate date = CivilOfCount(day_number);
   char text[32];
   std::snprintf(text, sizeof text, "%02d/%02d/%04d", static_cast<int>(date.month),
                 static_cast<int>(date.day), static_cast<int>(date.year));
@@ -101,24 +74,6 @@ Typed ReadInput(FuzzedDataProvider& input) {
   typed.days = input.ConsumeBool() ? input.ConsumeIntegralInRange(1, 100000)
                                    : input.ConsumeIntegralInRange(1, 2 * kRowsChecked);
   return typed;
-}
-
-// The day count of a date that the chart may take, or nothing.
-std::optional<std::int64_t> CountOf(std::string_view typed) {
-  if (typed.size() > kLongestAnswer) return std::nullopt;
-  const Result<CountedDate> date = EnterDate(typed);
-  if (!date) return std::nullopt;
-  return static_cast<std::int64_t>(date->day_number);
-}
-
-// Valid UTF-8 of characters that code page 437 holds, as many as a prompt
-// takes.
-bool NameTaken(std::string_view name) {
-  const std::optional<std::u32string> points = DecodeUtf8(name);
-  if (!points || points->size() > kLongestAnswer) return false;
-  return std::all_of(points->begin(), points->end(), [](char32_t point) {
-    return point < 0x80 || UnicodeToCp437(point).has_value();
-  });
 }
 
 std::string Describe(const Typed& typed) {
@@ -263,17 +218,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     takes = takes && NameTaken(typed.words[at]) && birth;
     births.push_back(birth.value_or(0));
   }
-  const std::string today = std::to_string(typed.today.month) + "/" +
-                            std::to_string(typed.today.day) + "/" +
-                            std::to_string(typed.today.year);
-  const std::optional<std::int64_t> first = CountOf(typed.from ? *typed.from : today);
+  const std::optional<std::int64_t> first =
+      CountOf(typed.from ? *typed.from : TypedToday(typed.today));
   takes = takes && first && *first + typed.days - 1 <= kLastDay;
   // No day before a birth is drawn.
   for (const std::int64_t birth : births)
     takes = takes && *first >= birth;
   if (!plan) {
     FUZZ_CHECK(!takes, Describe(typed) + "\n" + plan.refusal().text);
-    FUZZ_CHECK(IsShowable(ShownText(plan.refusal().text)), plan.refusal().text);
+    CheckRefusal(plan.refusal());
     return 0;
   }
   FUZZ_CHECK(takes, Describe(typed));

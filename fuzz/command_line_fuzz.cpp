@@ -200,9 +200,12 @@ void CheckCompare(const OptionWords& read, const std::string& what) {
   const Result<CompareCommand> parsed = ParseCompare(read);
   const bool batch = Holds(read, CompareOption::kBatch), json = Holds(read, CompareOption::kJson),
              csv = Holds(read, CompareOption::kCsv), header = Holds(read, CompareOption::kHeader);
-  // A batch reads files named by its operands; the CSV forms are the
-  // batch's alone.
-  const bool takes = batch || (!csv && !header && read.operands.size() == 4);
+  // A batch reads files named by its operands, an empty one naming none;
+  // the CSV forms are the batch's alone.
+  const bool names_files = std::ranges::none_of(
+      read.operands, [](std::string_view operand) { return operand.empty(); });
+  const bool takes =
+      (batch && names_files) || (!batch && !csv && !header && read.operands.size() == 4);
   FUZZ_CHECK(parsed.ok() == takes, what);
   if (!parsed) return CheckUsageRefusal(parsed.refusal(), what);
   FUZZ_CHECK(parsed->batch == batch && parsed->json == json && parsed->csv == csv &&

@@ -47,14 +47,18 @@ inline std::optional<std::u32string> DecodeUtf8(std::string_view text) {
 }
 
 // Whether a terminal shows every character of the text and takes none as a
-// command: valid UTF-8 without C0 controls (tab aside when allowed), DEL or
-// C1 controls.
+// command: valid UTF-8 without C0 controls (tab aside when allowed), DEL,
+// C1 controls or the invisible format characters.
 inline bool IsShowable(std::string_view text, bool tab_allowed = false) {
   const std::optional<std::u32string> points = DecodeUtf8(text);
   if (!points) return false;
   for (const char32_t point : *points) {
     if (point == U'\t' && tab_allowed) continue;
     if (point < 0x20 || (point >= 0x7F && point < 0xA0)) return false;
+    // Shown as nothing, or as a line break where none is seen.
+    if (point == 0xAD || (point >= 0x200B && point <= 0x200D) || point == 0x2028 ||
+        point == 0x2029 || point == 0xFEFF)
+      return false;
   }
   return true;
 }
@@ -75,6 +79,17 @@ inline void PutUtf8(std::string& out, char32_t point) {
     out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
     out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
     out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+}
+
+// The parts of a text between the dividers, empty ones included.
+inline std::vector<std::string_view> Split(std::string_view text, char divider) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(divider, start);
+    parts.push_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
   }
 }
 

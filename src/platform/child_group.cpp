@@ -1,6 +1,8 @@
 #include "platform/child_group.h"
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,7 +19,14 @@ static_assert(std::atomic<pid_t>::is_always_lock_free, "signal handlers need loc
 // Async-signal-safe calls only.
 void StopChildGroupAndDie(int sig) {
   StopChildGroup();
+  EndChildGroup();
   DieOfSignal(sig);
+}
+
+long MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 }  // namespace
@@ -58,6 +67,26 @@ void StopChildGroup() noexcept {
   const int saved_errno = errno;
   kill(-group, SIGTERM);
   kill(-group, SIGCONT);
+  errno = saved_errno;
+}
+
+void EndChildGroup() noexcept {
+  const pid_t group = g_child_group.load();
+  if (group <= 0) return;
+  const int saved_errno = errno;
+  const long deadline = MonotonicMs() + kChildGroupGraceMs;
+  for (;;) {
+    // The command is the program's child: reaped, it no longer counts as a
+    // process of the group, as a zombie would.
+    waitpid(group, nullptr, WNOHANG);
+    if (kill(-group, 0) < 0 && errno == ESRCH) break;
+    if (MonotonicMs() >= deadline) {
+      kill(-group, SIGKILL);
+      break;
+    }
+    timespec pause{0, 5'000'000};
+    nanosleep(&pause, nullptr);
+  }
   errno = saved_errno;
 }
 

@@ -19,6 +19,12 @@ void PublishChildGroup(pid_t group) noexcept;
 // any. Async-signal-safe: for the fatal-signal handler.
 void StopChildGroup() noexcept;
 
+// After StopChildGroup: waits at most kChildGroupGraceMs for the group to be
+// gone, then sends SIGKILL to whatever of it is left, so that nothing that
+// shrugs off SIGTERM outlives the program. Async-signal-safe.
+inline constexpr long kChildGroupGraceMs = 200;
+void EndChildGroup() noexcept;
+
 // Ends the process by `sig` as its default action would, whatever its
 // disposition and mask were. Async-signal-safe: handlers end with it too.
 [[noreturn]] void DieOfSignal(int sig) noexcept;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/program_name.h"
+#include "common/shown_text.h"
 
 namespace velquora {
 namespace {
@@ -117,8 +118,8 @@ std::string_view TypedName(std::string_view word) {
 // "--NAME" that matched nothing, or more than one option.
 Refusal UnknownLongOption(const GetoptTable& getopt, std::string_view word) {
   const std::vector<std::string_view> options = getopt.Abbreviated(TypedName(word));
-  if (options.size() < 2) return Refusal{"unrecognized option '" + ShownWord(word) + "'"};
-  std::string text = "option '" + ShownWord(word) + "' is ambiguous; possibilities:";
+  if (options.size() < 2) return Refusal{"unrecognized option " + QuotedText(word)};
+  std::string text = "option " + QuotedText(word) + " is ambiguous; possibilities:";
   for (const std::string_view name : options) {
     text += " '--";
     text += name;
@@ -132,7 +133,7 @@ Refusal GetoptRefusal(int code, const GetoptTable& getopt, const Argv& argv) {
   const OptionEntry* entry = getopt.Entry(optopt);
   const std::string_view word = argv.Word(optind - 1);
   if (optopt >= kFirstLongCode && code == '?' && word.starts_with("--=")) {
-    return Refusal{"unrecognized option '" + ShownWord(word) + "'"};
+    return Refusal{"unrecognized option " + QuotedText(word)};
   }
   if (optopt >= kFirstLongCode) {
     const std::string name = "--" + std::string(entry->name);
@@ -140,7 +141,7 @@ Refusal GetoptRefusal(int code, const GetoptTable& getopt, const Argv& argv) {
                    (code == ':' ? "' requires an argument" : "' doesn't allow an argument")};
   }
   if (optopt == 0) return UnknownLongOption(getopt, word);
-  const std::string letter = ShownWord(std::string(1, static_cast<char>(optopt)));
+  const std::string letter(1, static_cast<char>(optopt));
   if (code == ':') return Refusal{"option requires an argument -- '" + letter + "'"};
   return Refusal{"invalid option -- '" + letter + "'"};
 }

@@ -8,20 +8,24 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/child_group.h"
@@ -77,50 +81,93 @@ struct Pipe {
   }
 };
 
-// The command's standard error goes to an anonymous file, read once at the
-// end for its last bytes: the command never blocks on it however much it
-// says, and nothing runs beside the program meanwhile. The file shares its
-// offset with the command, so its size is how much was said.
-class MessageFile {
+// The command's standard error goes to a pipe of one page, which a thread of
+// its own drains as it fills into the last bytes kept: the command never
+// waits on it for long however much it says, whatever the program does
+// meanwhile (a dialog waiting for a key included), and no more than the
+// bytes kept and the pipe's page is ever held. The thread takes no signal,
+// so that every signal reaches the thread that handles or holds it.
+class MessageReader {
  public:
-  explicit MessageFile(int fd) : fd_(fd) {}
-  ~MessageFile() { close(fd_); }
-  MessageFile(const MessageFile&) = delete;
-  MessageFile& operator=(const MessageFile&) = delete;
-
-  // Frees what can no longer be kept, so that a command that says much
-  // holds memory for the last bytes only; the size stays as it was.
-  void Trim() {
-    const off_t size = Size();
-    const off_t page = 4096;
-    const off_t forgotten = (size - static_cast<off_t>(kMessagesKept)) / page * page;
-    if (forgotten > trimmed_ &&
-        fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, forgotten) == 0)
-      trimmed_ = forgotten;
+  // Takes the pipe's read end; nullptr when no thread can be made.
+  static std::unique_ptr<MessageReader> Start(int read_end) {
+    std::unique_ptr<MessageReader> reader(new MessageReader(read_end));
+    if (reader->stop_ < 0) return nullptr;
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+      reader->thread_ = std::thread([raw = reader.get()] { raw->Drain(); });
+    } catch (const std::system_error&) {
+      reader.reset();
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return reader;
   }
+  ~MessageReader() {
+    Stop();
+    close(read_end_);
+    if (stop_ >= 0) close(stop_);
+  }
+  MessageReader(const MessageReader&) = delete;
+  MessageReader& operator=(const MessageReader&) = delete;
 
-  PrinterSys::Messages Take() const {
-    const off_t size = Size();
-    const off_t from = std::max<off_t>(0, size - static_cast<off_t>(kMessagesKept));
-    PrinterSys::Messages messages;
-    messages.text.resize(static_cast<std::size_t>(size - from));
-    ssize_t got;
-    do
-      got = pread(fd_, messages.text.data(), messages.text.size(), from);
-    while (got < 0 && errno == EINTR);
-    messages.text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
-    messages.cut = from > 0;
-    return messages;
+  // What the pipe holds is read first: the command's last words are kept.
+  PrinterSys::Messages Take() {
+    Stop();
+    return {kept_, cut_};
   }
 
  private:
-  off_t Size() const {
-    struct stat st {};
-    return fstat(fd_, &st) == 0 ? st.st_size : 0;
+  explicit MessageReader(int read_end)
+      : read_end_(read_end), stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    kept_.reserve(2 * kMessagesKept);
   }
 
-  int fd_;
-  off_t trimmed_ = 0;
+  void Stop() {
+    if (!thread_.joinable()) return;
+    stop_asked_.store(true);
+    const std::uint64_t one = 1;
+    while (write(stop_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+  }
+
+  // Until the pipe's last writer has gone, or the stop is asked for and the
+  // pipe is empty. Once it is asked for, what the pipe held then is read
+  // but little more: a process of the command that outlives it and goes on
+  // writing would never let the pipe empty.
+  void Drain() {
+    char chunk[4096];
+    std::size_t after_stop = 0;
+    for (;;) {
+      const ssize_t got = read(read_end_, chunk, sizeof chunk);
+      if (got > 0) {
+        Keep(std::string_view(chunk, static_cast<std::size_t>(got)));
+        if (stop_asked_.load()) after_stop += static_cast<std::size_t>(got);
+        if (after_stop > 2 * kMessagesKept) return;
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got == 0 || errno != EAGAIN || stop_asked_.load()) return;
+      pollfd ready[2] = {{read_end_, POLLIN, 0}, {stop_, POLLIN, 0}};
+      if (poll(ready, 2, -1) < 0 && errno != EINTR) return;
+    }
+  }
+
+  void Keep(std::string_view bytes) {
+    kept_.append(bytes);
+    if (kept_.size() <= kMessagesKept) return;
+    kept_.erase(0, kept_.size() - kMessagesKept);
+    cut_ = true;
+  }
+
+  int read_end_;  // non-blocking
+  int stop_;      // an eventfd: written once to wake the thread for its end
+  std::atomic<bool> stop_asked_{false};
+  std::string kept_;
+  bool cut_ = false;
+  std::thread thread_;
 };
 
 // The process of a /proc entry's name; nullopt for the entries that are not
@@ -156,7 +203,6 @@ class RealPrinterSys : public PrinterSys {
   int Spawn(const std::string& command, Child& child) override;
 
   long Write(int fd, std::string_view bytes) override {
-    if (messages_) messages_->Trim();
     ssize_t n = write(fd, bytes.data(), bytes.size());
     return n < 0 ? Failed() : n;
   }
@@ -252,7 +298,7 @@ class RealPrinterSys : public PrinterSys {
 
   std::string shell_;
   pid_t reaped_ = -1;
-  std::unique_ptr<MessageFile> messages_;
+  std::unique_ptr<MessageReader> messages_;
   sigset_t held_{};
   sigset_t before_{};
   bool holding_ = false;
@@ -268,16 +314,28 @@ int RealPrinterSys::Spawn(const std::string& command, Child& child) {
     input.Close();
     return made;
   }
-  const int errors = AboveStdio(memfd_create("velquora-printer-stderr", MFD_CLOEXEC));
-  if (errors < 0) {
+  Pipe errors;
+  if (int made = errors.Make(); made < 0) {
     input.Close();
-    return Failed();
+    errors.Close();
+    return made;
+  }
+  // One page: what the thread has not yet taken is all the pipe holds.
+  fcntl(errors.read, F_SETPIPE_SZ, static_cast<int>(kMessagesKept));
+  fcntl(errors.read, F_SETFL, fcntl(errors.read, F_GETFL) | O_NONBLOCK);
+  // The thread first: a limit that leaves no room for it would leave none
+  // for the command either.
+  std::unique_ptr<MessageReader> reader = MessageReader::Start(std::exchange(errors.read, -1));
+  if (!reader) {
+    input.Close();
+    errors.Close();
+    return -EAGAIN;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errors.write, STDERR_FILENO);
   posix_spawnattr_t attributes;
   InitOwnGroupSpawn(attributes);
   std::string name = "sh", flag = "-c", script = command;
@@ -288,13 +346,13 @@ int RealPrinterSys::Spawn(const std::string& command, Child& child) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(input.read);
+  close(errors.write);
   if (failed != 0) {
     close(input.write);
-    close(errors);
     return -failed;
   }
   fcntl(input.write, F_SETFL, fcntl(input.write, F_GETFL) | O_NONBLOCK);
-  messages_ = std::make_unique<MessageFile>(errors);
+  messages_ = std::move(reader);
   child = {pid, input.write};
   // The group is the command's own from its start (posix_spawn sets it in
   // the child before exec), so it is whole to stop from here on.
@@ -325,7 +383,6 @@ void RealPrinterSys::HoldStopSignals(bool hold) {
 }
 
 int RealPrinterSys::AwaitChildOrStop(Millis timeout) {
-  if (messages_) messages_->Trim();
   timespec wait = ToTimespec(timeout);
   int sig = sigtimedwait(&held_, nullptr, &wait);
   return sig == SIGINT || sig == SIGTERM || sig == SIGHUP ? sig : 0;

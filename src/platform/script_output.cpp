@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "common/program_name.h"
 #include "platform/error_text.h"
@@ -43,6 +45,15 @@ int ScriptOutput::Finish(int status) {
 
 int ReportRefusal(std::string_view why) {
   WriteErrorLine(why);
+  return kExitRefused;
+}
+
+int OutOfMemory(std::string_view doing) noexcept {
+  char line[128];
+  const int length = std::snprintf(line, sizeof line, "out of memory while %.*s",
+                                   static_cast<int>(doing.size()), doing.data());
+  WriteErrorLine(std::string_view(
+      line, std::min(sizeof line - 1, static_cast<std::size_t>(std::max(length, 0)))));
   return kExitRefused;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,24 @@ class ScriptOutput {
 
 // "velquora: WHY" on standard error; returns kExitRefused.
 int ReportRefusal(std::string_view why);
+
+// "velquora: out of memory while DOING" on standard error, its text made
+// without asking for memory (the writer's little is what the failure freed);
+// returns kExitRefused. Every command writes whole lines
+// only, and what it had gathered is dropped, so the output ends on a line
+// end.
+int OutOfMemory(std::string_view doing) noexcept;
+
+// What `run` returns, or the refusal of running out of memory while doing
+// what `doing` says.
+template <typename Run>
+int RefusingOutOfMemory(std::string_view doing, Run&& run) {
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(doing);
+  }
+}
 
 // "velquora: MESSAGE" and the pointer to the help on standard error, the
 // program's or, for a command's words, the command's ("Try 'velquora

@@ -182,11 +182,13 @@ void OnSuspendSignal(int) {
   errno = saved_errno;
 }
 
-// The printer command is stopped first: it takes one system call, and the
-// restore may be cut short by another signal.
+// The printer command is asked to stop first: it takes one system call, and
+// the restore may be cut short by another signal. What of it ignores that
+// is killed once the terminal is back.
 void OnFatalSignal(int sig) {
   StopChildGroup();
   if (SignalState* state = g_state.load()) EmergencyRestore(*state);
+  EndChildGroup();
   DieOfSignal(sig);
 }
 

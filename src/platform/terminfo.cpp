@@ -200,7 +200,13 @@ class Entry {
  public:
   explicit Entry(const std::string& term) {
     int status = 0;
-    if (!term.empty() && setupterm(term.c_str(), STDOUT_FILENO, &status) == 0) terminal_ = cur_term;
+    TERMINAL* const before = cur_term;
+    if (!term.empty() && setupterm(term.c_str(), STDOUT_FILENO, &status) == 0) {
+      terminal_ = cur_term;
+      return;
+    }
+    // The library keeps what it read of an entry it then refuses: let it go.
+    if (cur_term != nullptr && cur_term != before) del_curterm(cur_term);
     // 1: found, but a printing terminal, which the library itself refuses.
     hardcopy_ = terminal_ == nullptr && status == 1;
   }

@@ -19,8 +19,9 @@ TEST(ShownText, EscapesWhatATerminalWouldObeyAndKeepsPrintableText) {
   const Case cases[] = {
       {"plain ASCII", "date of birth 1 '13/1/50'", "date of birth 1 '13/1/50'"},
       {"printable UTF-8", "Zoë José ← ☺ 𝄞", "Zoë José ← ☺ 𝄞"},
-      {"backslash kept", "C:\\x41", "C:\\x41"},
-      {"OSC title", "\x1b]2;X\x1b\\", "\\033]2;X\\033\\"},
+      {"backslash doubled, so a typed escape differs from the byte", "C:\\x41 \\033",
+       "C:\\\\x41 \\\\033"},
+      {"OSC title", "\x1b]2;X\x1b\\", "\\033]2;X\\033\\\\"},
       {"C escapes", "\a\b\t\n\v\f\r", "\\a\\b\\t\\n\\v\\f\\r"},
       {"other C0 in octal", "\x01\x1f"sv, "\\001\\037"},
       {"NUL", "a\0b"sv, "a\\000b"},
@@ -30,6 +31,13 @@ TEST(ShownText, EscapesWhatATerminalWouldObeyAndKeepsPrintableText) {
        "2J",
        "\\xc2\\x9b2J"},
       {"right-to-left override", "a\u202eb", "a\\xe2\\x80\\xaeb"},
+      {"byte-order mark", "\ufeffAnn", "\\xef\\xbb\\xbfAnn"},
+      {"zero-width space, non-joiner, joiner", "a\u200bb\u200cc\u200dd",
+       "a\\xe2\\x80\\x8bb\\xe2\\x80\\x8cc\\xe2\\x80\\x8dd"},
+      {"line and paragraph separators", "a\u2028b\u2029", "a\\xe2\\x80\\xa8b\\xe2\\x80\\xa9"},
+      {"soft hyphen", "co\u00adop", "co\\xc2\\xadop"},
+      {"visible neighbours kept", "\u00ac\u00ae\u200a\u2030\ufefe",
+       "\u00ac\u00ae\u200a\u2030\ufefe"},
       {"stray byte", "\xff", "\\xff"},
       {"lone continuation", "\x80z", "\\x80z"},
       {"cut short at the end", "a\xe2\x86", "a\\xe2\\x86"},
@@ -47,7 +55,8 @@ TEST(ShownText, EscapesWhatATerminalWouldObeyAndKeepsPrintableText) {
 }
 
 // Whatever comes in, what goes out holds no byte below 0x20, no DEL and no
-// C1 control, and is valid UTF-8 (checked by showing it again: unchanged).
+// C1 control, and is valid UTF-8: showing it again changes nothing but its
+// backslashes, each doubled once more.
 TEST(ShownText, EveryByteValueComesOutSafe) {
   std::string all;
   for (int byte = 0; byte < 256; ++byte) {
@@ -60,7 +69,37 @@ TEST(ShownText, EveryByteValueComesOutSafe) {
     const auto byte = static_cast<unsigned char>(c);
     EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << static_cast<int>(byte);
   }
-  EXPECT_EQ(ShownText(shown), shown);
+  std::string doubled;
+  for (const char c : shown)
+    doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_EQ(ShownText(shown), doubled);
+}
+
+// Short texts are quoted whole; a long one by its beginning, never cut
+// inside a character, and its length.
+TEST(QuotedText, WholeWhenShortOtherwiseItsBeginningAndLength) {
+  const std::string hundred(100, 'x'), eighty(80, 'x');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"empty", "", "''"},
+      {"short", "pairs.tsv", "'pairs.tsv'"},
+      {"as long as is quoted whole", hundred, "'" + hundred + "'"},
+      {"one byte longer", hundred + "y", "'" + eighty + "...' (101 bytes)"},
+      {"a file name of 100000 bytes", std::string(100000, 'x'),
+       "'" + eighty + "...' (100000 bytes)"},
+      {"a character across the cut", std::string(79, 'x') + "\u00e9" + hundred,
+       "'" + std::string(79, 'x') + "...' (181 bytes)"},
+      {"a character ending at the cut", std::string(78, 'x') + "\u00e9" + hundred,
+       "'" + std::string(78, 'x') + "\u00e9...' (180 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QuotedText(c.text), c.quoted);
+  }
 }
 
 }  // namespace

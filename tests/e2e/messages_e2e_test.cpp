@@ -30,7 +30,7 @@ std::string StandardError(const std::vector<std::string>& args, std::string_view
 }
 
 // The bytes a terminal could obey: anything below 0x20 but tab and line
-// feed, DEL, and the C1 controls in UTF-8.
+// feed, DEL, and the C1 controls in UTF-8; and the invisible characters.
 std::string Unsafe(std::string_view text) {
   std::string found;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -40,6 +40,11 @@ std::string Unsafe(std::string_view text) {
                     static_cast<unsigned char>(text[i + 1]) <= 0x9F;
     if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F || c1)
       found += "byte " + std::to_string(byte) + " at " + std::to_string(i) + "; ";
+  }
+  // Characters that show nothing, or break the line where none is seen.
+  for (const std::string_view invisible :
+       {"\u00ad", "\u200b", "\u200c", "\u200d", "\u2028", "\u2029", "\ufeff"}) {
+    if (text.find(invisible) != std::string_view::npos) found += "an invisible character; ";
   }
   return found;
 }
@@ -55,8 +60,21 @@ TEST(MessagesE2eTest, RefusalsShowHostileTextEscaped) {
       {"compare, OSC title in a date",
        {"compare", "Ann", "\x1b]2;X\x1b\\", "Bob", "1/1/1960"},
        {},
-       "velquora: date of birth 1 '\\033]2;X\\033\\': '\\033' is neither a digit nor a date "
+       "velquora: date of birth 1 '\\033]2;X\\033\\\\': '\\033' is neither a digit nor a date "
        "separator (/ or -)\n"},
+      {"compare, an escape typed out, not the byte",
+       {"compare", "Ann", "\\033]2;X", "Bob", "1/1/1960"},
+       {},
+       "velquora: date of birth 1 '\\\\033]2;X': '\\\\' is neither a digit nor a date "
+       "separator (/ or -)\n"},
+      {"compare, invisible format characters in a name",
+       {"compare",
+        "\xef\xbb\xbf"
+        "A\u200bn\u2028n\u00ad\u2603",
+        "1/1/1950", "Bob", "1/1/1960"},
+       {},
+       "velquora: name 1 '\\xef\\xbb\\xbfA\\xe2\\x80\\x8bn\\xe2\\x80\\xa8n\\xc2\\xad\u2603': code "
+       "page 437 has no '\\xef\\xbb\\xbf' (U+FEFF)\n"},
       {"compare, raw control bytes in a date",
        {"compare", "Ann", "1/1/1950", "Bob", "1/1/19\x01\x08\r"},
        {},

@@ -7,15 +7,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "e2e/e2e_support.h"
@@ -353,19 +359,27 @@ TEST(PrinterE2eTest, FatalSignalStopsTheCommandsWholeGroup) {
     const char* name;
     int signal;
     bool at_the_end;  // during the wait for the command, not the dialog
+    const char* command = "|sleep 300; :";
   };
+  // A command with a child of its own (sh waits for sleep), or one that
+  // ignores SIGTERM, its child too.
+  const char* const shrugs = "|trap '' TERM; sleep 300; :";
   const Case cases[] = {
-      {"SIGTERM", SIGTERM, false},           {"SIGHUP", SIGHUP, false},
-      {"SIGQUIT", SIGQUIT, false},           {"SIGSEGV", SIGSEGV, false},
-      {"SIGQUIT at the end", SIGQUIT, true}, {"SIGUSR1 at the end", SIGUSR1, true},
+      {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGQUIT", SIGQUIT, false},
+      {"SIGSEGV", SIGSEGV, false},
+      {"SIGQUIT at the end", SIGQUIT, true},
+      {"SIGUSR1 at the end", SIGUSR1, true},
+      {"SIGTERM to a command that ignores it", SIGTERM, false, shrugs},
+      {"SIGQUIT at the end to a command that ignores SIGTERM", SIGQUIT, true, shrugs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string errors = dir.File("stderr");
-    // A command with a child of its own: sh waits for sleep.
     TmuxSession tty("(ulimit -c 0; exec " + ProgramUnderTest() + " 2>" + errors + ")",
-                    {{"VELQUORA_PRINTER", "|sleep 300; :"}});
+                    {{"VELQUORA_PRINTER", c.command}});
     AnswerDialogWithPrinter(tty);
     ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
     if (c.at_the_end) {
@@ -383,8 +397,10 @@ TEST(PrinterE2eTest, FatalSignalStopsTheCommandsWholeGroup) {
     ASSERT_TRUE(GroupRuns(command.group));
 
     ASSERT_TRUE(tty.Signal(c.signal));
+    const auto sent = steady_clock::now();
     EXPECT_EQ(tty.WaitForExit(), 128 + c.signal);
-    support::WaitUntil([&] { return !GroupRuns(command.group); }, milliseconds(1000));
+    support::WaitUntil([&] { return !GroupRuns(command.group); },
+                       milliseconds(1000) - (steady_clock::now() - sent));
     EXPECT_FALSE(GroupRuns(command.group)) << "the printer command outlived the program";
     if (GroupRuns(command.group)) kill(-command.group, SIGKILL);  // leave nothing behind
     EXPECT_EQ(tty.SttyAfter(), tty.SttyBefore());
@@ -443,6 +459,76 @@ TEST(PrinterE2eTest, CommandsOwnMessagesAreShownEscaped) {
                        R"(second\\x7f)"
                        "\n$")))
       << said;
+}
+
+}  // namespace
+}  // namespace velquora::e2e
+
+namespace velquora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A number of /proc/PID/status, in its unit (kB for the sizes).
+long StatusField(int pid, const std::string& field) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// A printer command that says some 20 MB a second on its standard error for
+// 10 s while the dialog waits at "Want more": the program holds no file of
+// it, its memory stays flat, and the pipe holds a page at most, while the
+// command is never held up for long.
+TEST(PrinterE2eTest, ChattyCommandIsHeldToItsLastWordsWhileTheDialogWaits) {
+  using std::chrono::steady_clock;
+  TempDir dir;
+  const std::string count = dir.File("count"), stop = dir.File("stop");
+  const std::string command = "|n=0; while [ ! -e '" + stop +
+                              "' ]; do head -c 1048576 /dev/zero >&2; n=$((n+1)); echo $n >'" +
+                              count + "'; sleep 0.05; done; cat >/dev/null";
+  TmuxSession tty(ProgramUnderTest() + " 2>" + dir.File("stderr"), {{"VELQUORA_PRINTER", command}});
+  AnswerDialogWithPrinter(tty);
+  ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
+  const int pid = tty.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ProcessInfo printer;
+  for (const ProcessInfo& process : Processes())
+    if (process.parent == pid) printer = process;
+  ASSERT_GT(printer.pid, 0) << "no printer command";
+  const long rss_at_start = StatusField(pid, "VmRSS");
+  long most_rss = rss_at_start;
+  int most_unread = 0, samples = 0;
+  const auto end = steady_clock::now() + std::chrono::seconds(10);
+  while (steady_clock::now() < end) {
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+      std::error_code error;
+      const std::string target = fs::read_symlink(fd.path(), error).string();
+      EXPECT_EQ(target.find("memfd:"), std::string::npos) << target;
+    }
+    most_rss = std::max(most_rss, StatusField(pid, "VmRSS"));
+    const std::string errors = "/proc/" + std::to_string(printer.pid) + "/fd/2";
+    if (const int pipe = open(errors.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); pipe >= 0) {
+      int unread = 0;
+      if (ioctl(pipe, FIONREAD, &unread) == 0) most_unread = std::max(most_unread, unread);
+      close(pipe);
+      ++samples;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::ofstream{stop};
+  const int said = std::atoi(ReadFile(count).c_str());
+  tty.TypeLine("n");
+  EXPECT_EQ(tty.WaitForExit(), 0);
+  EXPECT_GT(samples, 50);
+  EXPECT_LE(most_unread, 4096);
+  EXPECT_LE(most_rss - rss_at_start, 1024) << "kB";
+  // 10 MB a second at least: nothing held it up for long.
+  EXPECT_GE(said, 100) << "MiB";
+  EXPECT_EQ(ReadFile(dir.File("stderr")), "");
 }
 
 }  // namespace

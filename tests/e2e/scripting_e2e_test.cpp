@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,66 @@ TEST(BatchE2eTest, AnswersUnderAnAddressSpaceLimit) {
     EXPECT_EQ(run.outcome.out, "   2000 Ann\tBob\t91\t35\t87\t71\n");
   }
 }
+
+// Out of memory, wherever it strikes, is one refusal with status 1 after
+// whole lines: under address-space limits from too small to load to enough,
+// each run either writes everything, or the beginning of it up to a line
+// end and says it ran out of memory. The batch in both forms, and the SVG
+// chart of 100000 days, which is drawn piece by piece and so needs little.
+TEST(ScriptingE2eTest, OutOfMemoryIsOneRefusalAfterWholeLines) {
+  struct Case {
+    std::string command;  // reads `in`
+    const char* doing;
+    bool must_run_out;  // somewhere in the sweep
+  };
+  const Case cases[] = {
+      {"compare --batch", "comparing the batch", true},
+      {"compare --batch --json", "comparing the batch", true},
+      {"chart --svg --days 100000 --from 2000-01-01 Ann 1943-09-15 Bob 12/31/1999",
+       "drawing the chart", false},
+  };
+  TempDir dir;
+  const std::string here = "cd '" + dir.File("") + "'; ";
+  ASSERT_EQ(RunScript(here + "awk 'BEGIN { for (k = 1; k <= 20000; ++k)"
+                             " printf \"P%d\\t9/15/1943\\tQ\\t12/31/1999\\n\", k }' >in")
+                .outcome.status,
+            0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    // A verdict a limit: ok, out (of memory, rightly said), unloaded (too
+    // small for the loader), or what went wrong.
+    const ShellOutcome sweep = RunScript(
+        here + "\"$V\" " + c.command + " <in >full || exit 9\n" +
+        "for mb in $(seq 6 40); do\n"
+        "  prlimit --as=$((mb << 20)) \"$V\" " +
+        c.command +
+        " <in >out 2>err; s=$?\n"
+        "  if [ $s = 0 ] && cmp -s out full && [ ! -s err ]; then echo ok\n"
+        "  elif [ $s = 1 ] && [ \"$(cat err)\" = 'velquora: out of memory while " +
+        c.doing +
+        "' ] &&\n"
+        "       head -c \"$(wc -c <out)\" full | cmp -s - out &&\n"
+        "       { [ ! -s out ] || [ \"$(tail -c 1 out | od -An -tx1)\" = ' 0a' ]; }; then echo "
+        "out\n"
+        "  elif [ $s = 127 ] && [ ! -s out ] && grep -q 'error while loading' err; then echo "
+        "unloaded\n"
+        "  else echo \"$mb MiB: status $s, $(wc -c <out) bytes, $(head -c 300 err)\"; fi\n"
+        "done");
+    ASSERT_EQ(sweep.outcome.status, 0) << sweep.outcome.err;
+    std::istringstream verdicts(sweep.outcome.out);
+    std::string verdict;
+    int ran_out = 0, ran = 0;
+    while (std::getline(verdicts, verdict)) {
+      EXPECT_TRUE(verdict == "ok" || verdict == "out" || verdict == "unloaded") << verdict;
+      ran_out += verdict == "out";
+      ran += verdict == "ok";
+    }
+    EXPECT_GT(ran, 0);
+    if (c.must_run_out) {
+      EXPECT_GT(ran_out, 0) << sweep.outcome.out;
+    }
+  }
+}
 #endif
 
 // A thread that cannot be made is done without: under a limit of one
@@ -490,10 +551,10 @@ TEST(ScriptingE2eTest, NamesOnStandardOutputHoldNoControlBytes) {
   const std::string hostile_names[] = {
       "\x1b]2;X\x1b\\", "\xe2\x86\x90]2;X\xe2\x86\x90\\",  // ESC raw, and its glyph
       "A\x7f\x01\x1b[2J", "\xe2\x8c\x82\xe2\x98\xba"};     // DEL, ^A, and their glyphs
-  auto no_controls = [](const std::string& text, bool del_allowed = false) {
-    return std::none_of(text.begin(), text.end(), [del_allowed](char c) {
+  auto no_controls = [](const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
       const auto byte = static_cast<unsigned char>(c);
-      return (byte < 0x20 && c != '\n' && c != '\t') || (byte == 0x7f && !del_allowed);
+      return (byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7f;
     });
   };
   TempDir dir;
@@ -515,13 +576,17 @@ TEST(ScriptingE2eTest, NamesOnStandardOutputHoldNoControlBytes) {
     EXPECT_TRUE(no_controls(text.out)) << text.out;
     const Outcome json = RunBinary({"compare", "--json", name, "1/1/1950", "B", "1/1/1960"});
     EXPECT_EQ(json.status, 0) << json.err;
-    // JSON escapes what it must; a DEL, which it need not, stays as given.
-    EXPECT_TRUE(no_controls(json.out, true)) << json.out;
+    // JSON escapes what it must, and DEL, which it need not.
+    EXPECT_TRUE(no_controls(json.out)) << json.out;
   }
   const Outcome json =
       RunBinary({"compare", "--json", hostile_names[1], "1/1/1950", "B", "1/1/1960"});
   EXPECT_NE(json.out.find("\"names\":[\"\\u001b]2;X\\u001b\\\\\",\"B\"]"), std::string::npos)
       << json.out;
+  const Outcome del =
+      RunBinary({"compare", "--json", hostile_names[2], "1/1/1950", "B", "1/1/1960"});
+  EXPECT_NE(del.out.find("\"names\":[\"A\\u007f\\u0001\\u001b[2J\",\"B\"]"), std::string::npos)
+      << del.out;
 }
 
 TEST(ChartE2eTest, HeaderAgreesWithCompareAndRowsFollowFromTheFirstDay) {

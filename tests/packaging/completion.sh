@@ -20,15 +20,18 @@ offered() {
     [[ $2 == *" " ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) COMP_LINE=$2 COMP_POINT=${#2}
     "$(complete -p velquora | sed -E "s/.*-F ([^ ]+).*/\1/")"
-    printf "%s\n" "${COMPREPLY[@]}" | sort | paste -sd " "' bash "${share}/bash-completion/completions/velquora" "$1"
+    for word in "${COMPREPLY[@]}"; do printf "%q\n" "${word}"; done | LC_ALL=C sort | paste -sd " "' bash "${share}/bash-completion/completions/velquora" "$1"
 }
+# In the folder `files`, or in `odd` (names that begin with - or hold a
+# line feed) when a third argument says so.
 check_offered() {
   local got
-  got=$(cd "${work}/files" && offered "$1")
+  got=$(cd "${work}/${3:-files}" && offered "$1")
   [[ ${got} == "$2" ]] || fail "bash: '$1' offers '${got}', expected '$2'"
 }
-mkdir "${work}/files"
+mkdir "${work}/files" "${work}/odd"
 touch "${work}/files/pairs.tsv" "${work}/files/more.csv"
+touch "${work}/odd/-x.tsv" "${work}/odd/"$'two\nlines.tsv'
 while IFS='|' read -r line expected; do
   check_offered "${line}" "${expected}"
 done <<'LINES'
@@ -51,21 +54,65 @@ velquora compare --c p|
 velquora chart --from |
 velquora day --on |
 LINES
+check_offered "velquora compare --bat --json p" "pairs.tsv"
+# Each name whole; one that begins with - as ./NAME before --, as it is after.
+check_offered "velquora compare --batch " "$'two\\nlines.tsv' - ./-x.tsv" odd
+check_offered "velquora compare --batch -" "- ./-x.tsv" odd
+check_offered "velquora compare --batch -x" "./-x.tsv" odd
+check_offered "velquora compare --batch --j" "--json" odd
+check_offered "velquora compare --batch -- -" "- -x.tsv" odd
+check_offered "velquora compare -- --batch " "" odd
 
+# What an interactive zsh offers for `line` in the folder `odd`: Tab in a
+# zsh on a pseudo-terminal whose compadd also writes down each match (as
+# zsh quotes it for the line), then a key whose widget marks the end.
+zsh_offered() {
+  local out=${work}/zsh.out
+  : >"${out}"
+  (cd "${work}/odd" && zsh -f -c '
+    zmodload zsh/zpty
+    zpty z zsh -f -i
+    zpty -w z "PROMPT= ; unsetopt zle_bracketed_paste; fpath=($1 \$fpath)"
+    zpty -w z "autoload -Uz compinit; compinit -u -d $2.dump"
+    zpty -w z "compadd() { local -a hits; builtin compadd -O hits \"\$@\";" \
+      "print -rl -- \$hits >>$2; builtin compadd \"\$@\" }"
+    zpty -w z "marked() { print -r -- END >>$2 }; zle -N marked; bindkey ^X marked"
+    zpty -w -n z "$3"$'"'"'\t\C-x'"'"'
+    for k in {1..300}; do grep -qx END $2 && break; sleep 0.1; done
+    zpty -d z' zsh "${share}/zsh/vendor-completions" "${out}" "$1")
+  grep -vx END "${out}" | LC_ALL=C sort -u | paste -sd " "
+}
+check_zsh_offered() {
+  local got
+  got=$(zsh_offered "$1")
+  [[ ${got} == "$2" ]] || fail "zsh: '$1' offers '${got}', expected '$2'"
+}
 if command -v zsh >/dev/null; then
   zsh -f -c "fpath=('${share}/zsh/vendor-completions' \$fpath); autoload -Uz +X _velquora" ||
     fail "zsh cannot load _velquora"
+  # Before --, a name that begins with - is not offered (it would be read as
+  # an option); after --, it is.
+  check_zsh_offered "velquora compare --batch " "- two\$'\\n'lines.tsv"
+  check_zsh_offered "velquora compare --batch -- " "- -x.tsv two\$'\\n'lines.tsv"
+  check_zsh_offered "velquora compare --batch -- -" "- -x.tsv"
 else
   fail "zsh is not installed"
 fi
+
+# What fish offers for `line` in the folder `odd`, a line each (a name that
+# holds a line feed takes two).
+fish_offered() {
+  (cd "${work}/odd" && fish --no-config -c "source '$1'; complete -C '$2'" | cut -f1 |
+    LC_ALL=C sort | paste -sd " ")
+}
 if command -v fish >/dev/null; then
-  fish -n "${share}/fish/vendor_completions.d/velquora.fish" || fail "fish cannot read velquora.fish"
-  fish_offered() {
-    fish --no-config -c "source '${share}/fish/vendor_completions.d/velquora.fish'; complete -C '$1'" |
-      cut -f1 | sort | paste -sd " "
-  }
+  fish=${share}/fish/vendor_completions.d/velquora.fish
+  fish -n "${fish}" || fail "fish cannot read velquora.fish"
+  # Each option where the command takes it; a name that begins with - waits
+  # for --, which is offered; a name that holds a line feed is one offer, its
+  # second line kept after a 't'.
   while IFS='|' read -r line expected; do
-    got=$(fish_offered "${line}")
+    got=$(fish_offered "${fish}" "${line}")
     [[ ${got} == "${expected}" ]] || fail "fish: '${line}' offers '${got}', expected '${expected}'"
   done <<'LINES'
 velquora c|chart compare cycles
@@ -73,6 +120,9 @@ velquora compare --c|
 velquora compare --batch --c|--csv
 velquora chart --svg --w|
 velquora day --o|--on
+velquora compare --batch |- -- lines.tsv two
+velquora compare --batch t|lines.tsv two
+velquora compare --batch -- -|- -x.tsv
 LINES
 else
   fail "fish is not installed"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shown_text.h"
 #include "frontend/scripting/chart_command.h"
 #include "frontend/scripting/command_spec.h"
 #include "frontend/scripting/compare_command.h"
@@ -78,7 +79,7 @@ TEST(ReadOptions, GnuFormsInOrder) {
 TEST(ReadOptions, UsageErrorsInGetoptsWords) {
   const struct {
     Words words;
-    std::string error;
+    std::string error;  // as standard error shows it
   } cases[] = {
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"--bogus=1"}, "unrecognized option '--bogus=1'"},
@@ -99,7 +100,7 @@ TEST(ReadOptions, UsageErrorsInGetoptsWords) {
     SCOPED_TRACE(c.error);
     const Result<OptionWords> read = ReadOptions(c.words, kTable);
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.refusal(), (Refusal{c.error}));
+    EXPECT_EQ(ShownText(read.refusal().text), c.error);
   }
   // "--=x" names no option even when the table holds only one.
   constexpr OptionEntry kOne[] = {{.name = "json", .id = 0}};
@@ -132,6 +133,7 @@ TEST(ParseCompare, FormsAndUsageErrors) {
       {{}, "expected NAME1 DATE1 NAME2 DATE2, got 0 argument(s)"},
       {{"A", "1", "B", "2", "C"}, "unexpected argument 'C'"},
       {{"--batch", "pairs.tsv", "-", "--csv", "--header"}, "", false, true},  // files to read
+      {{"--batch", "pairs.tsv", ""}, "empty file name ''"},
       {{"--csv", "A", "1", "B", "2"}, "option '--csv' goes with '--batch'"},
       {{"--header", "A", "1", "B", "2"}, "option '--header' goes with '--batch'"},
       {{"--jsn", "A", "1", "B", "2"}, "unrecognized option '--jsn'"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,7 +231,8 @@ TEST_F(RealPrinter, CommandStartsWithDefaultSignalsInItsOwnGroup) {
   EXPECT_NE(group, std::to_string(getpgrp()));
   EXPECT_EQ(input.rfind("pipe:[", 0), 0u) << input;
   EXPECT_EQ(output, "/dev/null");
-  EXPECT_EQ(errors.rfind("/memfd:", 0), 0u) << errors;
+  EXPECT_EQ(errors.rfind("pipe:[", 0), 0u) << errors;
+  EXPECT_NE(errors, input);
 }
 
 // What a printer's line keeps of `bytes` bytes of "said on stderr" lines
@@ -244,10 +246,10 @@ std::string LastWordsOf(std::size_t bytes) {
   return said.substr(said.size() - 4096, 4095);
 }
 
-// The command's standard error is a file of its own, so a command that says
-// much before it reads never blocks on it, even while the program is busy
-// elsewhere; only the end of what it said is kept. (It starts talking only
-// once the byte is in its pipe, so that it cannot have ended before.)
+// The command's standard error is drained as it comes, so a command that
+// says much before it reads never blocks on it, even while the program is
+// busy elsewhere; only the end of what it said is kept. (It starts talking
+// only once the byte is in its pipe, so that it cannot have ended before.)
 TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
   const std::string sent = Path("sent"), done = Path("done");
   const std::string command = "|while [ ! -e '" + sent +
@@ -267,22 +269,54 @@ TEST_F(RealPrinter, CommandThatSaysMuchNeverBlocksAndItsLastWordsAreKept) {
   EXPECT_TRUE(lines[0].ends_with(":\n..." + LastWordsOf(300000))) << lines[0];
 }
 
-// What can no longer be kept of the command's standard error is let go as
-// the channel is used, so that it holds no more than the last bytes, and
-// those whole.
+// While the channel is left alone (the dialog waiting for a key), a command
+// that says much is still drained, and what it said is held nowhere but in
+// one page of pipe and the bytes kept: no file of it grows.
 TEST_F(RealPrinter, CommandThatSaysMuchHoldsLittleMemory) {
-  std::string done = Path("done"), blocks = Path("blocks");
-  auto printer = Make("|yes 'said on stderr' | head -c 1000000 >&2; echo end >&2; touch '" + done +
-                      "'; cat >/dev/null; stat -L -c %b /proc/$$/fd/2 >'" + blocks + "'; exit 2");
+  std::string done = Path("done"), pid_file = Path("pid");
+  auto printer = Make("|echo $$ >'" + pid_file + "'; head -c 5000000 /dev/zero >&2; touch '" +
+                      done + "'; cat >/dev/null");
   ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
-  ASSERT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, kChildLimit));
-  ASSERT_EQ(printer->Send("y"), PrinterStatus::kOk);
+  ASSERT_TRUE(support::WaitUntil([&] { return fs::exists(done); }, std::chrono::seconds(10)))
+      << "the command blocked on its standard error";
+  const std::string errors =
+      "/proc/" + Read(pid_file).substr(0, Read(pid_file).find('\n')) + "/fd/2";
+  EXPECT_EQ(fs::read_symlink(errors).string().rfind("pipe:", 0), 0u) << fs::read_symlink(errors);
+  const int pipe = open(errors.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(pipe, 0);
+  int unread = -1;
+  EXPECT_EQ(fcntl(pipe, F_GETPIPE_SZ), 4096);
+  EXPECT_EQ(ioctl(pipe, FIONREAD, &unread), 0);
+  EXPECT_LE(unread, 4096);
+  close(pipe);
   printer->Close();
-  const std::vector<std::string> lines = FinishLines(*printer);
+  EXPECT_TRUE(FinishLines(*printer).empty());
+}
+
+// A process of the command that outlives it and goes on saying things
+// holds up nothing at the end: its last words are taken, and once the
+// program lets the pipe go, the process dies of SIGPIPE.
+TEST_F(RealPrinter, WriterThatOutlivesTheCommandHoldsUpNothing) {
+  std::string pid_file = Path("pid");
+  // The command reads what it is sent before it ends, so that the send
+  // never meets a pipe whose reader has gone (its background process reads
+  // /dev/null).
+  auto printer = Make("|echo $$ >'" + pid_file +
+                      "'; { yes 'still said' >&2 & } ; head -c 1 >/dev/null; exit 3");
+  ASSERT_EQ(printer->Send("x"), PrinterStatus::kOk);
+  ASSERT_TRUE(support::WaitUntil([&] { return !Read(pid_file).empty(); }, std::chrono::seconds(5)));
+  const pid_t group = std::atoi(Read(pid_file).c_str());
+  const auto start = Clock::now();
+  std::vector<std::string> lines = FinishLines(*printer);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].ends_with(":\n..." + LastWordsOf(1000000))) << lines[0];
-  // In 512-byte blocks: the last 4 KiB, and a page either side at most.
-  EXPECT_LE(std::stoi(Read(blocks)), 3 * 4096 / 512) << Read(blocks);
+  EXPECT_THAT(lines[0], testing::HasSubstr("exited with status 3"));
+  // The writer is cut off wherever it was, maybe within a line.
+  EXPECT_THAT(lines[0], testing::HasSubstr("still said\nstill said"));
+  EXPECT_LT(lines[0].size(), 4096u + 300u);
+  printer.reset();
+  EXPECT_TRUE(support::WaitUntil([&] { return !e2e::GroupRuns(group); }, std::chrono::seconds(5)));
+  if (e2e::GroupRuns(group)) kill(-group, SIGKILL);  // leave nothing behind
 }
 
 // A command that does not end is stopped whole, its children too, and the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/program_name.h"
+#include "common/shown_text.h"
 #include "frontend/scripting/chart_command.h"
 #include "frontend/scripting/compare_command.h"
 #include "frontend/scripting/cycles_command.h"
@@ -97,6 +98,7 @@ constexpr CommandSpec kCommands[] = {
                 "day past the end of its month (2/30/1943 is March 2), is taken and said on\n"
                 "standard error with the day it was read as; in a batch the first of each\n"
                 "kind with its FILE:LINE, and at the end how many more there were.\n",
+        .doing = "comparing",
         .run = ParseAndRun<ParseCompare, RunCompare>,
     },
     {
@@ -118,6 +120,7 @@ constexpr CommandSpec kCommands[] = {
                 "chart's and is refused with either. DATE may be today, today+N or today-N\n"
                 "(N days). Dates are read as the dialog reads them (mm/dd/yy, month first) or\n"
                 "as YYYY-MM-DD.\n",
+        .doing = "drawing the chart",
         .run = ParseAndRun<ParseChart, RunChart>,
     },
     {
@@ -137,6 +140,7 @@ constexpr CommandSpec kCommands[] = {
                 "lines with a line of those field names. DATE may be today, today+N or\n"
                 "today-N (N days). Dates are read as the dialog reads them (mm/dd/yy, month\n"
                 "first) or as YYYY-MM-DD.\n",
+        .doing = "working out the cycles",
         .run = ParseAndRun<ParseCycles, RunCycles>,
     },
     {
@@ -157,6 +161,7 @@ constexpr CommandSpec kCommands[] = {
                 "read as the dialog reads them (mm/dd/yy, month first) or as YYYY-MM-DD.\n"
                 "\n"
                 "Example: velquora day --on 2026-06-15 Ann 9/15/1943\n",
+        .doing = "working out the day",
         .run = ParseAndRun<ParseDay, RunDay>,
     },
 };
@@ -202,7 +207,7 @@ std::string UnknownCommand(std::string_view word) {
   for (const CommandSpec& command : kCommands)
     names.push_back(command.name);
   std::ranges::sort(names);
-  std::string text = "unknown command '" + ShownWord(word) + "'";
+  std::string text = "unknown command " + QuotedText(word);
   std::string meant;
   for (const std::string_view name : names) {
     if (!OneEditApart(word, name)) continue;

@@ -28,6 +28,9 @@ struct CommandSpec {
   std::string_view summary;
   // The command's help after its usage forms.
   std::string_view help;
+  // What it is doing, for the refusal of running out of memory: "velquora:
+  // out of memory while drawing the chart".
+  std::string_view doing;
   // Interprets the words read against `options` and runs the command:
   // the exit status, or refused when the words make a usage error.
   Result<int> (*run)(const OptionWords& words, CommandIo& io);

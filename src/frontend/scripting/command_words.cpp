@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ascii_case.h"
+#include "common/shown_text.h"
 #include "dates/date_parser.h"
 #include "dates/day_number.h"
 #include "frontend/console/input_item.h"
@@ -60,8 +61,7 @@ Result<int> WholeOptionValue(std::string_view name, std::string_view text, int l
     return value;
   }
   return Refusal{"option '--" + std::string(name) + "' takes a whole number from " +
-                 std::to_string(low) + " to " + std::to_string(high) + ", not '" + ShownWord(text) +
-                 "'"};
+                 std::to_string(low) + " to " + std::to_string(high) + ", not " + QuotedText(text)};
 }
 
 MaybeRefusal CheckOperandCount(const std::vector<std::string_view>& operands,
@@ -69,7 +69,7 @@ MaybeRefusal CheckOperandCount(const std::vector<std::string_view>& operands,
                                std::string_view expected) {
   const std::size_t most = *std::prev(counts.end());
   if (operands.size() > most) {
-    return Refusal{"unexpected argument '" + ShownWord(operands[most]) + "'"};
+    return Refusal{"unexpected argument " + QuotedText(operands[most])};
   }
   if (std::ranges::find(counts, operands.size()) == counts.end()) {
     return Refusal{"expected " + std::string(expected) + ", got " +

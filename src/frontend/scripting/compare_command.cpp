@@ -1,5 +1,6 @@
 #include "frontend/scripting/compare_command.h"
 
+#include <algorithm>
 #include <string>
 
 #include "frontend/console/program_exit.h"
@@ -20,7 +21,11 @@ Result<CompareCommand> ParseCompare(const OptionWords& words) {
     }
   }
   command.operands = words.operands;
-  if (command.batch) return command;  // the files to read
+  if (command.batch) {  // the files to read
+    if (std::ranges::find(command.operands, std::string_view()) != command.operands.end())
+      return Refusal{"empty file name ''"};
+    return command;
+  }
   if (command.csv || command.header) {
     return Refusal{std::string("option '--") + (command.csv ? "csv" : "header") +
                    "' goes with '--batch'"};

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/shown_text.h"
-
 namespace velquora {
 
 enum class OptionValue : std::uint8_t { kNone, kRequired };
@@ -53,11 +51,5 @@ struct OptionWords {
   // The option that answers at once, when one was given (the last read).
   std::optional<int> answer;
 };
-
-// A word from the command line as a message shows it, escaped so that it
-// never acts on the terminal or the log that shows it.
-inline std::string ShownWord(std::string_view word) {
-  return ShownText(word);
-}
 
 }  // namespace velquora

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/byte_block.h"
+#include "common/shown_text.h"
 #include "common/utf8.h"
 #include "frontend/console/cp437.h"
 #include "frontend/console/input_item.h"
@@ -125,9 +126,9 @@ Result<std::string> TakeName(int number, std::string_view utf8) {
 
 Refusal NamedRefusal(std::string_view what, std::string_view given, std::string_view why) {
   std::string text(what);
-  text += " '";
-  text += given;
-  text += "': ";
+  text += ' ';
+  text += QuotedText(given);
+  text += ": ";
   text += why;
   return Refusal{std::move(text)};
 }
@@ -145,9 +146,12 @@ char* WriteJsonString(char* out, std::string_view utf8) {
   *out++ = '"';
   for (const char c : utf8) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (c != '"' && c != '\\' && byte >= 0x20) {
+    // DEL too: JSON need not escape it, but a terminal that shows the line
+    // would take it raw.
+    const bool control = byte < 0x20 || byte == 0x7F;
+    if (c != '"' && c != '\\' && !control) {
       *out++ = c;
-    } else if (byte >= 0x20) {
+    } else if (!control) {
       *out++ = '\\';
       *out++ = c;
     } else {
@@ -168,7 +172,8 @@ char* WritePaddedJsonString(char* out, std::string_view padded) {
   if (padded.size() <= kBlockBytes) {
     const ByteBlock block = ByteBlock::Load(padded.data());
     const std::uint32_t escaped =
-        (block.AtMost(0x1F) | block.Equal('"') | block.Equal('\\')) & FirstBytes(padded.size());
+        (block.AtMost(0x1F) | block.Equal('\x7f') | block.Equal('"') | block.Equal('\\')) &
+        FirstBytes(padded.size());
     if (escaped == 0) {
       *out = '"';
       std::memcpy(out + 1, padded.data(), kBlockBytes);

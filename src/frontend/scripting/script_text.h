@@ -99,7 +99,8 @@ void AppendWritten(std::string& out, std::size_t room, Write write) {
   out.resize(static_cast<std::size_t>(write(out.data() + size) - out.data()));
 }
 
-// A JSON string of UTF-8 text, quotes included, escaped as JSON requires.
+// A JSON string of UTF-8 text, quotes included, escaped as JSON requires,
+// and DEL as \u007f, so that no control byte is left raw.
 void AppendJsonString(std::string& out, std::string_view utf8);
 // The same written into a buffer with room for JsonStringRoom(utf8.size())
 // bytes; returns the end of what was written.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,7 +67,7 @@ class ProcessIo final : public CommandIo {
       // someone new to it would not know how to give.
       WriteErrorLine(command.csv ? kTypingCsvPairs : kTypingPairs);
     }
-    return RunBatchCompare(request);
+    return RefusingOutOfMemory("comparing the batch", [&] { return RunBatchCompare(request); });
   }
 
  private:
@@ -100,6 +101,10 @@ int RunScriptingCommand(const CommandSpec& command, int argc, char** argv) {
     const Result<int> status = command.run(*read, io);
     if (!status) return CommandUsageError(command, status.refusal().text);
     return *status;
+  } catch (const std::bad_alloc&) {
+    // What was gathered for standard output is dropped with the port: what
+    // was written are whole lines.
+    return OutOfMemory(command.doing);
   } catch (const std::exception& failure) {
     ReportRefusal(std::string("internal error: ") + failure.what());
     return kExitInternal;

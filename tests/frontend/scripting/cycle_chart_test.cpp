@@ -290,7 +290,8 @@ TEST(PlanChart, RefusalsNameWhatWasGivenAndWhy) {
       {Command({"A", "1/1/50"}, "1/1/100"),
        "--from date '1/1/100': The year 1753 is the earliest this system works."},
       {Command({"A", long_date}, std::nullopt),
-       "date of birth 1 '" + long_date + "': 257 characters, over the 255 an answer holds"},
+       "date of birth 1 '" + long_date.substr(0, 80) +
+           "...' (257 bytes): 257 characters, over the 255 an answer holds"},
       {Command({"A", "1/1/50"}, "12/31/47686", 2),
        "2 days from 12/31/47686 run past 12/31/47686, the latest day this system counts"},
       // No day before a birth, as cycles refuses it: a first day given, or

@@ -138,14 +138,16 @@ TEST(ComparePair, RefusalsNameWhatWasGivenAndWhy) {
       {{"Ann", "1/1/50000", "Bob", "1/1/50"},
        "date of birth 1 '1/1/50000': The year 47686 is the latest this system works."},
       {{"Ann", long_date, "Bob", "1/1/50"},
-       "date of birth 1 '" + long_date + "': 256 characters, over the 255 an answer holds"},
+       "date of birth 1 '" + long_date.substr(0, 80) +
+           "...' (256 bytes): 256 characters, over the 255 an answer holds"},
       {{"Zo\xc3\xab\xe2\x98\x83", "1/1/50", "Bob", "1/1/50"},
        "name 1 'Zo\xc3\xab\xe2\x98\x83': code page 437 has no '\xe2\x98\x83' (U+2603)"},
       {{"Ann", "1/1/50", "B\xff", "1/1/50"}, "name 2 'B\xff': not valid UTF-8"},
       {{"Ann", "1/1/50", "\xc0\xa0", "1/1/50"}, "name 2 '\xc0\xa0': not valid UTF-8"},
       {{"Ann", "1/1/50", "\xed\xa0\x80", "1/1/50"}, "name 2 '\xed\xa0\x80': not valid UTF-8"},
       {{long_name, "1/1/50", "Bob", "1/1/50"},
-       "name 1 '" + long_name + "': 256 characters, over the 255 an answer holds"},
+       "name 1 '" + long_name.substr(0, 80) +
+           "...' (256 bytes): 256 characters, over the 255 an answer holds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -69,8 +69,8 @@ TEST(NameCodes, RefusesWhatUtf8Forbids) {
 
 TEST(JsonString, EscapesQuotesBackslashesAndControls) {
   std::string out;
-  AppendJsonString(out, std::string("a\"b\\c\x01\n\x1f\x7f\xc3\xa9", 11));
-  EXPECT_EQ(out, "\"a\\\"b\\\\c\\u0001\\u000a\\u001f\x7f\xc3\xa9\"");
+  AppendJsonString(out, std::string("a\"b\\c\x01\n\x1f\x7f\xc3\xa9~", 12));
+  EXPECT_EQ(out, "\"a\\\"b\\\\c\\u0001\\u000a\\u001f\\u007f\xc3\xa9~\"");
 }
 
 }  // namespace
