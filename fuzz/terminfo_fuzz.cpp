@@ -362,13 +362,15 @@ std::optional<std::string> WithinItsFrame(std::string bytes) {
   return bytes;
 }
 
-// A known type agrees with itself: every key string one the program
-// honours, each with its row in the key table, and keypad strings without
-// padding.
-void CheckConsistent(const TerminalType& type, const std::string& what) {
-  FUZZ_CHECK(type.known || type.key_strings.empty(), what);
+// A known type agrees with itself: every key string of its entry one the
+// program honours, each with its row in the key table, and keypad strings
+// without padding. Returns the key strings.
+std::vector<KeyString> CheckConsistent(const TerminalType& type, const std::string& term,
+                                       const std::string& what) {
+  const std::vector<KeyString> key_strings =
+      type.known ? HonouredKeyStrings(term) : std::vector<KeyString>{};
   std::map<std::string, KeyMeaning> rows;
-  for (const KeyString& key : type.key_strings) {
+  for (const KeyString& key : key_strings) {
     const std::optional<KeyMeaning> meaning = KeyCapabilityMeaning(key.capability);
     FUZZ_CHECK(meaning.has_value(), what + ": " + key.capability);
     if (key.bytes.size() >= 2 && key.bytes[0] == '\x1b') rows[key.bytes] = *meaning;
@@ -382,6 +384,7 @@ void CheckConsistent(const TerminalType& type, const std::string& what) {
     const std::size_t start = keypad->find("$<");
     FUZZ_CHECK(start == std::string::npos || keypad->find('>', start) == std::string::npos, what);
   }
+  return key_strings;
 }
 
 }  // namespace
@@ -409,16 +412,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& bytes = *framed;
     PutEntry(bytes, place, term);
     const std::string what = "TERM [" + term + "], " + std::to_string(bytes.size()) + " bytes";
-    const Result<TerminalType> type = LoadTerminalType(term);
-    FUZZ_CHECK(cur_term == nullptr, what + ": a terminal left set up");
-    if (!type) {
-      FUZZ_CHECK(type.refusal().text == "terminal type \"" + term + "\" cannot move the cursor",
-                 what + ": " + type.refusal().text);
-      return 0;
+    {
+      // A known type keeps its entry until its keys are first read; none
+      // is left set up once the type is gone.
+      const Result<TerminalType> type = LoadTerminalType(term);
+      if (!type) {
+        FUZZ_CHECK(cur_term == nullptr, what + ": a refused terminal left set up");
+        FUZZ_CHECK(type.refusal().text == "terminal type \"" + term + "\" cannot move the cursor",
+                   what + ": " + type.refusal().text);
+        return 0;
+      }
+      // A name holding a slash names no entry: it is never a path.
+      if (term.find('/') != std::string::npos) FUZZ_CHECK(!type->known, what);
+      CheckConsistent(*type, term, what);
     }
-    // A name holding a slash names no entry: it is never a path.
-    if (term.find('/') != std::string::npos) FUZZ_CHECK(!type->known, what);
-    CheckConsistent(*type, what);
+    FUZZ_CHECK(cur_term == nullptr, what + ": a terminal left set up");
     return 0;
   }
   const bool decoy = input.ConsumeBool();
@@ -427,26 +435,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (decoy) PutDecoy(place, kName);
   const std::string what = "built entry, place " + std::to_string(static_cast<int>(place));
   const Expected expected = ExpectedOf(entry);
-  const Result<TerminalType> type = LoadTerminalType(std::string(kName));
-  FUZZ_CHECK(cur_term == nullptr, what + ": a terminal left set up");
-  if (expected.kind == Expected::Kind::kRefused) {
-    FUZZ_CHECK(!type && type.refusal().text == "terminal type \"vq-fuzz\" cannot move the cursor",
-               what);
-    return 0;
+  {
+    const Result<TerminalType> type = LoadTerminalType(std::string(kName));
+    if (expected.kind == Expected::Kind::kRefused) {
+      FUZZ_CHECK(cur_term == nullptr, what + ": a refused terminal left set up");
+      FUZZ_CHECK(!type && type.refusal().text == "terminal type \"vq-fuzz\" cannot move the cursor",
+                 what);
+      return 0;
+    }
+    FUZZ_CHECK(type.ok(), what + ": " + type.refusal().text);
+    FUZZ_CHECK(type->known == (expected.kind == Expected::Kind::kKnown), what);
+    const std::vector<KeyString> found = CheckConsistent(*type, std::string(kName), what);
+    if (type->known) {
+      std::set<std::pair<std::string, std::string>> key_strings;
+      for (const KeyString& key : found)
+        key_strings.emplace(key.capability, key.bytes);
+      FUZZ_CHECK(key_strings == expected.key_strings && key_strings.size() == found.size(),
+                 what + ": " + std::to_string(key_strings.size()) + " key strings, expected " +
+                     std::to_string(expected.key_strings.size()));
+      FUZZ_CHECK(type->render.keypad_on == expected.keypad_on &&
+                     type->render.keypad_off == expected.keypad_off &&
+                     type->render.console_cursor == expected.console_cursor,
+                 what);
+    }
   }
-  FUZZ_CHECK(type.ok(), what + ": " + type.refusal().text);
-  FUZZ_CHECK(type->known == (expected.kind == Expected::Kind::kKnown), what);
-  CheckConsistent(*type, what);
-  if (!type->known) return 0;
-  std::set<std::pair<std::string, std::string>> key_strings;
-  for (const KeyString& key : type->key_strings)
-    key_strings.emplace(key.capability, key.bytes);
-  FUZZ_CHECK(key_strings == expected.key_strings && key_strings.size() == type->key_strings.size(),
-             what + ": " + std::to_string(key_strings.size()) + " key strings, expected " +
-                 std::to_string(expected.key_strings.size()));
-  FUZZ_CHECK(type->render.keypad_on == expected.keypad_on &&
-                 type->render.keypad_off == expected.keypad_off &&
-                 type->render.console_cursor == expected.console_cursor,
-             what);
+  FUZZ_CHECK(cur_term == nullptr, what + ": a terminal left set up");
   return 0;
 }
