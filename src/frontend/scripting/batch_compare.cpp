@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "frontend/scripting/record_line.h"
+
 namespace velquora {
 namespace {
 
@@ -19,62 +21,19 @@ struct Tabs {
   }
 };
 
-std::string FieldCountError(std::size_t fields) {
-  return std::to_string(fields) + (fields == 1 ? " field" : " fields") +
-         ", expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2";
-}
-
-bool IsComment(std::string_view line) {
-  return !line.empty() && line.front() == '#';
-}
-
-// The fields of a CSV record (RFC 4180) on one line: divided by commas, a
-// field in double quotes may hold commas, and quotes doubled. A field that
-// needs a copy (a doubled quote) is unquoted into `copies`.
-Result<std::size_t> SplitCsv(std::string_view line, std::array<std::string_view, kFields>& fields,
-                             std::array<std::string, kFields>& copies) {
-  std::size_t count = 0;
-  for (std::size_t at = 0;;) {
-    std::string_view field;
-    if (at < line.size() && line[at] == '"') {
-      std::size_t close = at + 1;
-      bool doubled = false;
-      for (;; close += 2) {
-        close = line.find('"', close);
-        if (close == std::string_view::npos) {
-          return Refusal{"field " + std::to_string(count + 1) +
-                         ": a quoted field does not end on its line"};
-        }
-        if (close + 1 >= line.size() || line[close + 1] != '"') break;
-        doubled = true;
-      }
-      field = line.substr(at + 1, close - at - 1);
-      if (doubled && count < kFields) {
-        std::string& copy = copies[count];
-        copy.clear();
-        for (std::size_t k = 0; k < field.size(); ++k) {
-          copy += field[k];
-          if (field[k] == '"') ++k;  // the second of the pair
-        }
-        field = copy;
-      }
-      at = close + 1;
-      if (at < line.size() && line[at] != ',') {
-        return Refusal{"field " + std::to_string(count + 1) + ": text after its closing quote"};
-      }
-    } else {
-      const std::size_t comma = std::min(line.find(',', at), line.size());
-      field = line.substr(at, comma - at);
-      at = comma;
-    }
-    if (count < kFields) fields[count] = field;
-    ++count;
-    if (at >= line.size()) return count;
-    ++at;  // the comma
-  }
-}
+// The fields of a pair's line, as a refusal names them.
+constexpr std::string_view kPairFields[kFields] = {"NAME1", "DATE1", "NAME2", "DATE2"};
 
 }  // namespace
+
+void AppendBatchResult(std::string& out, BatchFormat format, const ComparedPair& pair) {
+  switch (format) {
+    case BatchFormat::kJsonLines: AppendPairJson(out, pair); break;
+    case BatchFormat::kCsv: AppendPairCsv(out, pair); break;
+    case BatchFormat::kTabSeparated: AppendPairTabSeparated(out, pair); break;
+  }
+  out += '\n';
+}
 
 std::string BatchHeader(BatchFormat format) {
   if (format == BatchFormat::kJsonLines) return {};
@@ -95,39 +54,31 @@ void BatchCompare::Line(std::string_view line, std::string& out, std::string& er
 
 void BatchCompare::Compare(std::string_view line, const std::array<std::size_t, 3>& tabs,
                            std::size_t tab_count, std::string& out, std::string& errors) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || IsComment(line)) return;
   // A carriage return ending the line is not part of its last field, but a
   // tab cannot follow it, so the tabs found stand.
-  if (tab_count != kTabs) return Skip(FieldCountError(tab_count + 1), errors);
+  const std::optional<std::string_view> record = RecordOfLine(line);
+  if (!record) return;
+  line = *record;
+  if (tab_count != kTabs) return Skip(FieldCountError(tab_count + 1, kPairFields, false), errors);
   const PairInput pair{line.substr(0, tabs[0]), line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1),
                        line.substr(tabs[1] + 1, tabs[2] - tabs[1] - 1), line.substr(tabs[2] + 1)};
   CompareLine(pair, out, errors);
 }
 
 void BatchCompare::CompareCsv(std::string_view line, std::string& out, std::string& errors) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || IsComment(line)) return;
+  const std::optional<std::string_view> record = RecordOfLine(line);
+  if (!record) return;
   std::array<std::string_view, kFields> fields;
-  const Result<std::size_t> count = SplitCsv(line, fields, unquoted_);
+  const Result<std::size_t> count = SplitCsvFields(*record, fields, unquoted_);
   if (!count) return Skip(count.refusal().text, errors);
-  if (*count != kFields) {
-    return Skip(std::to_string(*count) + (*count == 1 ? " field" : " fields") +
-                    ", expected 4 divided by commas: NAME1, DATE1, NAME2, DATE2",
-                errors);
-  }
+  if (*count != kFields) return Skip(FieldCountError(*count, kPairFields, true), errors);
   CompareLine({fields[0], fields[1], fields[2], fields[3]}, out, errors);
 }
 
 void BatchCompare::CompareLine(const PairInput& input, std::string& out, std::string& errors) {
   const Result<ComparedPair> pair = ComparePair(input);
   if (!pair) return Skip(pair.refusal().text, errors);
-  switch (format_) {
-    case BatchFormat::kJsonLines: AppendPairJson(out, *pair); break;
-    case BatchFormat::kCsv: AppendPairCsv(out, *pair); break;
-    case BatchFormat::kTabSeparated: AppendPairTabSeparated(out, *pair); break;
-  }
-  out += '\n';
+  AppendBatchResult(out, format_, *pair);
 }
 
 void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& errors) {
@@ -141,7 +92,7 @@ void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& 
         Line(line, out, errors);
       } else {
         ++line_number_;
-        Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", errors);
+        Skip(OverlongLineError(kMaxLineBytes), errors);
       }
     }
     return;
@@ -159,7 +110,7 @@ void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& 
       if (line.size() <= kMaxLineBytes) {
         Compare(line, tabs.at, tabs.count, out, errors);
       } else {
-        Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", errors);
+        Skip(OverlongLineError(kMaxLineBytes), errors);
       }
       start = k + 1;
       tabs = {};
@@ -169,16 +120,7 @@ void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& 
 
 void BatchCompare::Skip(std::string_view why, std::string& errors) {
   ++skipped_;
-  if (source_.empty()) {
-    errors += "line ";
-  } else {
-    errors += source_;
-    errors += ':';
-  }
-  errors += std::to_string(line_number_);
-  errors += ": ";
-  errors += why;
-  errors += '\n';
+  AppendSkippedLine(errors, source_, line_number_, why);
 }
 
 }  // namespace velquora

@@ -21,6 +21,10 @@ enum class BatchFormat { kTabSeparated, kJsonLines, kCsv };
 // empty for JSON Lines, whose objects name their fields.
 std::string BatchHeader(BatchFormat format);
 
+// The result line of a compared pair, with its line end, as the batch
+// writes it.
+void AppendBatchResult(std::string& out, BatchFormat format, const ComparedPair& pair);
+
 class BatchCompare {
  public:
   // The longest line read whole; nothing a prompt can take comes near it.

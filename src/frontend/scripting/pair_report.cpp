@@ -89,38 +89,6 @@ std::string CheckedNameCodes(std::string_view utf8) {
   return codes ? std::move(codes).value() : std::string();
 }
 
-// Printable ASCII is taken as it stands; anything else is checked as the
-// conversion to codes would check it, without converting it.
-Result<NameTraits> TakeNameOf(int person, std::string_view utf8) {
-  if (IsPlainAscii(utf8) && utf8.size() <= kMaxAnswerLength) return NameTraits{};
-  Result<NameTraits> traits = CheckNameUtf8(utf8);
-  if (!traits) return NamedRefusal("name " + std::to_string(person), utf8, traits.refusal().text);
-  return traits;
-}
-
-// The date as the dialog takes it at the prompt of person `person`.
-Result<CountedDate> EnterBirthDate(int person, std::string_view typed) {
-  auto refuse = [&](std::string_view why) {
-    return NamedRefusal("date of birth " + std::to_string(person), typed, why);
-  };
-  if (typed.size() > kMaxAnswerLength) return refuse(TooLongForAnAnswer(typed.size()));
-  Result<CountedDate> date = ReadScriptDate(typed);
-  if (!date) return refuse(date.refusal().text);
-  return date;
-}
-
-// The name as standard output shows it: UTF-8 as given, every character
-// being its code's glyph, unless a byte was a control code, which is shown
-// as its glyph.
-void AppendShownName(std::string& out, std::string_view given, const NameTraits& traits) {
-  if (!traits.raw_controls) {
-    out += given;
-    return;
-  }
-  for (char code : CheckedNameCodes(given))
-    AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
-}
-
 std::string_view GivenName(const ComparedPair& pair, int person) {
   return person == 0 ? pair.given.name1 : pair.given.name2;
 }
@@ -129,6 +97,32 @@ std::string_view GivenDate(const ComparedPair& pair, int person) {
 }
 
 }  // namespace
+
+// Printable ASCII is taken as it stands; anything else is checked as the
+// conversion to codes would check it, without converting it.
+Result<NameTraits> TakeNameOf(std::string_view what, std::string_view utf8) {
+  if (IsPlainAscii(utf8) && utf8.size() <= kMaxAnswerLength) return NameTraits{};
+  Result<NameTraits> traits = CheckNameUtf8(utf8);
+  if (!traits) return NamedRefusal(what, utf8, traits.refusal().text);
+  return traits;
+}
+
+Result<CountedDate> EnterBirthDate(std::string_view what, std::string_view typed) {
+  auto refuse = [&](std::string_view why) { return NamedRefusal(what, typed, why); };
+  if (typed.size() > kMaxAnswerLength) return refuse(TooLongForAnAnswer(typed.size()));
+  Result<CountedDate> date = ReadScriptDate(typed);
+  if (!date) return refuse(date.refusal().text);
+  return date;
+}
+
+void AppendShownName(std::string& out, std::string_view given, const NameTraits& traits) {
+  if (!traits.raw_controls) {
+    out += given;
+    return;
+  }
+  for (char code : CheckedNameCodes(given))
+    AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+}
 
 std::string PercentDigits(float value) {
   std::string text = NumberText(value);
@@ -159,14 +153,16 @@ Result<ComparedPair> ComparePair(const PairInput& input) {
   ComparedPair pair;
   pair.given = input;
   const std::string_view names[] = {input.name1, input.name2};
+  constexpr std::string_view kNames[] = {"name 1", "name 2"};
+  constexpr std::string_view kDates[] = {"date of birth 1", "date of birth 2"};
   for (int person = 0; person < 2; ++person) {
-    const Result<NameTraits> traits = TakeNameOf(person + 1, names[person]);
+    const Result<NameTraits> traits = TakeNameOf(kNames[person], names[person]);
     if (!traits) return traits.refusal();
     pair.names[person] = *traits;
   }
   const std::string_view dates[] = {input.date1, input.date2};
   for (int person = 0; person < 2; ++person) {
-    const Result<CountedDate> date = EnterBirthDate(person + 1, dates[person]);
+    const Result<CountedDate> date = EnterBirthDate(kDates[person], dates[person]);
     if (!date) return date.refusal();
     pair.dates[person] = *date;
   }

@@ -256,11 +256,23 @@ class RecordedIo final : public CommandIo {
     return 1;
   }
   CivilDate Today() override { return {.year = 2026, .month = 6, .day = 15}; }
+  // The input's lines, as standard input gives them.
+  bool ReadLines(const std::vector<std::string_view>&, std::size_t,
+                 const std::function<bool(const InputLine&)>& take) override {
+    std::size_t number = 0;
+    for (std::string_view text = input; !text.empty();) {
+      const std::size_t end = std::min(text.find('\n'), text.size());
+      if (!take({{}, ++number, text.substr(0, end)})) break;
+      text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return true;
+  }
   int CompareBatch(const CompareCommand& command) override {
     batch_files = command.operands.size();
     return 7;
   }
 
+  std::string input;
   std::string written, refused;
   std::size_t batch_files = 0;
 
@@ -269,8 +281,8 @@ class RecordedIo final : public CommandIo {
 };
 
 template <typename Option>
-OptionUse Use(Option option, std::string_view value = {}) {
-  return {OptionId(option), value};
+OptionUse Use(Option option, std::string_view value = {}, std::string_view second = {}) {
+  return {OptionId(option), value, second};
 }
 
 // Each command as the table runs it: the words it was given (already read

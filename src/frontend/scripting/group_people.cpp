@@ -1,0 +1,102 @@
+#include "frontend/scripting/group_people.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "common/real.h"
+#include "compat/cycles.h"
+#include "frontend/scripting/batch_compare.h"
+#include "frontend/scripting/record_line.h"
+
+namespace velquora {
+namespace {
+
+// Each block holds many people; one line's texts always fit one.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+static_assert(BatchCompare::kMaxLineBytes < kBlockBytes);
+
+constexpr std::string_view kPersonFields[] = {"NAME", "DATE"};
+
+}  // namespace
+
+std::int32_t GroupDayOf(const CountedDate& date) {
+  // The calendar counts whole days below 2^24 (any other is a fault, which
+  // ends the command): a gap's remainder takes them as they are.
+  return static_cast<std::int32_t>(WholeIn(date.day_number, 0, kLargestWholeGap).value());
+}
+
+MaybeRefusal GroupPeople::Take(const InputLine& line) {
+  if (header_pending_) {
+    header_pending_ = false;
+    return std::nullopt;
+  }
+  auto refuse = [&line](std::string_view why) {
+    std::string text;
+    AppendSkippedLine(text, line.source, line.number, why);
+    text.pop_back();  // its line end: a refusal is one line without one
+    return Refusal{std::move(text)};
+  };
+  if (line.text.size() > BatchCompare::kMaxLineBytes) {
+    return refuse(OverlongLineError(BatchCompare::kMaxLineBytes));
+  }
+  const std::optional<std::string_view> record = RecordOfLine(line.text);
+  if (!record) return std::nullopt;
+  std::array<std::string_view, 2> fields;
+  std::size_t count = 0;
+  std::array<std::string, 2> unquoted;
+  if (csv_) {
+    const Result<std::size_t> split = SplitCsvFields(*record, fields, unquoted);
+    if (!split) return refuse(split.refusal().text);
+    count = *split;
+  } else {
+    const std::size_t tab = record->find('\t');
+    count = tab == std::string_view::npos ? 1 : 2;
+    if (count == 2) {
+      fields = {record->substr(0, tab), record->substr(tab + 1)};
+      for (std::size_t at = tab + 1; (at = record->find('\t', at)) != std::string_view::npos; ++at)
+        ++count;
+    }
+  }
+  if (count != fields.size()) return refuse(FieldCountError(count, kPersonFields, csv_));
+  if (MaybeRefusal why = Keep(fields[0], fields[1])) return refuse(why->text);
+  return std::nullopt;
+}
+
+MaybeRefusal GroupPeople::Keep(std::string_view name, std::string_view date) {
+  // Each as one side of a pair is read, names before dates.
+  if (const Result<NameTraits> traits = TakeNameOf("name", name); !traits) return traits.refusal();
+  const Result<CountedDate> counted = EnterBirthDate("date of birth", date);
+  if (!counted) return counted.refusal();
+  const std::size_t size = name.size() + date.size();
+  if (blocks_.empty() || block_used_ + size > kBlockBytes) {
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+    block_used_ = 0;
+  }
+  char* at = blocks_.back().get() + block_used_;
+  std::memcpy(at, name.data(), name.size());
+  std::memcpy(at + name.size(), date.data(), date.size());
+  texts_.push_back({(blocks_.size() - 1) * kBlockBytes + block_used_,
+                    static_cast<std::uint16_t>(name.size()),
+                    static_cast<std::uint16_t>(date.size())});
+  block_used_ += size;
+  days_.push_back(GroupDayOf(*counted));
+  return std::nullopt;
+}
+
+const char* GroupPeople::TextAt(std::uint64_t at) const {
+  return blocks_[at / kBlockBytes].get() + at % kBlockBytes;
+}
+
+std::string_view GroupPeople::name(std::size_t person) const {
+  const Texts& texts = texts_[person];
+  return {TextAt(texts.at), texts.name_size};
+}
+
+std::string_view GroupPeople::date(std::size_t person) const {
+  const Texts& texts = texts_[person];
+  return {TextAt(texts.at) + texts.name_size, texts.date_size};
+}
+
+}  // namespace velquora

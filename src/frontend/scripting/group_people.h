@@ -1,0 +1,65 @@
+// The people of a group, one a line: NAME and DATE divided by a tab, or a
+// CSV record of the two, read as compare's batch reads its lines (a
+// carriage return at the end dropped, empty lines and comments passed
+// over, a header line skipped, a line that cannot be read refused by its
+// file and number) and each name and date as ComparePair reads a pair's.
+// The group is kept whole, every pair being made from it later: each
+// person's text and day count, in input order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "frontend/scripting/command_io.h"
+#include "frontend/scripting/pair_report.h"
+
+namespace velquora {
+
+// The day count of a date read and counted, as a group ranks it.
+std::int32_t GroupDayOf(const CountedDate& date);
+
+class GroupPeople {
+ public:
+  // `header`: the input's first line names its columns and is skipped.
+  GroupPeople(bool csv, bool header) : csv_(csv), header_pending_(header) {}
+
+  // One line of the input: a person kept, or a line passed over; or the
+  // line's refusal, naming its file and number ("people.txt:7: date of
+  // birth '13/1/50': there is no month 13").
+  MaybeRefusal Take(const InputLine& line);
+
+  std::size_t size() const { return days_.size(); }
+  std::string_view name(std::size_t person) const;
+  std::string_view date(std::size_t person) const;
+  // Every person's day count, in input order.
+  std::span<const std::int32_t> days() const { return days_; }
+  // The pair of two people as compare's batch reads it from a line of theirs.
+  PairInput Pair(std::size_t first, std::size_t second) const {
+    return {name(first), date(first), name(second), date(second)};
+  }
+
+ private:
+  // Where a person's name stands in the blocks, their date just after it.
+  struct Texts {
+    std::uint64_t at = 0;
+    std::uint16_t name_size = 0, date_size = 0;
+  };
+  MaybeRefusal Keep(std::string_view name, std::string_view date);
+  const char* TextAt(std::uint64_t at) const;
+
+  bool csv_;
+  bool header_pending_;
+  // The texts, in blocks that never move, so that every person read stays
+  // where it was put and no growth copies them.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t block_used_ = 0;
+  std::vector<Texts> texts_;
+  std::vector<std::int32_t> days_;
+};
+
+}  // namespace velquora
