@@ -1,6 +1,7 @@
 #include "frontend/scripting/group_people.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -15,7 +16,10 @@ namespace {
 
 // Each block holds many people; one line's texts always fit one.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-static_assert(BatchCompare::kMaxLineBytes < kBlockBytes);
+// A person's texts: their two sizes, then the name and the date.
+constexpr std::size_t kSizeBytes = 2 * sizeof(std::uint16_t);
+static_assert(BatchCompare::kMaxLineBytes + kSizeBytes < kBlockBytes);
+static_assert(BatchCompare::kMaxLineBytes <= UINT16_MAX);
 
 constexpr std::string_view kPersonFields[] = {"NAME", "DATE"};
 
@@ -69,34 +73,40 @@ MaybeRefusal GroupPeople::Keep(std::string_view name, std::string_view date) {
   if (const Result<NameTraits> traits = TakeNameOf("name", name); !traits) return traits.refusal();
   const Result<CountedDate> counted = EnterBirthDate("date of birth", date);
   if (!counted) return counted.refusal();
-  const std::size_t size = name.size() + date.size();
+  const std::size_t size = kSizeBytes + name.size() + date.size();
   if (blocks_.empty() || block_used_ + size > kBlockBytes) {
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
     block_used_ = 0;
   }
   char* at = blocks_.back().get() + block_used_;
-  std::memcpy(at, name.data(), name.size());
-  std::memcpy(at + name.size(), date.data(), date.size());
-  texts_.push_back({(blocks_.size() - 1) * kBlockBytes + block_used_,
-                    static_cast<std::uint16_t>(name.size()),
-                    static_cast<std::uint16_t>(date.size())});
+  const std::uint16_t sizes[] = {static_cast<std::uint16_t>(name.size()),
+                                 static_cast<std::uint16_t>(date.size())};
+  std::memcpy(at, sizes, kSizeBytes);
+  std::memcpy(at + kSizeBytes, name.data(), name.size());
+  std::memcpy(at + kSizeBytes + name.size(), date.data(), date.size());
+  texts_.push_back((blocks_.size() - 1) * kBlockBytes + block_used_);
   block_used_ += size;
   days_.push_back(GroupDayOf(*counted));
   return std::nullopt;
 }
 
-const char* GroupPeople::TextAt(std::uint64_t at) const {
+const char* GroupPeople::TextsOf(std::size_t person) const {
+  const std::uint64_t at = texts_[person];
   return blocks_[at / kBlockBytes].get() + at % kBlockBytes;
 }
 
 std::string_view GroupPeople::name(std::size_t person) const {
-  const Texts& texts = texts_[person];
-  return {TextAt(texts.at), texts.name_size};
+  const char* texts = TextsOf(person);
+  std::uint16_t size = 0;
+  std::memcpy(&size, texts, sizeof size);
+  return {texts + kSizeBytes, size};
 }
 
 std::string_view GroupPeople::date(std::size_t person) const {
-  const Texts& texts = texts_[person];
-  return {TextAt(texts.at) + texts.name_size, texts.date_size};
+  const char* texts = TextsOf(person);
+  std::uint16_t sizes[2] = {};
+  std::memcpy(sizes, texts, kSizeBytes);
+  return {texts + kSizeBytes + sizes[0], sizes[1]};
 }
 
 }  // namespace velquora

@@ -44,13 +44,10 @@ class GroupPeople {
   }
 
  private:
-  // Where a person's name stands in the blocks, their date just after it.
-  struct Texts {
-    std::uint64_t at = 0;
-    std::uint16_t name_size = 0, date_size = 0;
-  };
   MaybeRefusal Keep(std::string_view name, std::string_view date);
-  const char* TextAt(std::uint64_t at) const;
+  // Where a person's texts stand in the blocks: the sizes of the name and
+  // the date, two bytes each, then the two.
+  const char* TextsOf(std::size_t person) const;
 
   bool csv_;
   bool header_pending_;
@@ -58,7 +55,7 @@ class GroupPeople {
   // where it was put and no growth copies them.
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t block_used_ = 0;
-  std::vector<Texts> texts_;
+  std::vector<std::uint64_t> texts_;  // by person: the place of their texts
   std::vector<std::int32_t> days_;
 };
 

@@ -32,11 +32,9 @@ void ForEachAtRank(const GapIndex& index, const GapClasses& classes, std::size_t
 }  // namespace
 
 GapIndex::GapIndex(std::span<const std::int32_t> days)
-    : remainder_of_(days.size()), starts_(kCyclesPeriod + 1, 0), people_(days.size()) {
-  for (std::size_t person = 0; person < days.size(); ++person) {
-    remainder_of_[person] = static_cast<std::uint32_t>(days[person]) % kCyclesPeriod;
-    ++starts_[remainder_of_[person] + 1];
-  }
+    : days_(days), starts_(kCyclesPeriod + 1, 0), people_(days.size()) {
+  for (std::uint32_t person = 0; person < days.size(); ++person)
+    ++starts_[RemainderOf(person) + 1];
   for (std::uint32_t remainder = 0; remainder < kCyclesPeriod; ++remainder) {
     if (starts_[remainder + 1] != 0) occupied_.push_back(remainder);
     starts_[remainder + 1] += starts_[remainder];
@@ -44,7 +42,7 @@ GapIndex::GapIndex(std::span<const std::int32_t> days)
   // In input order within each remainder: a counting sort is stable.
   std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
   for (std::uint32_t person = 0; person < days.size(); ++person)
-    people_[next[remainder_of_[person]]++] = person;
+    people_[next[RemainderOf(person)]++] = person;
 }
 
 void WalkRanking(const GapIndex& index, const GapClasses& classes, const PairVisit& visit) {

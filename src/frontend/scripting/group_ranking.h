@@ -21,10 +21,13 @@ namespace velquora {
 // their day counts by kCyclesPeriod.
 class GapIndex {
  public:
+  // From every person's day count (none below 0), which it keeps looking at.
   explicit GapIndex(std::span<const std::int32_t> days);
 
-  std::size_t size() const { return remainder_of_.size(); }
-  std::uint32_t RemainderOf(std::uint32_t person) const { return remainder_of_[person]; }
+  std::size_t size() const { return days_.size(); }
+  std::uint32_t RemainderOf(std::uint32_t person) const {
+    return static_cast<std::uint32_t>(days_[person]) % kCyclesPeriod;
+  }
   // The people at `remainder`, in input order.
   std::span<const std::uint32_t> At(std::uint32_t remainder) const {
     return {people_.data() + starts_[remainder], people_.data() + starts_[remainder + 1]};
@@ -33,9 +36,9 @@ class GapIndex {
   std::span<const std::uint32_t> occupied() const { return occupied_; }
 
  private:
-  std::vector<std::uint32_t> remainder_of_;  // by person
-  std::vector<std::uint32_t> starts_;        // by remainder, and the end
-  std::vector<std::uint32_t> people_;        // remainder by remainder
+  std::span<const std::int32_t> days_;
+  std::vector<std::uint32_t> starts_;  // by remainder, and the end
+  std::vector<std::uint32_t> people_;  // remainder by remainder
   std::vector<std::uint32_t> occupied_;
 };
 

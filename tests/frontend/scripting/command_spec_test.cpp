@@ -16,6 +16,7 @@
 
 #include "frontend/scripting/compare_command.h"
 #include "frontend/scripting/cycles_command.h"
+#include "frontend/scripting/recorded_io.h"
 
 #ifndef VELQUORA_SOURCE_DIR
 #error "VELQUORA_SOURCE_DIR must name the source tree"
@@ -241,44 +242,7 @@ TEST(CommandSpec, LaysOutFormsAndSummaries) {
       "  chart      "));
 }
 
-// What a command said, on a day of the test's choosing.
-class RecordedIo final : public CommandIo {
- public:
-  std::string& out() override { return out_; }
-  bool FlushIfFull() override { return true; }
-  int Finish(int status) override {
-    written += out_;
-    out_.clear();
-    return status;
-  }
-  int Refuse(const Refusal& why) override {
-    refused += why.text;
-    return 1;
-  }
-  CivilDate Today() override { return {.year = 2026, .month = 6, .day = 15}; }
-  // The input's lines, as standard input gives them.
-  bool ReadLines(const std::vector<std::string_view>&, std::size_t,
-                 const std::function<bool(const InputLine&)>& take) override {
-    std::size_t number = 0;
-    for (std::string_view text = input; !text.empty();) {
-      const std::size_t end = std::min(text.find('\n'), text.size());
-      if (!take({{}, ++number, text.substr(0, end)})) break;
-      text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return true;
-  }
-  int CompareBatch(const CompareCommand& command) override {
-    batch_files = command.operands.size();
-    return 7;
-  }
-
-  std::string input;
-  std::string written, refused;
-  std::size_t batch_files = 0;
-
- private:
-  std::string out_;
-};
+using testing::RecordedIo;
 
 template <typename Option>
 OptionUse Use(Option option, std::string_view value = {}, std::string_view second = {}) {
@@ -343,7 +307,7 @@ TEST(CommandSpec, RunsEachCommandOnItsPort) {
     }
     ASSERT_TRUE(status.ok()) << status.refusal().text;
     EXPECT_EQ(*status, c.status);
-    EXPECT_EQ(io.refused, c.refused);
+    EXPECT_EQ(io.refused, c.refused.empty() ? "" : c.refused + "\n");
     EXPECT_TRUE(io.written.starts_with(c.written)) << io.written;
     EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(io.written, '\n')), c.lines);
   }
