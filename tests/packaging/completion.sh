@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The shell completions, as cmake --install puts them where each shell looks:
-# bash offers the commands and compare's options, and files after --batch;
+# bash offers the commands and their options, and files after --batch and
+# for group;
 # zsh and fish load their files without error.
 # Usage: completion.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
@@ -28,11 +29,17 @@ check_offered() {
 mkdir "${work}/files"
 touch "${work}/files/pairs.tsv" "${work}/files/more.csv"
 check_offered "velquora c" "chart compare cycles"
+check_offered "velquora g" "group"
 check_offered "velquora compare --b" "--batch"
 check_offered "velquora cycles --j" "--json"
 check_offered "velquora compare --batch " "- more.csv pairs.tsv"
 check_offered "velquora compare --batch p" "pairs.tsv"
 check_offered "velquora chart --from " ""
+check_offered "velquora group --m" "--matrix"
+check_offered "velquora group --top 5 " "- more.csv pairs.tsv"
+check_offered "velquora group --with " ""
+check_offered "velquora group --with Ann " ""
+check_offered "velquora group --with Ann 1/1/50 m" "more.csv"
 
 if command -v zsh >/dev/null; then
   zsh -f -c "fpath=('${share}/zsh/vendor-completions' \$fpath); autoload -Uz +X _velquora" ||
@@ -45,6 +52,9 @@ if command -v fish >/dev/null; then
   got=$(fish --no-config -c "source '${share}/fish/vendor_completions.d/velquora.fish'; complete -C 'velquora c'" |
     cut -f1 | sort | paste -sd " ")
   [[ ${got} == "chart compare cycles" ]] || fail "fish: 'velquora c' offers '${got}'"
+  got=$(fish --no-config -c "source '${share}/fish/vendor_completions.d/velquora.fish'; complete -C 'velquora group --ma'" |
+    cut -f1 | paste -sd " ")
+  [[ ${got} == "--matrix" ]] || fail "fish: 'velquora group --ma' offers '${got}'"
 else
   fail "fish is not installed"
 fi
