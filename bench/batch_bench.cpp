@@ -8,14 +8,9 @@
 // byte for byte before anything is timed. It never fails on a figure, only
 // when it cannot run the programs or the outputs differ; without python3 it
 // says so and leaves that baseline out.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,11 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "support/exec_args.h"
+#include "timed_run.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using velquora::bench::TimeRun;
+using velquora::bench::Timing;
 
 struct Options {
   std::string binary = VELQUORA_BINARY;
@@ -42,44 +38,6 @@ struct Options {
   int runs = 5;
   int chart_days = 100000;
 };
-
-struct Timing {
-  double seconds = 0;      // wall, from the spawn to the end
-  double cpu_seconds = 0;  // user and system, all threads
-  long peak_kib = 0;
-  int status = -1;
-};
-
-// Runs argv with standard input, output and error on files; its wall and
-// CPU time, peak resident set and exit status.
-Timing TimeRun(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
-               const std::string& err = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> args = velquora::support::ExecVector(argv);
-  char* env[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("PATH=/usr/bin:/bin"),
-                 nullptr};
-  Timing timing;
-  pid_t pid = 0;
-  const auto start = Clock::now();
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    timing.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    auto seconds = [](const timeval& t) {
-      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    timing.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    timing.peak_kib = usage.ru_maxrss;
-    timing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return timing;
-}
 
 // Pairs of every kind the dialog takes: names with letters outside ASCII,
 // dates in five forms (both separators, blanks, leading zeros, two- and

@@ -82,7 +82,8 @@ void CheckLine(GroupPeople& people, std::string_view line, std::size_t number, b
   }
   FUZZ_CHECK(fields && people.size() == before + 1, what);
   FUZZ_CHECK(people.name(before) == (*fields)[0] && people.date(before) == (*fields)[1], what);
-  const Result<ComparedPair> pair = ComparePair(people.Pair(before, before));
+  const Result<ComparedPair> pair = ComparePair(
+      {people.name(before), people.date(before), people.name(before), people.date(before)});
   FUZZ_CHECK(
       pair.ok() && static_cast<std::int32_t>(pair->dates[0].day_number) == people.days()[before],
       what);

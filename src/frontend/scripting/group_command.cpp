@@ -21,6 +21,11 @@ namespace {
 
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
+// The most people whose sides are kept read while their pairs are written:
+// some 5 MiB of them, and every pair of that many is more lines than
+// anyone asks for.
+constexpr std::size_t kMostKeptSides = std::size_t{1} << 16;
+
 Refusal Exclusive(std::string_view first, std::string_view second) {
   return Refusal{"options '--" + std::string(first) + "' and '--" + std::string(second) +
                  "' exclude each other"};
@@ -98,39 +103,57 @@ void WriteMatrix(const GroupPeople& people, bool csv, CommandIo& io) {
 
 // The pairs the command asks for, each a line as compare's batch writes it
 // for the pair given in that order.
-void WritePairs(const GroupCommand& command, const GroupPeople& people, std::int32_t with_day,
+void WritePairs(const GroupCommand& command, const GroupPeople& people, const PairSide* with,
                 CommandIo& io) {
   const BatchFormat format = command.json  ? BatchFormat::kJsonLines
                              : command.csv ? BatchFormat::kCsv
                                            : BatchFormat::kTabSeparated;
   if (command.header) io.out() += BatchHeader(format);
-  // Each side was read alone as ComparePair reads it, so that every pair
-  // of them is one it takes.
-  auto write = [&](const PairInput& pair) {
-    AppendBatchResult(io.out(), format, ComparePair(pair).value());
+  // Each side was taken alone as ComparePair takes a pair's, so every pair
+  // of them is one it takes. A group small enough to write many lines a
+  // person keeps its sides read; a larger one reads a person again for each
+  // line, but the first person of a line once for all of theirs.
+  std::vector<PairSide> sides;
+  if (people.size() <= kMostKeptSides) {
+    sides.reserve(people.size());
+    for (std::size_t person = 0; person < people.size(); ++person)
+      sides.push_back(people.Side(person));
+  }
+  auto side_of = [&](std::uint32_t person) {
+    return sides.empty() ? people.Side(person) : sides[person];
+  };
+  std::optional<std::uint32_t> first_person;
+  PairSide first_side;
+  auto write = [&](std::uint32_t first, std::uint32_t second) {
+    if (first_person != first) {
+      first_side = side_of(first);
+      first_person = first;
+    }
+    AppendBatchResult(io.out(), format, PairOfSides(first_side, side_of(second)));
     return io.FlushIfFull();
   };
   const GapClasses classes;
   const GapIndex index(people.days());
   const std::size_t top = command.top ? static_cast<std::size_t>(*command.top) : kAll;
-  if (command.with) {
-    return WalkPartners(index, classes, with_day, std::nullopt, top, [&](std::uint32_t partner) {
-      return write(
-          {command.with->name, command.with->date, people.name(partner), people.date(partner)});
-    });
+  if (with != nullptr) {
+    return WalkPartners(
+        index, classes, GroupDayOf(with->counted), std::nullopt, top, [&](std::uint32_t partner) {
+          AppendBatchResult(io.out(), format, PairOfSides(*with, people.Side(partner)));
+          return io.FlushIfFull();
+        });
   }
   if (command.best) {
     bool more = true;
     for (std::uint32_t person = 0; person < people.size() && more; ++person) {
-      WalkPartners(
-          index, classes, people.days()[person], person, static_cast<std::size_t>(*command.best),
-          [&](std::uint32_t partner) { return more = write(people.Pair(person, partner)); });
+      WalkPartners(index, classes, people.days()[person], person,
+                   static_cast<std::size_t>(*command.best),
+                   [&](std::uint32_t partner) { return more = write(person, partner); });
     }
     return;
   }
   std::size_t left = top;
   WalkRanking(index, classes, [&](std::uint32_t first, std::uint32_t second) {
-    return write(people.Pair(first, second)) && --left > 0;
+    return write(first, second) && --left > 0;
   });
 }
 
@@ -167,13 +190,13 @@ Result<GroupCommand> ParseGroup(const OptionWords& words) {
 
 int RunGroup(const GroupCommand& command, CommandIo& io) {
   // The one person everyone is ranked against, read before any file.
-  std::int32_t with_day = 0;
+  std::optional<PairSide> with;
   if (command.with) {
     const Result<NameTraits> name = TakeNameOf("--with name", command.with->name);
     if (!name) return io.Refuse(name.refusal());
     const Result<CountedDate> date = EnterBirthDate("--with date", command.with->date);
     if (!date) return io.Refuse(date.refusal());
-    with_day = GroupDayOf(*date);
+    with = PairSide{command.with->name, command.with->date, *name, *date};
   }
   GroupPeople people(command.csv, command.header);
   const ReadPeople read = Read(command, io, people);
@@ -186,7 +209,7 @@ int RunGroup(const GroupCommand& command, CommandIo& io) {
   if (command.matrix) {
     WriteMatrix(people, command.csv, io);
   } else {
-    WritePairs(command, people, with_day, io);
+    WritePairs(command, people, with ? &*with : nullptr, io);
   }
   return io.Finish(read.complete ? kExitOk : kExitRefused);
 }

@@ -69,10 +69,8 @@ MaybeRefusal GroupPeople::Take(const InputLine& line) {
 }
 
 MaybeRefusal GroupPeople::Keep(std::string_view name, std::string_view date) {
-  // Each as one side of a pair is read, names before dates.
-  if (const Result<NameTraits> traits = TakeNameOf("name", name); !traits) return traits.refusal();
-  const Result<CountedDate> counted = EnterBirthDate("date of birth", date);
-  if (!counted) return counted.refusal();
+  const Result<PairSide> side = ReadPairSide(name, date);
+  if (!side) return side.refusal();
   const std::size_t size = kSizeBytes + name.size() + date.size();
   if (blocks_.empty() || block_used_ + size > kBlockBytes) {
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
@@ -86,7 +84,7 @@ MaybeRefusal GroupPeople::Keep(std::string_view name, std::string_view date) {
   std::memcpy(at + kSizeBytes + name.size(), date.data(), date.size());
   texts_.push_back((blocks_.size() - 1) * kBlockBytes + block_used_);
   block_used_ += size;
-  days_.push_back(GroupDayOf(*counted));
+  days_.push_back(GroupDayOf(side->counted));
   return std::nullopt;
 }
 
@@ -100,6 +98,10 @@ std::string_view GroupPeople::name(std::size_t person) const {
   std::uint16_t size = 0;
   std::memcpy(&size, texts, sizeof size);
   return {texts + kSizeBytes, size};
+}
+
+PairSide GroupPeople::Side(std::size_t person) const {
+  return ReadPairSide(name(person), date(person)).value();
 }
 
 std::string_view GroupPeople::date(std::size_t person) const {

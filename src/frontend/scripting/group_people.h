@@ -38,10 +38,9 @@ class GroupPeople {
   std::string_view date(std::size_t person) const;
   // Every person's day count, in input order.
   std::span<const std::int32_t> days() const { return days_; }
-  // The pair of two people as compare's batch reads it from a line of theirs.
-  PairInput Pair(std::size_t first, std::size_t second) const {
-    return {name(first), date(first), name(second), date(second)};
-  }
+  // A person as one side of a pair, read again from their texts (kept,
+  // so taken once already).
+  PairSide Side(std::size_t person) const;
 
  private:
   MaybeRefusal Keep(std::string_view name, std::string_view date);

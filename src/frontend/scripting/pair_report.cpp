@@ -149,25 +149,44 @@ void AppendAverageDigits(std::string& out, const Compatibility& result) {
   }
 }
 
-Result<ComparedPair> ComparePair(const PairInput& input) {
+Result<PairSide> ReadPairSide(std::string_view name, std::string_view date) {
+  const Result<NameTraits> traits = TakeNameOf("name", name);
+  if (!traits) return traits.refusal();
+  const Result<CountedDate> counted = EnterBirthDate("date of birth", date);
+  if (!counted) return counted.refusal();
+  return PairSide{name, date, *traits, *counted};
+}
+
+ComparedPair PairOfSides(const PairSide& first, const PairSide& second) {
   ComparedPair pair;
-  pair.given = input;
+  pair.given = {first.name, first.date, second.name, second.date};
+  pair.names = {first.traits, second.traits};
+  pair.dates = {first.counted, second.counted};
+  pair.result = CompareDayCounts(first.counted.day_number, second.counted.day_number);
+  return pair;
+}
+
+Result<ComparedPair> ComparePair(const PairInput& input) {
+  // Both names before either date: the first fault of a line is the one
+  // said.
   const std::string_view names[] = {input.name1, input.name2};
   constexpr std::string_view kNames[] = {"name 1", "name 2"};
   constexpr std::string_view kDates[] = {"date of birth 1", "date of birth 2"};
+  std::array<NameTraits, 2> traits;
   for (int person = 0; person < 2; ++person) {
-    const Result<NameTraits> traits = TakeNameOf(kNames[person], names[person]);
-    if (!traits) return traits.refusal();
-    pair.names[person] = *traits;
+    const Result<NameTraits> taken = TakeNameOf(kNames[person], names[person]);
+    if (!taken) return taken.refusal();
+    traits[person] = *taken;
   }
   const std::string_view dates[] = {input.date1, input.date2};
+  std::array<CountedDate, 2> counted;
   for (int person = 0; person < 2; ++person) {
     const Result<CountedDate> date = EnterBirthDate(kDates[person], dates[person]);
     if (!date) return date.refusal();
-    pair.dates[person] = *date;
+    counted[person] = *date;
   }
-  pair.result = CompareDayCounts(pair.dates[0].day_number, pair.dates[1].day_number);
-  return pair;
+  return PairOfSides({input.name1, input.date1, traits[0], counted[0]},
+                     {input.name2, input.date2, traits[1], counted[1]});
 }
 
 std::string PairPrinterText(const ComparedPair& pair) {

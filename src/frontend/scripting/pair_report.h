@@ -37,6 +37,21 @@ struct ComparedPair {
 Result<NameTraits> TakeNameOf(std::string_view what, std::string_view utf8);
 Result<CountedDate> EnterBirthDate(std::string_view what, std::string_view typed);
 
+// One side of a pair: its texts as given (views, which it must not
+// outlive), the name's traits and the date read and counted.
+struct PairSide {
+  std::string_view name, date;
+  NameTraits traits;
+  CountedDate counted;
+};
+
+// A side read alone, as a line of one person is: the name, then the date,
+// refused as "name 'x': why" or "date of birth 'x': why".
+Result<PairSide> ReadPairSide(std::string_view name, std::string_view date);
+
+// The pair of two sides read alone, as ComparePair makes it of theirs.
+ComparedPair PairOfSides(const PairSide& first, const PairSide& second);
+
 // The name as standard output shows it: UTF-8 as given, every character
 // being its code's glyph, unless a byte was a control code, which is shown
 // as its glyph.
