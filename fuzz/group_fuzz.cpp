@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -117,12 +118,15 @@ void CheckWalks(const GroupPeople& people, std::size_t cut) {
     }
     std::ranges::sort(partners);
     std::size_t next = 0;
-    WalkPartners(index, classes, days[person], person, cut, [&](std::uint32_t partner) {
-      FUZZ_CHECK(next < partners.size() && partners[next].second == partner,
-                 "partner " + std::to_string(next) + " of " + std::to_string(person));
-      ++next;
-      return true;
-    });
+    WalkPartners(
+        index, classes, days[person], person, cut, [&](std::span<const std::uint32_t> some) {
+          for (const std::uint32_t partner : some) {
+            FUZZ_CHECK(next < partners.size() && partners[next].second == partner,
+                       "partner " + std::to_string(next) + " of " + std::to_string(person));
+            ++next;
+          }
+          return true;
+        });
     FUZZ_CHECK(next == std::min(cut, partners.size()), "partners of " + std::to_string(person));
   }
 }

@@ -26,6 +26,9 @@ constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 // anyone asks for.
 constexpr std::size_t kMostKeptSides = std::size_t{1} << 16;
 
+// How many partners ahead a person's texts are fetched.
+constexpr std::size_t kLookAhead = 8;
+
 Refusal Exclusive(std::string_view first, std::string_view second) {
   return Refusal{"options '--" + std::string(first) + "' and '--" + std::string(second) +
                  "' exclude each other"};
@@ -135,19 +138,35 @@ void WritePairs(const GroupCommand& command, const GroupPeople& people, const Pa
   const GapClasses classes;
   const GapIndex index(people.days());
   const std::size_t top = command.top ? static_cast<std::size_t>(*command.top) : kAll;
+  // Each class's partners in turn, the texts of those a few lines ahead
+  // fetched while a line is written: they lie all over the group.
+  auto write_all = [&](std::span<const std::uint32_t> partners, auto write_one) {
+    for (std::size_t k = 0; k < partners.size(); ++k) {
+      if (k + 2 * kLookAhead < partners.size()) people.PrefetchPlace(partners[k + 2 * kLookAhead]);
+      if (k + kLookAhead < partners.size()) people.Prefetch(partners[k + kLookAhead]);
+      if (!write_one(partners[k])) return false;
+    }
+    return true;
+  };
   if (with != nullptr) {
-    return WalkPartners(
-        index, classes, GroupDayOf(with->counted), std::nullopt, top, [&](std::uint32_t partner) {
-          AppendBatchResult(io.out(), format, PairOfSides(*with, people.Side(partner)));
-          return io.FlushIfFull();
-        });
+    return WalkPartners(index, classes, GroupDayOf(with->counted), std::nullopt, top,
+                        [&](std::span<const std::uint32_t> partners) {
+                          return write_all(partners, [&](std::uint32_t partner) {
+                            AppendBatchResult(io.out(), format,
+                                              PairOfSides(*with, side_of(partner)));
+                            return io.FlushIfFull();
+                          });
+                        });
   }
   if (command.best) {
     bool more = true;
     for (std::uint32_t person = 0; person < people.size() && more; ++person) {
-      WalkPartners(index, classes, people.days()[person], person,
-                   static_cast<std::size_t>(*command.best),
-                   [&](std::uint32_t partner) { return more = write(person, partner); });
+      WalkPartners(
+          index, classes, people.days()[person], person, static_cast<std::size_t>(*command.best),
+          [&](std::span<const std::uint32_t> partners) {
+            return more = write_all(partners,
+                                    [&](std::uint32_t partner) { return write(person, partner); });
+          });
     }
     return;
   }

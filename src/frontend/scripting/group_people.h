@@ -38,6 +38,10 @@ class GroupPeople {
   std::string_view date(std::size_t person) const;
   // Every person's day count, in input order.
   std::span<const std::int32_t> days() const { return days_; }
+  // Asks the processor for where a person's texts stand, to be read a
+  // little later, and for the texts themselves, to be read soon.
+  void PrefetchPlace(std::size_t person) const { __builtin_prefetch(&texts_[person]); }
+  void Prefetch(std::size_t person) const { __builtin_prefetch(TextsOf(person)); }
   // A person as one side of a pair, read again from their texts (kept,
   // so taken once already).
   PairSide Side(std::size_t person) const;

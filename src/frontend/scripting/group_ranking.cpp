@@ -67,7 +67,7 @@ void WalkRanking(const GapIndex& index, const GapClasses& classes, const PairVis
 }
 
 void WalkPartners(const GapIndex& index, const GapClasses& classes, std::int32_t day,
-                  std::optional<std::uint32_t> self, std::size_t most, const PartnerVisit& visit) {
+                  std::optional<std::uint32_t> self, std::size_t most, const PartnersVisit& visit) {
   const std::uint32_t base = static_cast<std::uint32_t>(day) % kCyclesPeriod;
   std::vector<std::uint32_t> found;
   for (std::size_t rank = 0; rank < classes.size() && most > 0; ++rank) {
@@ -83,13 +83,14 @@ void WalkPartners(const GapIndex& index, const GapClasses& classes, std::int32_t
     });
     if (self) std::erase(found, *self);
     const std::size_t taken = std::min(found.size(), most);
-    if (lists > 1) {
+    // A heap for a few of many; every one of them sorts faster whole.
+    if (lists > 1 && taken < found.size()) {
       std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(taken),
                         found.end());
+    } else if (lists > 1) {
+      std::ranges::sort(found);
     }
-    for (std::size_t k = 0; k < taken; ++k) {
-      if (!visit(found[k])) return;
-    }
+    if (taken > 0 && !visit({found.data(), taken})) return;
     most -= taken;
   }
 }

@@ -42,9 +42,9 @@ class GapIndex {
   std::vector<std::uint32_t> occupied_;
 };
 
-// Says whether to go on after a pair, or after a partner.
+// Says whether to go on after a pair, or after some partners in order.
 using PairVisit = std::function<bool(std::uint32_t first, std::uint32_t second)>;
-using PartnerVisit = std::function<bool(std::uint32_t partner)>;
+using PartnersVisit = std::function<bool(std::span<const std::uint32_t> partners)>;
 
 // Every pair once, the earlier person first, in the group's ranking: the
 // highest average first; among equal averages, by the earlier person's
@@ -53,9 +53,10 @@ void WalkRanking(const GapIndex& index, const GapClasses& classes, const PairVis
 
 // The group ranked against one person of day count `day`: the highest
 // average first, equal ones in input order, but for `self` (that person's
-// own place, when they are in the group); at most `most` of them. Stops
+// own place, when they are in the group); at most `most` of them, handed
+// over a class at a time, so that the caller sees those to come. Stops
 // when `visit` says so.
 void WalkPartners(const GapIndex& index, const GapClasses& classes, std::int32_t day,
-                  std::optional<std::uint32_t> self, std::size_t most, const PartnerVisit& visit);
+                  std::optional<std::uint32_t> self, std::size_t most, const PartnersVisit& visit);
 
 }  // namespace velquora

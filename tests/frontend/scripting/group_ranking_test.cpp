@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -114,8 +115,9 @@ TEST(WalkPartners, RanksEveryoneAgainstOneAsTheRuleDoes) {
     const GapIndex index(group.days);
     auto walk = [&](std::int32_t day, std::optional<std::uint32_t> self, std::size_t most) {
       std::vector<std::uint32_t> partners;
-      WalkPartners(index, classes, day, self, most, [&](std::uint32_t partner) {
-        partners.push_back(partner);
+      WalkPartners(index, classes, day, self, most, [&](std::span<const std::uint32_t> some) {
+        EXPECT_FALSE(some.empty());
+        partners.insert(partners.end(), some.begin(), some.end());
         return true;
       });
       return partners;
@@ -133,10 +135,11 @@ TEST(WalkPartners, RanksEveryoneAgainstOneAsTheRuleDoes) {
     // Someone from outside, who matches nobody by place.
     const std::int32_t outside = 90324;
     EXPECT_EQ(walk(outside, std::nullopt, SIZE_MAX), RankedPartners(group.days, outside, {}));
+    // Told to stop after the first class, it hands over no more.
     std::size_t visits = 0;
     WalkPartners(index, classes, outside, std::nullopt, SIZE_MAX,
-                 [&](std::uint32_t) { return ++visits < 2; });
-    EXPECT_EQ(visits, std::min<std::size_t>(2, group.days.size()));
+                 [&](std::span<const std::uint32_t>) { return ++visits < 1; });
+    EXPECT_EQ(visits, std::min<std::size_t>(1, group.days.size()));
   }
 }
 
