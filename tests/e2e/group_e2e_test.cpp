@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -238,28 +239,49 @@ class Oracle {
     }
     people_.push_back(with);
     const std::size_t n = people_.size();
+    // Each pair once, the earlier first, its person with themself too: a
+    // pair's figures are the same whichever of the two comes first.
     std::vector<std::pair<const Person*, const Person*>> pairs;
-    for (const Person& first : people_) {
-      for (const Person& second : people_)
-        pairs.emplace_back(&first, &second);
+    for (std::size_t first = 0; first < n; ++first) {
+      for (std::size_t second = first; second < n; ++second)
+        pairs.emplace_back(&people_[first], &people_[second]);
     }
     const Batch batch = RunBatch(pairs, Form::kTabs, false);
     const std::vector<std::string> out = LinesOf(batch.out);
     averages_.assign(n * n, std::nullopt);
-    std::size_t next = 0;
-    for (std::size_t k = 0; k < n * n; ++k) {
-      if (batch.skipped.contains(k)) continue;
-      const std::string& line = out.at(next++);
-      averages_[k] = std::stod(line.substr(line.rfind('\t') + 1));
+    std::size_t next = 0, k = 0;
+    for (std::size_t first = 0; first < n; ++first) {
+      for (std::size_t second = first; second < n; ++second, ++k) {
+        const auto skipped = batch.skipped.find(k);
+        if (first == second) {
+          reasons_.push_back(skipped == batch.skipped.end() ? "" : skipped->second);
+          if (skipped == batch.skipped.end()) valid_.push_back(first);
+        }
+        if (skipped != batch.skipped.end()) continue;
+        const std::string& line = out.at(next++);
+        averages_[first * n + second] = averages_[second * n + first] =
+            std::stod(line.substr(line.rfind('\t') + 1));
+      }
     }
     EXPECT_EQ(next, out.size());
-    for (std::size_t person = 0; person < n; ++person) {
-      const auto reason = batch.skipped.find(person * n + person);
-      reasons_.push_back(reason == batch.skipped.end() ? "" : reason->second);
-      if (reason == batch.skipped.end()) valid_.push_back(person);
-    }
     EXPECT_EQ(valid_.back(), n - 1) << "the --with person is taken";
     valid_.pop_back();
+    // Each pair's place among the averages there are, highest first: the
+    // sorting key, a bucket of a few hundred.
+    std::vector<double> distinct;
+    for (const std::optional<double>& average : averages_) {
+      if (average) distinct.push_back(*average);
+    }
+    std::ranges::sort(distinct, std::greater<>());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    buckets_ = distinct.size();
+    ranks_.assign(n * n, 0);
+    for (std::size_t k = 0; k < n * n; ++k) {
+      if (averages_[k]) {
+        ranks_[k] = static_cast<std::uint16_t>(
+            std::ranges::lower_bound(distinct, *averages_[k], std::greater<>()) - distinct.begin());
+      }
+    }
   }
 
   const Person& person(std::size_t k) const { return people_[k]; }
@@ -269,20 +291,19 @@ class Oracle {
   const std::vector<std::size_t>& valid() const { return valid_; }
   // The batch's reason for a person's line with them twice: "date of birth 1 '...': why".
   const std::string& reason(std::size_t k) const { return reasons_[k]; }
-  double Average(std::size_t first, std::size_t second) const {
-    return averages_[first * people_.size() + second].value();
-  }
 
   using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
 
-  // Every pair, sorted by the rule.
-  Pairs Ranking() const {
-    Pairs pairs;
-    for (std::size_t a = 0; a < valid_.size(); ++a) {
-      for (std::size_t b = a + 1; b < valid_.size(); ++b)
-        pairs.emplace_back(valid_[a], valid_[b]);
+  // Every pair, sorted by the rule (once: it is asked for often).
+  const Pairs& Ranking() const {
+    if (ranking_.empty()) {
+      for (std::size_t a = 0; a < valid_.size(); ++a) {
+        for (std::size_t b = a + 1; b < valid_.size(); ++b)
+          ranking_.emplace_back(valid_[a], valid_[b]);
+      }
+      ranking_ = Sorted(ranking_);
     }
-    return Sorted(std::move(pairs));
+    return ranking_;
   }
   Pairs Best(std::size_t count) const {
     Pairs all;
@@ -291,7 +312,7 @@ class Oracle {
       for (const std::size_t other : valid_) {
         if (other != person) mine.emplace_back(person, other);
       }
-      mine = Sorted(std::move(mine));
+      mine = Sorted(mine);
       mine.resize(std::min(mine.size(), count));
       all.insert(all.end(), mine.begin(), mine.end());
     }
@@ -301,7 +322,7 @@ class Oracle {
     Pairs pairs;
     for (const std::size_t other : valid_)
       pairs.emplace_back(with_index(), other);
-    return Sorted(std::move(pairs));
+    return Sorted(pairs);
   }
 
   // The lines compare --batch writes for the pairs.
@@ -313,30 +334,47 @@ class Oracle {
   }
 
  private:
-  // By average, highest first, keeping the order given among equals.
-  Pairs Sorted(Pairs pairs) const {
-    std::ranges::stable_sort(pairs, [this](const auto& a, const auto& b) {
-      return Average(a.first, a.second) > Average(b.first, b.second);
-    });
-    return pairs;
+  // By average, highest first, keeping the order given among equals: a
+  // bucket an average.
+  Pairs Sorted(const Pairs& pairs) const {
+    std::vector<Pairs> buckets(buckets_);
+    for (const auto& pair : pairs)
+      buckets[ranks_[pair.first * people_.size() + pair.second]].push_back(pair);
+    Pairs sorted;
+    sorted.reserve(pairs.size());
+    for (const Pairs& bucket : buckets)
+      sorted.insert(sorted.end(), bucket.begin(), bucket.end());
+    return sorted;
   }
 
   std::vector<Person> people_;
   std::vector<std::optional<double>> averages_;
+  std::vector<std::uint16_t> ranks_;  // by pair, as averages_
+  std::size_t buckets_ = 0;
   std::vector<std::string> reasons_;
   std::vector<std::size_t> valid_;
+  mutable Pairs ranking_;
 };
 
-// The table --matrix must give, from compare --batch's lines of every pair
-// in row order: the first name of a person's line with themself, the
+// The table --matrix must give, from compare --batch's lines of each pair
+// and of each person with themself: the first name of the latter, the
 // average of each other pair.
 std::string Matrix(const Oracle& oracle, Form form) {
+  const std::vector<std::size_t>& people = oracle.valid();
+  const std::size_t n = people.size();
   Oracle::Pairs pairs;
-  for (const std::size_t row : oracle.valid()) {
-    for (const std::size_t column : oracle.valid())
-      pairs.emplace_back(row, column);
+  for (std::size_t row = 0; row < n; ++row) {
+    for (std::size_t column = row; column < n; ++column)
+      pairs.emplace_back(people[row], people[column]);
   }
-  const std::vector<std::string> lines = LinesOf(oracle.Written(pairs, form));
+  const std::vector<std::string> written = LinesOf(oracle.Written(pairs, form));
+  // The line of a pair in either order, the same average.
+  std::vector<const std::string*> lines(n * n);
+  std::size_t next = 0;
+  for (std::size_t row = 0; row < n; ++row) {
+    for (std::size_t column = row; column < n; ++column)
+      lines[row * n + column] = lines[column * n + row] = &written[next++];
+  }
   const char divider = form == Form::kCsv ? ',' : '\t';
   // The first field of a line as written, quotes and all.
   auto first_field = [divider](const std::string& line) {
@@ -346,15 +384,14 @@ std::string Matrix(const Oracle& oracle, Form form) {
       close += 2;
     return line.substr(0, close + 1);
   };
-  const std::size_t n = oracle.valid().size();
   std::string table;
   for (std::size_t k = 0; k < n; ++k)
-    table += divider + first_field(lines[k * n + k]);
+    table += divider + first_field(*lines[k * n + k]);
   table += '\n';
   for (std::size_t row = 0; row < n; ++row) {
-    table += first_field(lines[row * n + row]);
+    table += first_field(*lines[row * n + row]);
     for (std::size_t column = 0; column < n; ++column) {
-      const std::string& line = lines[row * n + column];
+      const std::string& line = *lines[row * n + column];
       table += divider;
       if (column != row) table += line.substr(line.rfind(divider) + 1);
     }
@@ -396,19 +433,28 @@ GroupFiles WriteGroup(const TempDir& dir, const std::vector<Line>& lines, std::s
   return files;
 }
 
-Oracle::Pairs First(Oracle::Pairs pairs, std::size_t count) {
-  pairs.resize(std::min(pairs.size(), count));
-  return pairs;
+Oracle::Pairs First(const Oracle::Pairs& pairs, std::size_t count) {
+  return Oracle::Pairs(pairs.begin(),
+                       pairs.begin() + static_cast<std::ptrdiff_t>(std::min(pairs.size(), count)));
 }
 
+// The modes a check runs, so that a large group's can be shared out.
+enum Modes : unsigned {
+  kCut = 1,      // --top (with --header too), --best 3, --with --top
+  kRanking = 2,  // every pair
+  kOthers = 4,   // --best 1, --best with everyone, --with, --matrix
+  kEveryMode = kCut | kRanking | kOthers,
+};
+
 struct Mode {
+  unsigned group;
   std::vector<std::string> options;
   std::function<std::string()> expected;
 };
 
-// Runs every mode of the group in the form and holds its output to the
+// Runs the modes of the group in the form and holds its output to the
 // batch's; its refusals to the bad lines.
-void CheckGroup(std::size_t count, Form form, std::size_t parts, bool every_mode) {
+void CheckGroup(std::size_t count, Form form, std::size_t parts, unsigned which) {
   const GroupMaker maker(count, CsvInput(form), static_cast<unsigned>(count * 3 + 7));
   const Person with = {"With Me", "1/1/1970"};
   const Oracle oracle(maker.lines(), with);
@@ -420,25 +466,38 @@ void CheckGroup(std::size_t count, Form form, std::size_t parts, bool every_mode
     header_args.push_back(option);
   const std::string batch_header = RunVelquora(header_args).out;
   const std::size_t pairs = count * (count - 1) / 2;
+  // Cuts that fall inside a class of equal averages, small enough to leave
+  // the whole ranking to its own mode.
+  const std::size_t third = std::min<std::size_t>(pairs / 3 + 1, 20000);
+  const std::size_t half = std::min<std::size_t>(pairs / 2 + 1, 30001);
   std::vector<Mode> modes = {
-      {{"--top", "1"}, [&] { return oracle.Written(First(oracle.Ranking(), 1), form); }},
-      {{"--top", std::to_string(pairs / 3 + 1)},
-       [&] { return oracle.Written(First(oracle.Ranking(), pairs / 3 + 1), form); }},
-      {{"--best", "3"}, [&] { return oracle.Written(oracle.Best(3), form); }},
-      {{"--with", with.name, with.date, "--top", "7"},
+      {kCut, {"--top", "1"}, [&] { return oracle.Written(First(oracle.Ranking(), 1), form); }},
+      {kCut,
+       {"--top", std::to_string(third)},
+       [&] { return oracle.Written(First(oracle.Ranking(), third), form); }},
+      {kCut, {"--best", "3"}, [&] { return oracle.Written(oracle.Best(3), form); }},
+      {kCut,
+       {"--with", with.name, with.date, "--top", "7"},
        [&] { return oracle.Written(First(oracle.With(), 7), form); }},
+      {kRanking, {}, [&] { return oracle.Written(oracle.Ranking(), form); }},
+      {kCut,
+       {"--header", "--top", std::to_string(half)},
+       [&] { return batch_header + oracle.Written(First(oracle.Ranking(), half), form); }},
+      {kOthers, {"--best", "1"}, [&] { return oracle.Written(oracle.Best(1), form); }},
+      {kOthers,
+       {"--with", with.name, with.date},
+       [&] { return oracle.Written(oracle.With(), form); }},
   };
-  if (every_mode) {
-    modes.push_back({{}, [&] { return oracle.Written(oracle.Ranking(), form); }});
-    modes.push_back(
-        {{"--header"}, [&] { return batch_header + oracle.Written(oracle.Ranking(), form); }});
-    modes.push_back({{"--best", "1"}, [&] { return oracle.Written(oracle.Best(1), form); }});
-    modes.push_back({{"--best", std::to_string(count + 1)},
-                     [&] { return oracle.Written(oracle.Best(count + 1), form); }});
-    modes.push_back(
-        {{"--with", with.name, with.date}, [&] { return oracle.Written(oracle.With(), form); }});
-    if (form != Form::kJson) modes.push_back({{"--matrix"}, [&] { return Matrix(oracle, form); }});
+  // Everyone's every other: as many lines as two rankings.
+  if (count <= 50) {
+    modes.push_back({kOthers, {"--best", std::to_string(count + 1)}, [&] {
+                       return oracle.Written(oracle.Best(count + 1), form);
+                     }});
   }
+  if (form != Form::kJson) {
+    modes.push_back({kOthers, {"--matrix"}, [&] { return Matrix(oracle, form); }});
+  }
+  std::erase_if(modes, [which](const Mode& mode) { return (mode.group & which) == 0; });
   for (const Mode& mode : modes) {
     std::string described;
     for (const std::string& option : mode.options)
@@ -487,7 +546,7 @@ TEST(GroupE2e, OneAndTwoPeopleInEveryForm) {
     for (const std::size_t count : {1u, 2u}) {
       SCOPED_TRACE(std::to_string(count) + " people, form " +
                    std::to_string(static_cast<int>(form)));
-      CheckGroup(count, form, 1, true);
+      CheckGroup(count, form, 1, kEveryMode);
     }
   }
 }
@@ -495,17 +554,26 @@ TEST(GroupE2e, OneAndTwoPeopleInEveryForm) {
 TEST(GroupE2e, FiftyPeopleInThreeInputsInEveryForm) {
   for (const Form form : {Form::kTabs, Form::kCsv, Form::kJson}) {
     SCOPED_TRACE(static_cast<int>(form));
-    CheckGroup(50, form, 3, true);
+    CheckGroup(50, form, 3, kEveryMode);
   }
 }
 
-TEST(GroupE2e, TwoThousandPeopleTabSeparated) {
-  CheckGroup(2000, Form::kTabs, 1, true);
+// Two thousand, the most --matrix takes, in tests of their own: each one
+// compares some millions of pairs twice.
+TEST(GroupE2e, TwoThousandPeopleRankedTabSeparated) {
+  CheckGroup(2000, Form::kTabs, 1, kCut | kRanking);
 }
 
-TEST(GroupE2e, TwoThousandPeopleCsvAndJson) {
-  CheckGroup(2000, Form::kCsv, 2, false);
-  CheckGroup(2000, Form::kJson, 1, false);
+TEST(GroupE2e, TwoThousandPeopleEachOnesBestAndTheTableTabSeparated) {
+  CheckGroup(2000, Form::kTabs, 1, kOthers);
+}
+
+TEST(GroupE2e, TwoThousandPeopleCsv) {
+  CheckGroup(2000, Form::kCsv, 2, kCut | kOthers);
+}
+
+TEST(GroupE2e, TwoThousandPeopleJson) {
+  CheckGroup(2000, Form::kJson, 1, kCut);
 }
 
 }  // namespace
