@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "timed_run.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -254,7 +254,7 @@ void MeasurePython(const Options& options, const std::string& folder) {
 // Each option with what it sets; --quick takes no value.
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  const std::vector<std::pair<std::string, std::function<void(const char*)>>> setters = {
+  const std::vector<velquora::bench::OptionSetter> setters = {
       {"--pairs", [&](const char* v) { options.pairs = std::max(1L, std::atol(v)); }},
       {"--runs", [&](const char* v) { options.runs = std::max(1, std::atoi(v)); }},
       {"--days", [&](const char* v) { options.chart_days = std::clamp(std::atoi(v), 1, 100000); }},
@@ -263,22 +263,11 @@ Options ParseOptions(int argc, char** argv) {
       {"--limit", [&](const char* v) { options.limit = v; }},
       {"--python", [&](const char* v) { options.python = v; }},
   };
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--quick") {
-      options.pairs = 20000, options.runs = 1, options.chart_days = 2000;
-      continue;
-    }
-    const auto setter = std::find_if(setters.begin(), setters.end(),
-                                     [&](const auto& entry) { return entry.first == argv[i]; });
-    if (setter == setters.end() || i + 1 >= argc) {
-      std::fputs(
-          "usage: velquora_batch_bench [--quick] [--pairs N] [--runs N] [--days N]"
-          " [--binary PATH] [--before PATH] [--limit PATH] [--python PATH]\n",
-          stderr);
-      std::exit(2);
-    }
-    setter->second(argv[++i]);
-  }
+  velquora::bench::ReadBenchOptions(
+      argc, argv, setters,
+      [&] { options.pairs = 20000, options.runs = 1, options.chart_days = 2000; },
+      "velquora_batch_bench [--quick] [--pairs N] [--runs N] [--days N] [--binary PATH] "
+      "[--before PATH] [--limit PATH] [--python PATH]");
   return options;
 }
 
@@ -286,21 +275,9 @@ Options ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
-  char folder[] = "/tmp/velquora-batch-bench-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    std::perror("velquora_batch_bench: mkdtemp");
-    return 1;
-  }
-  int status = 0;
-  try {
+  return velquora::bench::MeasureInFolder("velquora-batch-bench", [&](const std::string& folder) {
     MeasureBatch(options, folder);
     MeasureChart(options, folder);
     MeasurePython(options, folder);
-    std::printf("all figures measured\n");
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "velquora_batch_bench: %s\n", failure.what());
-    status = 1;
-  }
-  std::filesystem::remove_all(folder);
-  return status;
+  });
 }

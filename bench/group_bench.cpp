@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "timed_run.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -140,17 +140,14 @@ struct Measured {
   long peak_kib = 0;
 };
 
-// The median of `runs` runs; the peak the highest.
-Measured Measure(const std::vector<std::string>& argv, const std::string& input, int runs) {
+// The medians of `runs` runs of `run`; the peak the highest.
+Measured Repeat(int runs, const std::function<Timing()>& run, const std::string& what) {
   std::vector<double> walls, cpus;
   Measured measured;
-  for (int run = 0; run < runs; ++run) {
-    const Timing timing = TimeRun(argv, input, "/dev/null");
+  for (int k = 0; k < runs; ++k) {
+    const Timing timing = run();
     if (timing.status != 0 && timing.status != 1) {
-      std::string command;
-      for (const std::string& word : argv)
-        command += word + " ";
-      throw std::runtime_error(command + "failed, status " + std::to_string(timing.status));
+      throw std::runtime_error(what + " failed, status " + std::to_string(timing.status));
     }
     walls.push_back(timing.seconds);
     cpus.push_back(timing.cpu_seconds);
@@ -161,30 +158,32 @@ Measured Measure(const std::vector<std::string>& argv, const std::string& input,
   return measured;
 }
 
+Measured Measure(const std::vector<std::string>& argv, const std::string& input, int runs) {
+  std::string command;
+  for (const std::string& word : argv)
+    command += (command.empty() ? "" : " ") + word;
+  return Repeat(
+      runs, [&] { return TimeRun(argv, input, "/dev/null"); }, command);
+}
+
 // compare --batch fed every pair through a pipe, pinned to one core.
 Measured MeasureBatch(const Options& options, const std::string& people, int runs) {
-  std::vector<double> walls, cpus;
-  Measured measured;
-  for (int run = 0; run < runs; ++run) {
-    int fds[2];
-    // Close on exec: the batch must hold no write end, or its input never ends.
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
-    std::thread writer([&people, fd = fds[1]] {
-      WritePairs(people, fd);
-      close(fd);
-    });
-    const Timing timing = TimeRun(Pinned(options.cpu, {options.binary, "compare", "--batch"}), "",
-                                  "/dev/null", "/dev/null", fds[0]);
-    writer.join();
-    if (timing.status != 0 && timing.status != 1)
-      throw std::runtime_error("compare --batch failed");
-    walls.push_back(timing.seconds);
-    cpus.push_back(timing.cpu_seconds);
-    measured.peak_kib = std::max(measured.peak_kib, timing.peak_kib);
-  }
-  measured.wall = Median(walls);
-  measured.cpu = Median(cpus);
-  return measured;
+  return Repeat(
+      runs,
+      [&] {
+        int fds[2];
+        // Close on exec: the batch must hold no write end, or its input never ends.
+        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        std::thread writer([&people, fd = fds[1]] {
+          WritePairs(people, fd);
+          close(fd);
+        });
+        const Timing timing = TimeRun(Pinned(options.cpu, {options.binary, "compare", "--batch"}),
+                                      "", "/dev/null", "/dev/null", fds[0]);
+        writer.join();
+        return timing;
+      },
+      "compare --batch");
 }
 
 std::string Seconds(double seconds) {
@@ -293,29 +292,20 @@ std::vector<long> SizesOf(const char* text) {
 Options ParseOptions(int argc, char** argv) {
   Options options;
   if (std::system("command -v taskset >/dev/null 2>&1") == 0) options.cpu = LastUsableCpu();
-  const std::vector<std::pair<std::string, std::function<void(const char*)>>> setters = {
+  const std::vector<velquora::bench::OptionSetter> setters = {
       {"--sizes", [&](const char* v) { options.sizes = SizesOf(v); }},
       {"--runs", [&](const char* v) { options.runs = std::max(1, std::atoi(v)); }},
       {"--most-pairs", [&](const char* v) { options.most_pairs = std::atof(v); }},
       {"--cpu", [&](const char* v) { options.cpu = std::atoi(v); }},
       {"--binary", [&](const char* v) { options.binary = v; }},
   };
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--quick") {
-      options.sizes = {1000, 10000}, options.runs = 1, options.most_pairs = 1e6;
-      continue;
-    }
-    const auto setter = std::find_if(setters.begin(), setters.end(),
-                                     [&](const auto& entry) { return entry.first == argv[i]; });
-    if (setter == setters.end() || i + 1 >= argc) {
-      std::fputs(
-          "usage: velquora_group_bench [--quick] [--sizes N,N,...] [--runs N] [--most-pairs N]"
-          " [--cpu N] [--binary PATH]\n",
-          stderr);
-      std::exit(2);
-    }
-    setter->second(argv[++i]);
-  }
+  velquora::bench::ReadBenchOptions(
+      argc, argv, setters,
+      [&] {
+        options.sizes = {1000, 10000}, options.runs = 1, options.most_pairs = 1e6;
+      },
+      "velquora_group_bench [--quick] [--sizes N,N,...] [--runs N] [--most-pairs N] [--cpu N] "
+      "[--binary PATH]");
   return options;
 }
 
@@ -323,19 +313,6 @@ Options ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
-  char folder[] = "/tmp/velquora-group-bench-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    std::perror("velquora_group_bench: mkdtemp");
-    return 1;
-  }
-  int status = 0;
-  try {
-    Run(options, folder);
-    std::printf("all figures measured\n");
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "velquora_group_bench: %s\n", failure.what());
-    status = 1;
-  }
-  std::filesystem::remove_all(folder);
-  return status;
+  return velquora::bench::MeasureInFolder("velquora-group-bench",
+                                          [&](const std::string& folder) { Run(options, folder); });
 }

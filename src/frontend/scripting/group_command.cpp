@@ -34,6 +34,30 @@ Refusal Exclusive(std::string_view first, std::string_view second) {
                  "' exclude each other"};
 }
 
+// The count of lines --NAME asks for, into `count`.
+MaybeRefusal TakeCount(std::string_view name, std::string_view text, std::optional<int>& count) {
+  const Result<int> value = WholeOptionValue(name, text, 1, std::numeric_limits<int>::max());
+  if (!value) return value.refusal();
+  count = *value;
+  return std::nullopt;
+}
+
+// What one option asks for, into `command`. (A function of its own: a
+// loop over this switch is more than the checker of optional values can
+// follow.)
+MaybeRefusal TakeOption(const OptionUse& option, GroupCommand& command) {
+  switch (static_cast<GroupOption>(option.id)) {
+    case GroupOption::kCsv: command.csv = true; break;
+    case GroupOption::kHeader: command.header = true; break;
+    case GroupOption::kJson: command.json = true; break;
+    case GroupOption::kMatrix: command.matrix = true; break;
+    case GroupOption::kTop: return TakeCount("top", option.value, command.top);
+    case GroupOption::kBest: return TakeCount("best", option.value, command.best);
+    case GroupOption::kWith: command.with = {option.value, option.second}; break;
+  }
+  return std::nullopt;
+}
+
 // The options that cannot go together: the table is a form of its own, and
 // each person's best matches are no ranking to cut or to hold against one.
 MaybeRefusal CheckExclusions(const GroupCommand& command) {
@@ -104,75 +128,94 @@ void WriteMatrix(const GroupPeople& people, bool csv, CommandIo& io) {
   }
 }
 
-// The pairs the command asks for, each a line as compare's batch writes it
-// for the pair given in that order.
+// Pairs' lines as compare's batch writes them, each pair given in the
+// order of its line. Each side was taken alone as ComparePair takes a
+// pair's, so that every pair of them is one it takes.
+class PairLines {
+ public:
+  PairLines(const GroupCommand& command, const GroupPeople& people, CommandIo& io)
+      : people_(people),
+        io_(io),
+        format_(command.json  ? BatchFormat::kJsonLines
+                : command.csv ? BatchFormat::kCsv
+                              : BatchFormat::kTabSeparated) {
+    if (command.header) io.out() += BatchHeader(format_);
+    // A group small enough to write many lines a person keeps its sides
+    // read; a larger one reads a person again for each line, but the first
+    // person of a line once for all of theirs.
+    if (people.size() > kMostKeptSides) return;
+    sides_.reserve(people.size());
+    for (std::size_t person = 0; person < people.size(); ++person)
+      sides_.push_back(people.Side(person));
+  }
+
+  // The line of two of the group; false once the output has failed.
+  bool Write(std::uint32_t first, std::uint32_t second) {
+    if (first_person_ != first) {
+      first_side_ = SideOf(first);
+      first_person_ = first;
+    }
+    return Write(first_side_, second);
+  }
+  // The line of someone from outside with one of the group.
+  bool Write(const PairSide& first, std::uint32_t second) {
+    AppendBatchResult(io_.out(), format_, PairOfSides(first, SideOf(second)));
+    return io_.FlushIfFull();
+  }
+  // The line of `first` with each of `partners` in turn, the texts of those
+  // a few lines ahead fetched meanwhile: they lie all over a large group.
+  template <typename First>
+  bool WriteEach(const First& first, std::span<const std::uint32_t> partners) {
+    for (std::size_t k = 0; k < partners.size(); ++k) {
+      if (k + 2 * kLookAhead < partners.size()) people_.PrefetchPlace(partners[k + 2 * kLookAhead]);
+      if (k + kLookAhead < partners.size()) people_.Prefetch(partners[k + kLookAhead]);
+      if (!Write(first, partners[k])) return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t kNobody = std::numeric_limits<std::uint32_t>::max();
+
+  PairSide SideOf(std::uint32_t person) const {
+    return sides_.empty() ? people_.Side(person) : sides_[person];
+  }
+
+  const GroupPeople& people_;
+  CommandIo& io_;
+  BatchFormat format_;
+  std::vector<PairSide> sides_;
+  std::uint32_t first_person_ = kNobody;
+  PairSide first_side_;
+};
+
+// The pairs the command asks for, ranked.
 void WritePairs(const GroupCommand& command, const GroupPeople& people, const PairSide* with,
                 CommandIo& io) {
-  const BatchFormat format = command.json  ? BatchFormat::kJsonLines
-                             : command.csv ? BatchFormat::kCsv
-                                           : BatchFormat::kTabSeparated;
-  if (command.header) io.out() += BatchHeader(format);
-  // Each side was taken alone as ComparePair takes a pair's, so every pair
-  // of them is one it takes. A group small enough to write many lines a
-  // person keeps its sides read; a larger one reads a person again for each
-  // line, but the first person of a line once for all of theirs.
-  std::vector<PairSide> sides;
-  if (people.size() <= kMostKeptSides) {
-    sides.reserve(people.size());
-    for (std::size_t person = 0; person < people.size(); ++person)
-      sides.push_back(people.Side(person));
-  }
-  auto side_of = [&](std::uint32_t person) {
-    return sides.empty() ? people.Side(person) : sides[person];
-  };
-  std::optional<std::uint32_t> first_person;
-  PairSide first_side;
-  auto write = [&](std::uint32_t first, std::uint32_t second) {
-    if (first_person != first) {
-      first_side = side_of(first);
-      first_person = first;
-    }
-    AppendBatchResult(io.out(), format, PairOfSides(first_side, side_of(second)));
-    return io.FlushIfFull();
-  };
+  PairLines lines(command, people, io);
   const GapClasses classes;
   const GapIndex index(people.days());
   const std::size_t top = command.top ? static_cast<std::size_t>(*command.top) : kAll;
-  // Each class's partners in turn, the texts of those a few lines ahead
-  // fetched while a line is written: they lie all over the group.
-  auto write_all = [&](std::span<const std::uint32_t> partners, auto write_one) {
-    for (std::size_t k = 0; k < partners.size(); ++k) {
-      if (k + 2 * kLookAhead < partners.size()) people.PrefetchPlace(partners[k + 2 * kLookAhead]);
-      if (k + kLookAhead < partners.size()) people.Prefetch(partners[k + kLookAhead]);
-      if (!write_one(partners[k])) return false;
-    }
-    return true;
-  };
   if (with != nullptr) {
-    return WalkPartners(index, classes, GroupDayOf(with->counted), std::nullopt, top,
-                        [&](std::span<const std::uint32_t> partners) {
-                          return write_all(partners, [&](std::uint32_t partner) {
-                            AppendBatchResult(io.out(), format,
-                                              PairOfSides(*with, side_of(partner)));
-                            return io.FlushIfFull();
-                          });
-                        });
+    WalkPartners(
+        index, classes, GroupDayOf(with->counted), std::nullopt, top,
+        [&](std::span<const std::uint32_t> partners) { return lines.WriteEach(*with, partners); });
+    return;
   }
   if (command.best) {
+    const auto best = static_cast<std::size_t>(*command.best);
     bool more = true;
     for (std::uint32_t person = 0; person < people.size() && more; ++person) {
-      WalkPartners(
-          index, classes, people.days()[person], person, static_cast<std::size_t>(*command.best),
-          [&](std::span<const std::uint32_t> partners) {
-            return more = write_all(partners,
-                                    [&](std::uint32_t partner) { return write(person, partner); });
-          });
+      WalkPartners(index, classes, people.days()[person], person, best,
+                   [&](std::span<const std::uint32_t> partners) {
+                     return more = lines.WriteEach(person, partners);
+                   });
     }
     return;
   }
   std::size_t left = top;
   WalkRanking(index, classes, [&](std::uint32_t first, std::uint32_t second) {
-    return write(first, second) && --left > 0;
+    return lines.Write(first, second) && --left > 0;
   });
 }
 
@@ -180,27 +223,8 @@ void WritePairs(const GroupCommand& command, const GroupPeople& people, const Pa
 
 Result<GroupCommand> ParseGroup(const OptionWords& words) {
   GroupCommand command;
-  constexpr int kMostLines = std::numeric_limits<int>::max();
   for (const OptionUse& option : words.options) {
-    switch (static_cast<GroupOption>(option.id)) {
-      case GroupOption::kCsv: command.csv = true; break;
-      case GroupOption::kHeader: command.header = true; break;
-      case GroupOption::kJson: command.json = true; break;
-      case GroupOption::kMatrix: command.matrix = true; break;
-      case GroupOption::kTop: {
-        const Result<int> top = WholeOptionValue("top", option.value, 1, kMostLines);
-        if (!top) return top.refusal();
-        command.top = *top;
-        break;
-      }
-      case GroupOption::kBest: {
-        const Result<int> best = WholeOptionValue("best", option.value, 1, kMostLines);
-        if (!best) return best.refusal();
-        command.best = *best;
-        break;
-      }
-      case GroupOption::kWith: command.with = {option.value, option.second}; break;
-    }
+    if (MaybeRefusal refused = TakeOption(option, command)) return *refused;
   }
   if (MaybeRefusal refused = CheckExclusions(command)) return *refused;
   command.files = words.operands;

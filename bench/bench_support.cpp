@@ -1,11 +1,17 @@
-#include "timed_run.h"
+#include "bench_support.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
 
 #include "support/exec_args.h"
 
@@ -52,6 +58,42 @@ Timing TimeRun(const std::vector<std::string>& argv, const std::string& in, cons
   close(said[0]);
   posix_spawn_file_actions_destroy(&actions);
   return timing;
+}
+
+void ReadBenchOptions(int argc, char** argv, const std::vector<OptionSetter>& setters,
+                      const std::function<void()>& quick, const char* usage) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--quick") {
+      quick();
+      continue;
+    }
+    const auto setter = std::find_if(setters.begin(), setters.end(),
+                                     [&](const auto& entry) { return entry.first == argv[i]; });
+    if (setter == setters.end() || i + 1 >= argc) {
+      std::fprintf(stderr, "usage: %s\n", usage);
+      std::exit(2);
+    }
+    setter->second(argv[++i]);
+  }
+}
+
+int MeasureInFolder(const char* program,
+                    const std::function<void(const std::string& folder)>& measure) {
+  std::string folder = std::string("/tmp/") + program + "-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) {
+    std::fprintf(stderr, "%s: mkdtemp: %s\n", program, std::strerror(errno));
+    return 1;
+  }
+  int status = 0;
+  try {
+    measure(folder);
+    std::printf("all figures measured\n");
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "%s: %s\n", program, failure.what());
+    status = 1;
+  }
+  std::filesystem::remove_all(folder);
+  return status;
 }
 
 }  // namespace velquora::bench
