@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "common/real.h"
@@ -26,9 +27,12 @@ constexpr std::string_view kPersonFields[] = {"NAME", "DATE"};
 }  // namespace
 
 std::int32_t GroupDayOf(const CountedDate& date) {
-  // The calendar counts whole days below 2^24 (any other is a fault, which
-  // ends the command): a gap's remainder takes them as they are.
-  return static_cast<std::int32_t>(WholeIn(date.day_number, 0, kLargestWholeGap).value());
+  // The calendar counts whole days below 2^24, which a gap's remainder takes
+  // as they are; any other count is the calendar's fault, which ends the
+  // command as an internal error.
+  const std::optional<std::int64_t> day = WholeIn(date.day_number, 0, kLargestWholeGap);
+  if (!day) throw std::logic_error("the calendar gave a day count that is no whole day");
+  return static_cast<std::int32_t>(*day);
 }
 
 MaybeRefusal GroupPeople::Take(const InputLine& line) {
