@@ -1,7 +1,7 @@
 // velquora_group_bench: `velquora group` on generated groups of 10^3 to
 // 10^7 people, each mode pinned to one core (taskset): its wall and CPU
-// time, its peak memory, and its growth from the group ten times smaller;
-// beside it, `velquora compare --batch` fed every pair of the same people
+// time, its peak memory, and its growth from the size before (ten times
+// fewer people by default); beside it, `velquora compare --batch` fed every pair of the same people
 // (streamed to it through a pipe, pinned to one core too), where that can
 // finish, and the ratio of the two. The batch's time is that of comparing
 // and writing every pair, before any sort that would rank them: the least
@@ -240,8 +240,12 @@ void Run(const Options& options, const std::string& folder) {
                            : mode.name == "every pair" ? pairs_of(static_cast<long>(kept))
                                                        : kept;
       char batch_text[32], ratio[32], growth[32] = "-";
-      std::snprintf(batch_text, sizeof batch_text, "%s%s", batch ? "" : "~",
-                    Seconds(batch_seconds).c_str());
+      if (batch_seconds < 1e5) {
+        std::snprintf(batch_text, sizeof batch_text, "%s%s", batch ? "" : "~",
+                      Seconds(batch_seconds).c_str());
+      } else {
+        std::snprintf(batch_text, sizeof batch_text, "~%.2e", batch_seconds);
+      }
       const double times = batch_seconds / measured.wall;
       std::snprintf(ratio, sizeof ratio, times < 10 ? "%.1f x" : "%.0f x", times);
       if (previous.contains(mode.name)) {
@@ -264,7 +268,7 @@ void Run(const Options& options, const std::string& folder) {
   std::printf(
       "\nbatch s: compare --batch fed every pair, measured, or (~) at the rate measured for the "
       "largest group it was run on; ratio: that over the group's wall; growth: the group's wall "
-      "over its wall for ten times fewer people\n");
+      "over its wall for the size before (ten times fewer people unless --sizes says other)\n");
 }
 
 int LastUsableCpu() {
