@@ -10,16 +10,11 @@
 // velquora's byte for byte before anything is timed. It never fails on a
 // figure, only when it cannot run the programs or the outputs differ;
 // without python3 it says so and leaves that baseline out.
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,11 +26,12 @@
 #include <string>
 #include <vector>
 
-#include "support/exec_args.h"
+#include "bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using velquora::bench::TimeRun;
+using velquora::bench::Timing;
 
 struct Options {
   std::string binary = VELQUORA_BINARY;
@@ -47,44 +43,6 @@ struct Options {
   int runs = 5;
   int chart_days = 100000;
 };
-
-struct Timing {
-  double seconds = 0;      // wall, from the spawn to the end
-  double cpu_seconds = 0;  // user and system, all threads
-  long peak_kib = 0;
-  int status = -1;
-};
-
-// Runs argv with standard input, output and error on files; its wall and
-// CPU time, peak resident set and exit status.
-Timing TimeRun(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
-               const std::string& err = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> args = velquora::support::ExecVector(argv);
-  char* env[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("PATH=/usr/bin:/bin"),
-                 nullptr};
-  Timing timing;
-  pid_t pid = 0;
-  const auto start = Clock::now();
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    timing.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    auto seconds = [](const timeval& t) {
-      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    timing.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    timing.peak_kib = usage.ru_maxrss;
-    timing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return timing;
-}
 
 // A CSV field as RFC 4180 writes it: in double quotes, each quote doubled,
 // where it holds a comma or a quote.
@@ -452,7 +410,7 @@ void MeasurePython(const Options& options, const std::string& folder) {
 // Each option with what it sets; --quick takes no value.
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  const std::vector<std::pair<std::string, std::function<void(const char*)>>> setters = {
+  const std::vector<velquora::bench::OptionSetter> setters = {
       {"--pairs", [&](const char* v) { options.pairs = std::max(1L, std::atol(v)); }},
       {"--runs", [&](const char* v) { options.runs = std::max(1, std::atoi(v)); }},
       {"--days", [&](const char* v) { options.chart_days = std::clamp(std::atoi(v), 1, 100000); }},
@@ -461,22 +419,11 @@ Options ParseOptions(int argc, char** argv) {
       {"--limit", [&](const char* v) { options.limit = v; }},
       {"--python", [&](const char* v) { options.python = v; }},
   };
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--quick") {
-      options.pairs = 20000, options.runs = 1, options.chart_days = 2000;
-      continue;
-    }
-    const auto setter = std::find_if(setters.begin(), setters.end(),
-                                     [&](const auto& entry) { return entry.first == argv[i]; });
-    if (setter == setters.end() || i + 1 >= argc) {
-      std::fputs(
-          "usage: velquora_batch_bench [--quick] [--pairs N] [--runs N] [--days N]"
-          " [--binary PATH] [--before PATH] [--limit PATH] [--python PATH]\n",
-          stderr);
-      std::exit(2);
-    }
-    setter->second(argv[++i]);
-  }
+  velquora::bench::ReadBenchOptions(
+      argc, argv, setters,
+      [&] { options.pairs = 20000, options.runs = 1, options.chart_days = 2000; },
+      "velquora_batch_bench [--quick] [--pairs N] [--runs N] [--days N] [--binary PATH] "
+      "[--before PATH] [--limit PATH] [--python PATH]");
   return options;
 }
 
@@ -484,22 +431,10 @@ Options ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
-  char folder[] = "/tmp/velquora-batch-bench-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    std::perror("velquora_batch_bench: mkdtemp");
-    return 1;
-  }
-  int status = 0;
-  try {
+  return velquora::bench::MeasureInFolder("velquora-batch-bench", [&](const std::string& folder) {
     MeasureBatch(options, folder);
     for (const std::string form : {"", "--svg", "--html"})
       MeasureChart(options, folder, form);
     MeasurePython(options, folder);
-    std::printf("all figures measured\n");
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "velquora_batch_bench: %s\n", failure.what());
-    status = 1;
-  }
-  std::filesystem::remove_all(folder);
-  return status;
+  });
 }

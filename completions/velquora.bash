@@ -1,6 +1,6 @@
 # bash completion for velquora: the scripting commands, each option only
 # where it is taken, and files (or - for standard input) after compare
-# --batch; a file whose name begins with - as ./NAME, or as it is after --.
+# --batch and for group; a file whose name begins with - as ./NAME, or as it is after --.
 
 # The option of `options` that the word $1 names, whole or cut short (as
 # the program reads it), or nothing.
@@ -26,7 +26,7 @@ _velquora() {
     if [[ ${cur} == -* ]]; then
       mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "${cur}")
     else
-      mapfile -t COMPREPLY < <(compgen -W 'compare chart cycles day' -- "${cur}")
+      mapfile -t COMPREPLY < <(compgen -W 'compare chart cycles day group' -- "${cur}")
     fi
     return
   fi
@@ -35,12 +35,16 @@ _velquora() {
     chart) options='--from --days --width --svg --html --help' ;;
     cycles) options='--from --days --json --csv --header --help' ;;
     day) options='--on --json --help' ;;
+    group) options='--top --best --with --matrix --json --csv --header --help' ;;
     *) return ;;
   esac
-  # An option's value: a date or a number, nothing to offer.
+  # An option's value: a date, a number or a name, nothing to offer; after
+  # --with's name, its date.
   case $(_velquora_option "${prev}" "${options}") in
-    --from | --days | --width | --on) [[ ${prev} == *=* ]] || return ;;
+    --from | --days | --width | --on | --top | --best | --with) [[ ${prev} == *=* ]] || return ;;
   esac
+  ((COMP_CWORD > 3)) &&
+    [[ $(_velquora_option "${COMP_WORDS[COMP_CWORD - 2]}" "${options}") == --with ]] && return
   # The options given so far, each as the program reads it; after -- every
   # word is an operand, a name that begins with - too.
   local word seen=' ' ended=''
@@ -51,9 +55,10 @@ _velquora() {
     fi
     seen+="$(_velquora_option "${word}" "${options}") "
   done
-  # After --batch every operand is a file.
+  # After compare --batch every operand is a file, and so is each of group.
   local batch=''
   [[ ${command} == compare && ${seen} == *' --batch '* ]] && batch=1
+  [[ ${command} == group ]] && batch=1
   if [[ -z ${ended} && ${cur} == -?* ]]; then
     # Each option where the command takes it: the CSV forms with the batch,
     # neither of two that exclude each other after the other.
@@ -66,6 +71,10 @@ _velquora() {
         chart:--html) [[ ${seen} == *' --width '* || ${seen} == *' --svg '* ]] && continue ;;
         cycles:--json) [[ ${seen} == *' --csv '* || ${seen} == *' --header '* ]] && continue ;;
         cycles:--csv | cycles:--header) [[ ${seen} == *' --json '* ]] && continue ;;
+        group:--top | group:--with) [[ ${seen} =~ \ --(best|matrix)\  ]] && continue ;;
+        group:--best) [[ ${seen} =~ \ --(top|with|matrix)\  ]] && continue ;;
+        group:--matrix) [[ ${seen} =~ \ --(top|best|with|json)\  ]] && continue ;;
+        group:--json) [[ ${seen} == *' --matrix '* ]] && continue ;;
       esac
       offered+=" ${option}"
     done

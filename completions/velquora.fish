@@ -1,6 +1,6 @@
 # fish completion for velquora: the scripting commands, each option only
 # where it is taken, and files (or - for standard input) after compare
-# --batch.
+# --batch and for group.
 
 complete -c velquora -f
 complete -c velquora -n __fish_use_subcommand -s h -l help -d 'Show the help and exit'
@@ -9,15 +9,17 @@ complete -c velquora -n __fish_use_subcommand -a compare -d 'Compare two people,
 complete -c velquora -n __fish_use_subcommand -a chart -d 'Draw the cycles of one or two people'
 complete -c velquora -n __fish_use_subcommand -a cycles -d "One person's cycles day by day"
 complete -c velquora -n __fish_use_subcommand -a day -d "One person's day: each cycle's value, direction, next critical day, high and low"
+complete -c velquora -n __fish_use_subcommand -a group -d "Every pair of a group ranked, or each one's best matches"
 
 complete -c velquora -n '__fish_seen_subcommand_from compare' -l batch -d 'A pair a line from files or standard input'
 complete -c velquora -n '__fish_seen_subcommand_from compare' -l json -d 'JSON output'
 complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l csv -d 'CSV input and output (RFC 4180)'
 complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l header -d 'The first line of the input is a header'
-# Files after --batch, each whole (a name may hold a line feed); a name that
+# Files after compare --batch and for group, each whole (a name may hold a line feed); a name that
 # begins with - only after --, which is offered too, since before it the
 # name would be read as an option.
 function __velquora_batch
+    __fish_seen_subcommand_from group; and return 0
     __fish_seen_subcommand_from compare; and __fish_contains_opt batch
 end
 function __velquora_ended
@@ -53,4 +55,11 @@ complete -c velquora -n '__fish_seen_subcommand_from cycles; and not __fish_cont
 complete -c velquora -n '__fish_seen_subcommand_from cycles; and not __fish_contains_opt json' -l header -d 'A header line first'
 complete -c velquora -n '__fish_seen_subcommand_from day' -l on -x -d 'The day (mm/dd/yyyy, YYYY-MM-DD, today, today+N)'
 complete -c velquora -n '__fish_seen_subcommand_from day' -l json -d 'One JSON object'
-complete -c velquora -n '__fish_seen_subcommand_from compare chart cycles day' -s h -l help -d 'Show the help'
+complete -c velquora -n '__fish_seen_subcommand_from group; and not __fish_contains_opt best matrix' -l top -x -d 'The first K pairs of the ranking'
+complete -c velquora -n '__fish_seen_subcommand_from group; and not __fish_contains_opt top with matrix' -l best -x -d "Each person's K best matches"
+complete -c velquora -n '__fish_seen_subcommand_from group; and not __fish_contains_opt best matrix' -l with -x -d 'Everyone against one person: NAME DATE'
+complete -c velquora -n '__fish_seen_subcommand_from group; and not __fish_contains_opt top best with json' -l matrix -d 'A table of the averages'
+complete -c velquora -n '__fish_seen_subcommand_from group; and not __fish_contains_opt matrix' -l json -d 'JSON Lines'
+complete -c velquora -n '__fish_seen_subcommand_from group' -l csv -d 'CSV input and output (RFC 4180)'
+complete -c velquora -n '__fish_seen_subcommand_from group' -l header -d 'The first line of the input is a header'
+complete -c velquora -n '__fish_seen_subcommand_from compare chart cycles day group' -s h -l help -d 'Show the help'

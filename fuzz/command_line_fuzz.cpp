@@ -6,13 +6,15 @@
 // every scripting command, and each reading is held against a model of the
 // GNU rules written here: `--name`, `--name=value` and `--name value`, any
 // unique prefix of a long name (an exact name winning), bundled short
-// options, a lone "-" an operand, "--" ending the options, an option that
-// answers at once (help, version) ending the reading. The reading must
+// options, a second value the next word (`--with NAME DATE`), a lone "-" an
+// operand, "--" ending the options, an option that answers at once (help,
+// version) ending the reading. The reading must
 // succeed exactly when the model's does, with the same options, values and
 // operands, each a view into the caller's own words; a refusal is
 // showable once standard error shows it. Then each command's
 // interpretation: compare and chart take the operand counts and the
-// numbers they allow, and nothing else.
+// numbers they allow, group its numbers and the options that go together,
+// and nothing else.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include "frontend/scripting/command_spec.h"
 #include "frontend/scripting/compare_command.h"
 #include "frontend/scripting/cycle_chart.h"
+#include "frontend/scripting/group_command.h"
 #include "frontend/scripting/option_table.h"
 #include "fuzz_check.h"
 #include "platform/command_line.h"
@@ -45,10 +48,12 @@ constexpr OptionEntry kMainTable[] = {
     {.name = "version", .id = kMainVersion, .letter = 'V', .answers = true},
 };
 
-// An option the model found, and where its value lies in the words.
+// An option the model found, where its value lies in the words, and the
+// word of its second value (0 for none: the first word is never one).
 struct ModelOption {
   int id = 0;
   std::size_t word = 0, offset = 0, length = 0;
+  std::size_t second = 0;
 };
 
 struct ModelReading {
@@ -79,7 +84,7 @@ bool ModelLong(const std::vector<std::string_view>& words, std::size_t& k,
   if (found.size() != 1) return false;
   const OptionEntry& entry = *found.front();
   ModelOption option{entry.id};
-  if (entry.value == OptionValue::kRequired) {
+  if (entry.value != OptionValue::kNone) {
     if (equals != std::string_view::npos) {
       option.word = k;
       option.offset = 2 + equals + 1;
@@ -88,6 +93,11 @@ bool ModelLong(const std::vector<std::string_view>& words, std::size_t& k,
       if (k + 1 >= words.size()) return false;
       option.word = ++k;
       option.length = words[k].size();
+    }
+    // A second value: the next word, whatever it holds.
+    if (entry.value == OptionValue::kTwo) {
+      if (k + 1 >= words.size()) return false;
+      option.second = ++k;
     }
   } else if (equals != std::string_view::npos) {
     return false;
@@ -166,6 +176,10 @@ void CheckReading(const Result<OptionWords>& read, const ModelReading& model,
                      use.value.size() == expected.length,
                  what + " option " + std::to_string(k));
     }
+    const std::string_view second =
+        expected.second == 0 ? std::string_view() : words[expected.second];
+    FUZZ_CHECK(use.second.data() == second.data() && use.second.size() == second.size(),
+               what + " option " + std::to_string(k) + "'s second value");
   }
   FUZZ_CHECK(read->operands.size() == model.operands.size(), what);
   for (std::size_t k = 0; k < model.operands.size(); ++k) {
@@ -179,7 +193,7 @@ void CheckReading(const Result<OptionWords>& read, const ModelReading& model,
 bool IsNumberIn(std::string_view text, long low, long high) {
   if (text.empty()) return false;
   text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
-  if (text.size() > 9) return false;
+  if (text.size() > 10) return false;  // a long holds ten digits
   long value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return false;
@@ -242,6 +256,28 @@ void CheckChart(const OptionWords& read, const std::string& what) {
   FUZZ_CHECK(command.operands == read.operands, what);
 }
 
+// group: the numbers it allows, and the options that exclude each other.
+void CheckGroup(const OptionWords& read, const std::string& what) {
+  const Result<GroupCommand> parsed = ParseGroup(read);
+  bool takes = true;
+  for (const OptionUse& use : read.options) {
+    if (use.id == OptionId(GroupOption::kTop) || use.id == OptionId(GroupOption::kBest)) {
+      takes = takes && IsNumberIn(use.value, 1, 2147483647);
+    }
+  }
+  const bool matrix = Holds(read, GroupOption::kMatrix), best = Holds(read, GroupOption::kBest),
+             top = Holds(read, GroupOption::kTop), with = Holds(read, GroupOption::kWith),
+             json = Holds(read, GroupOption::kJson);
+  takes = takes && !(matrix && (json || top || best || with)) && !(best && (top || with));
+  FUZZ_CHECK(parsed.ok() == takes, what);
+  if (!parsed) return CheckUsageRefusal(parsed.refusal(), what);
+  FUZZ_CHECK(parsed->matrix == matrix && parsed->best.has_value() == best &&
+                 parsed->top.has_value() == top && parsed->with.has_value() == with &&
+                 parsed->json == json,
+             what);
+  FUZZ_CHECK(parsed->files == read.operands, what);
+}
+
 // The program's own command line, from a real argv.
 void CheckProgram(const std::vector<std::string_view>& words, const ModelReading& model) {
   std::vector<std::string> copies = {"velquora"};
@@ -291,6 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read || read->answer) continue;
     if (command.name == "compare") CheckCompare(*read, what);
     if (command.name == "chart") CheckChart(*read, what);
+    if (command.name == "group") CheckGroup(*read, what);
   }
   return 0;
 }

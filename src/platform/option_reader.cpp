@@ -28,7 +28,7 @@ class GetoptTable {
     names_.reserve(table.size());
     for (std::size_t index = 0; index < table.size(); ++index) {
       const OptionEntry& entry = table[index];
-      const bool takes_value = entry.value == OptionValue::kRequired;
+      const bool takes_value = entry.value != OptionValue::kNone;
       if (entry.letter != 0) {
         letters_.push_back(entry.letter);
         if (takes_value) letters_.push_back(':');
@@ -167,8 +167,18 @@ Result<OptionWords> ReadOptions(std::span<const std::string_view> words,
     }
     if (code == '?' || code == ':') return GetoptRefusal(code, getopt, argv);
     const OptionEntry& entry = *getopt.Entry(code);
-    const bool takes_value = entry.value == OptionValue::kRequired;
-    read.options.push_back({entry.id, takes_value ? argv.View(optarg) : std::string_view()});
+    OptionUse use;
+    use.id = entry.id;
+    if (entry.value != OptionValue::kNone) use.value = argv.View(optarg);
+    if (entry.value == OptionValue::kTwo) {
+      // The second value is the next word, whatever it holds, as getopt
+      // takes the first.
+      if (optind >= argv.count()) {
+        return Refusal{"option '--" + std::string(entry.name) + "' requires two arguments"};
+      }
+      use.second = argv.Word(optind++);
+    }
+    read.options.push_back(use);
     if (entry.answers) {
       read.answer = entry.id;
       return read;

@@ -2,7 +2,8 @@
 // getopt_long: long options abbreviated to any unique prefix, `--name=value`
 // and `--name value`, short options bundled (`-hV`), options and operands in
 // any order, `--` ending the options, and getopt's wording for every usage
-// error.
+// error. An option of two values (`--with NAME DATE`) takes the word after
+// its first value as its second.
 #pragma once
 
 #include <span>

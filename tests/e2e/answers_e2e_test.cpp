@@ -161,7 +161,7 @@ TEST(RefusalsE2eTest, EachRefusalSaysWhatToDo) {
     int status;
     std::string err;
   };
-  const std::string commands = " (commands: chart, compare, cycles, day)";
+  const std::string commands = " (commands: chart, compare, cycles, day, group)";
   const Case cases[] = {
       {{"cycle", "Ann", "9/15/43"},
        2,

@@ -74,7 +74,7 @@ CASES
 # words it (a word that is no command with every command, COMMANDS below,
 # and the one meant), then the pointer to --help, on stderr; status 2,
 # nothing on stdout.
-commands='(commands: chart, compare, cycles, day)'
+commands='(commands: chart, compare, cycles, day, group)'
 while IFS='|' read -r args message; do
   message=${message//COMMANDS/${commands}}
   read -r -a argv <<<"${args}"

@@ -2,8 +2,8 @@
 # The shell completions, as cmake --install puts them where each shell looks:
 # bash and fish offer the commands, each option only where the command takes
 # it (compare's CSV forms after --batch, neither of two options that exclude
-# each other after the other), and bash files after --batch; zsh loads its
-# file without error.
+# each other after the other), and files after --batch and for group; zsh
+# offers files too.
 # Usage: completion.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 build=$1
@@ -37,6 +37,14 @@ while IFS='|' read -r line expected; do
 done <<'LINES'
 velquora c|chart compare cycles
 velquora d|day
+velquora g|group
+velquora group --m|--matrix
+velquora group --top 5 |- more.csv pairs.tsv
+velquora group --with |
+velquora group --with Ann |
+velquora group --with Ann 1/1/50 m|more.csv
+velquora group --matrix --j|
+velquora group --best 3 --t|
 velquora compare --b|--batch
 velquora compare --c|
 velquora compare --batch --c|--csv
@@ -120,6 +128,8 @@ velquora compare --c|
 velquora compare --batch --c|--csv
 velquora chart --svg --w|
 velquora day --o|--on
+velquora group --ma|--matrix
+velquora group --best 2 --t|
 velquora compare --batch |- -- lines.tsv two
 velquora compare --batch t|lines.tsv two
 velquora compare --batch -- -|- -x.tsv

@@ -12,6 +12,7 @@
 #include "frontend/scripting/command_spec.h"
 #include "frontend/scripting/compare_command.h"
 #include "frontend/scripting/cycles_command.h"
+#include "frontend/scripting/group_command.h"
 
 namespace velquora {
 namespace {
@@ -29,21 +30,24 @@ Result<Command> Interpreted(const Words& words, std::string_view name,
   return interpret(*read);
 }
 
-enum : int { kAll, kAlso, kColor, kDays, kHelp };
+enum : int { kAll, kAlso, kColor, kDays, kHelp, kPair };
 constexpr OptionEntry kTable[] = {
     {.name = "all", .id = kAll, .letter = 'a'},
     {.name = "also", .id = kAlso},
     {.name = "color", .id = kColor, .letter = 'c', .value = OptionValue::kRequired},
     {.name = "days", .id = kDays, .letter = 'd', .value = OptionValue::kRequired},
     {.name = "help", .id = kHelp, .letter = 'h', .answers = true},
+    {.name = "pair", .id = kPair, .value = OptionValue::kTwo},
 };
 
-// The options read as "id=value" (or "id"), then the operands.
+// The options read as "id=value" (or "id", or "id=value,second"), then the
+// operands.
 std::string Described(const OptionWords& read) {
   std::string text;
   for (const OptionUse& use : read.options) {
     text += std::to_string(use.id);
     if (!use.value.empty()) text += "=" + std::string(use.value);
+    if (!use.second.empty()) text += "," + std::string(use.second);
     text += " ";
   }
   text += "|";
@@ -64,6 +68,10 @@ TEST(ReadOptions, GnuFormsInOrder) {
       {{"-", "", "--days="}, "3 | - "},
       {{"--days", "--all"}, "3=--all |"},
       {{"a", "-h", "--bogus"}, "4 | a"},  // help answers at once
+      // Two values: the second is the next word, whatever it holds.
+      {{"x", "--pair", "Ann", "9/15/43", "y"}, "5=Ann,9/15/43 | x y"},
+      {{"--pa=Ann", "--all", "--all"}, "5=Ann,--all 0 |"},
+      {{"--pair", "-", "--", "z"}, "5=-,-- | z"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.read);
@@ -89,6 +97,8 @@ TEST(ReadOptions, UsageErrorsInGetoptsWords) {
       {{"--a=yes"}, "option '--a=yes' is ambiguous; possibilities: '--all' '--also'"},
       {{"--days"}, "option '--days' requires an argument"},
       {{"-d"}, "option requires an argument -- 'd'"},
+      {{"--pair", "Ann"}, "option '--pair' requires two arguments"},
+      {{"a", "--pair"}, "option '--pair' requires an argument"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"-ax", "-h"}, "invalid option -- 'x'"},
       {{"--bogus", "-h"}, "unrecognized option '--bogus'"},
@@ -237,6 +247,61 @@ TEST(ParseCycles, FormsDefaultsAndUsageErrors) {
     if (!parsed) continue;
     EXPECT_EQ(parsed->format, c.format);
     EXPECT_EQ(parsed->days, c.days);
+  }
+}
+
+TEST(ParseGroup, FormsAndUsageErrors) {
+  struct Case {
+    Words words;
+    std::string error;      // "" for a command
+    std::string read = "";  // what it asks for, as `asked` writes it
+  };
+  const auto asked = [](const GroupCommand& command) {
+    std::string text;
+    if (command.json) text += "json ";
+    if (command.csv) text += "csv ";
+    if (command.header) text += "header ";
+    if (command.matrix) text += "matrix ";
+    if (command.top) text += "top " + std::to_string(*command.top) + " ";
+    if (command.best) text += "best " + std::to_string(*command.best) + " ";
+    if (command.with) {
+      text +=
+          "with " + std::string(command.with->name) + " " + std::string(command.with->date) + " ";
+    }
+    text += "|";
+    for (const std::string_view file : command.files)
+      text += " " + std::string(file);
+    return text;
+  };
+  const std::string top = "option '--top' takes a whole number from 1 to 2147483647, not ";
+  const Case cases[] = {
+      {{}, "", "|"},
+      {{"a.tsv", "-", "--csv", "--header", "--json"}, "", "json csv header | a.tsv -"},
+      {{"--top", "10", "--top=3", "people"}, "", "top 3 | people"},
+      {{"--best", "2147483647"}, "", "best 2147483647 |"},
+      {{"--with", "Ann", "9/15/43", "a", "--top", "5"}, "", "top 5 with Ann 9/15/43 | a"},
+      {{"--matrix", "--csv", "--header", "-"}, "", "csv header matrix | -"},
+      {{"--top", "0"}, top + "'0'"},
+      {{"--top", "2147483648"}, top + "'2147483648'"},
+      {{"--best", "x"}, "option '--best' takes a whole number from 1 to 2147483647, not 'x'"},
+      {{"--with", "Ann"}, "option '--with' requires two arguments"},
+      {{"--matrix", "--json"}, "options '--matrix' and '--json' exclude each other"},
+      {{"--top", "1", "--matrix"}, "options '--matrix' and '--top' exclude each other"},
+      {{"--matrix", "--best", "1"}, "options '--matrix' and '--best' exclude each other"},
+      {{"--matrix", "--with", "A", "1/1/50"}, "options '--matrix' and '--with' exclude each other"},
+      {{"--best", "1", "--top", "1"}, "options '--best' and '--top' exclude each other"},
+      {{"--best", "1", "--with", "A", "1/1/50"},
+       "options '--best' and '--with' exclude each other"},
+      {{"--batch"}, "unrecognized option '--batch'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    bool help = false;
+    const Result<GroupCommand> parsed = Interpreted(c.words, "group", ParseGroup, &help);
+    EXPECT_EQ(parsed.ok() ? "" : parsed.refusal().text, c.error);
+    if (parsed) {
+      EXPECT_EQ(asked(*parsed), c.read);
+    }
   }
 }
 

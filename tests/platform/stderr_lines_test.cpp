@@ -8,22 +8,14 @@
 #include <functional>
 #include <string>
 
+#include "support/captured_output.h"
+
 namespace velquora {
 namespace {
 
-// What `say` writes on standard error, taken from a file put in its place.
+// What `say` writes on standard error.
 std::string Captured(const std::function<void()>& say) {
-  std::FILE* file = std::tmpfile();
-  const int saved = dup(STDERR_FILENO);
-  dup2(fileno(file), STDERR_FILENO);
-  say();
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  std::string text(4096, '\0');
-  std::rewind(file);
-  text.resize(std::fread(text.data(), 1, text.size(), file));
-  std::fclose(file);
-  return text;
+  return support::Captured(STDERR_FILENO, say);
 }
 
 TEST(StderrLines, LinesAreShownSafelyAndEnded) {

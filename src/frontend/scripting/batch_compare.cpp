@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/byte_block.h"
+#include "frontend/scripting/record_line.h"
 
 namespace velquora {
 namespace {
@@ -18,12 +19,6 @@ constexpr std::size_t kFields = 4;
 constexpr std::size_t kResultBytes = std::size_t{64} * 1024;
 // The longest line whose tabs are found a block at a time, a bit each.
 constexpr std::size_t kMostBlockedLine = 64;
-
-// `dividers`: "tabs" or "commas".
-std::string FieldCountError(std::size_t fields, std::string_view dividers) {
-  return std::to_string(fields) + (fields == 1 ? " field" : " fields") +
-         ", expected 4 divided by " + std::string(dividers) + ": NAME1, DATE1, NAME2, DATE2";
-}
 
 // The line feeds, dividers and double quotes of the 64 bytes at `at`, all
 // readable, as the bits of masks: where a line ends and its fields do,
@@ -101,57 +96,8 @@ bool UnquoteWholeField(std::size_t start, std::uint64_t quotes, std::string_view
   return true;
 }
 
-bool IsComment(std::string_view line) {
-  return !line.empty() && line.front() == '#';
-}
-
-// The fields of a CSV record (RFC 4180) on one line: divided by commas, a
-// field in double quotes may hold commas, and quotes doubled. A field that
-// needs a copy (a doubled quote) is unquoted into `copies`.
-Result<std::size_t> SplitCsv(std::string_view line, std::array<std::string_view, kFields>& fields,
-                             std::array<std::string, kFields>& copies) {
-  std::size_t count = 0;
-  for (std::size_t at = 0;;) {
-    std::string_view field;
-    if (at < line.size() && line[at] == '"') {
-      std::size_t close = at + 1;
-      bool doubled = false;
-      for (;; close += 2) {
-        close = line.find('"', close);
-        if (close == std::string_view::npos) {
-          return Refusal{"field " + std::to_string(count + 1) +
-                         ": a quoted field does not end on its line"};
-        }
-        if (close + 1 >= line.size() || line[close + 1] != '"') break;
-        doubled = true;
-      }
-      field = line.substr(at + 1, close - at - 1);
-      if (doubled && count < kFields) {
-        std::string& copy = copies[count];
-        copy.clear();
-        for (std::size_t k = 0; k < field.size(); ++k) {
-          copy += field[k];
-          if (field[k] == '"') ++k;  // the second of the pair
-        }
-        const std::size_t size = copy.size();
-        copy.append(kBlockBytes, '\0');  // padded, as the lines it stands for are
-        field = std::string_view(copy.data(), size);
-      }
-      at = close + 1;
-      if (at < line.size() && line[at] != ',') {
-        return Refusal{"field " + std::to_string(count + 1) + ": text after its closing quote"};
-      }
-    } else {
-      const std::size_t comma = std::min(line.find(',', at), line.size());
-      field = line.substr(at, comma - at);
-      at = comma;
-    }
-    if (count < kFields) fields[count] = field;
-    ++count;
-    if (at >= line.size()) return count;
-    ++at;  // the comma
-  }
-}
+// The fields of a pair's line, as a refusal names them.
+constexpr std::string_view kPairFields[kFields] = {"NAME1", "DATE1", "NAME2", "DATE2"};
 
 // A date's numbers as typed, as the checker gives them.
 TypedDate TypedOf(const WholeCountedDate& date) {
@@ -161,19 +107,20 @@ TypedDate TypedOf(const WholeCountedDate& date) {
 
 }  // namespace
 
+void AppendBatchResult(std::string& out, BatchFormat format, const ComparedPair& pair) {
+  switch (format) {
+    case BatchFormat::kJsonLines: AppendPairJson(out, pair); break;
+    case BatchFormat::kCsv: AppendPairCsv(out, pair); break;
+    case BatchFormat::kTabSeparated: AppendPairTabSeparated(out, pair); break;
+  }
+  out += '\n';
+}
+
 std::string BatchHeader(BatchFormat format) {
   if (format == BatchFormat::kJsonLines) return {};
   std::string header = "name1,name2,physical,emotional,intellectual,average\n";
   if (format == BatchFormat::kTabSeparated) std::replace(header.begin(), header.end(), ',', '\t');
   return header;
-}
-
-void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t line,
-                       std::string_view why) {
-  AppendLinePlace(errors, source, line);
-  errors += ": ";
-  errors += why;
-  errors += '\n';
 }
 
 void AppendChunkErrors(std::string& errors, std::string_view source, std::size_t lines_before,
@@ -216,7 +163,7 @@ void BatchCompare::CompareLine(std::string_view line, std::string& out,
                             bits.quotes & Below(line.size()), out, skipped);
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || IsComment(line)) return;
+  if (line.empty() || IsCommentLine(line)) return;
   if (csv_input_) return CompareCsv(line, out, skipped);
   std::array<std::string_view, kFields> fields;
   std::size_t count = 0;
@@ -239,7 +186,7 @@ void BatchCompare::CompareShortLine(std::string_view line, std::uint64_t divider
   // A carriage return ending the line is not part of its last field; no
   // divider or quote is at its place.
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || IsComment(line)) return;
+  if (line.empty() || IsCommentLine(line)) return;
   if (csv_input_ && quotes != 0)
     return CompareQuotedShortLine(line, dividers, quotes, out, skipped);
   const std::uint64_t after_first = dividers & (dividers - 1);
@@ -247,7 +194,7 @@ void BatchCompare::CompareShortLine(std::string_view line, std::uint64_t divider
   const std::uint64_t after_third = after_second & (after_second - 1);
   if (after_second == 0 || after_third != 0) {
     const std::size_t fields = static_cast<std::size_t>(std::popcount(dividers)) + 1;
-    if (csv_input_) return Skip(FieldCountError(fields, "commas"), out, skipped);
+    if (csv_input_) return Skip(FieldCountError(fields, kPairFields, true), out, skipped);
     return SkipTabFieldCount(line, fields, out, skipped);
   }
   const auto first = static_cast<std::size_t>(std::countr_zero(dividers));
@@ -291,9 +238,9 @@ void BatchCompare::CompareQuotedShortLine(std::string_view line, std::uint64_t c
 void BatchCompare::CompareCsv(std::string_view line, std::string& out,
                               std::vector<SkippedLine>& skipped) {
   std::array<std::string_view, kFields> fields;
-  const Result<std::size_t> count = SplitCsv(line, fields, unquoted_);
+  const Result<std::size_t> count = SplitCsvFields(line, fields, unquoted_);
   if (!count) return Skip(count.refusal().text, out, skipped);
-  if (*count != kFields) return Skip(FieldCountError(*count, "commas"), out, skipped);
+  if (*count != kFields) return Skip(FieldCountError(*count, kPairFields, true), out, skipped);
   ComparePairOf({fields[0], fields[1], fields[2], fields[3]}, out, skipped);
 }
 
@@ -319,7 +266,7 @@ void BatchCompare::ComparePairOf(const PairInput& input, std::string& out,
 
 void BatchCompare::SkipTabFieldCount(std::string_view line, std::size_t fields, std::string& out,
                                      std::vector<SkippedLine>& skipped) {
-  Skip(FieldCountError(fields, "tabs"), out, skipped);
+  Skip(FieldCountError(fields, kPairFields, false), out, skipped);
   // Commas and no tab: most likely CSV, read without --csv.
   if (fields == 1 && !notes_.comma_hint_skip && line.find(',') != std::string_view::npos)
     notes_.comma_hint_skip = skipped.size() - 1;
@@ -394,7 +341,7 @@ void BatchCompare::Lines(std::string_view lines, std::string& out,
     const std::string_view line(at, static_cast<std::size_t>(line_end - at));
     ++line_number_;
     if (line.size() > kMaxLineBytes) {
-      Skip("longer than " + std::to_string(kMaxLineBytes) + " bytes", out, skipped);
+      Skip(OverlongLineError(kMaxLineBytes), out, skipped);
     } else if (line_end + kBlockBytes <= end) {
       CompareLine(line, out, skipped);
     } else {

@@ -15,6 +15,7 @@
 
 #include "frontend/scripting/batch_notes.h"
 #include "frontend/scripting/pair_report.h"
+#include "frontend/scripting/record_line.h"
 
 namespace velquora {
 
@@ -35,18 +36,16 @@ struct SkippedLine {
   std::string why;
 };
 
-// A skipped line's error line, appended with its line end and without the
-// program's name, which standard error's writer adds: "FILE:7: why" for the
-// input `source`, "line 7: why" for standard input (an empty source).
-void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t line,
-                       std::string_view why);
-
 // A chunk's error lines, appended: those of its `skipped` lines, which
 // follow line `lines_before` of `source`, with the notes its comparer took
 // placed among them as the run `notes` says (see BatchNotes).
 void AppendChunkErrors(std::string& errors, std::string_view source, std::size_t lines_before,
                        const std::vector<SkippedLine>& skipped, const ChunkNotes& chunk_notes,
                        BatchNotes& notes);
+
+// The result line of a compared pair, with its line end, as the batch
+// writes it.
+void AppendBatchResult(std::string& out, BatchFormat format, const ComparedPair& pair);
 
 class BatchCompare {
  public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "frontend/scripting/record_line.h"
+
 namespace velquora {
 namespace {
 
@@ -18,16 +20,6 @@ DateNoteKinds ChunkNotes::Count(DateNoteKinds kinds) {
     if (counts[k]++ > 0) first &= ~static_cast<unsigned>(kKinds[k]);
   }
   return first;
-}
-
-void AppendLinePlace(std::string& out, std::string_view source, std::size_t line) {
-  if (source.empty()) {
-    out += "line ";
-  } else {
-    out += source;
-    out += ':';
-  }
-  out += std::to_string(line);
 }
 
 void BatchNotes::Place(const ChunkNotes& chunk, std::string_view source, std::size_t lines_before,

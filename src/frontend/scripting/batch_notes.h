@@ -45,10 +45,6 @@ struct ChunkNotes {
 // commas and no tabs, once a run.
 inline constexpr std::string_view kCommaHint = " (comma-separated? use --csv)";
 
-// "FILE:7" for line 7 of the input `source`, "line 7" for standard input
-// (an empty source), appended.
-void AppendLinePlace(std::string& out, std::string_view source, std::size_t line);
-
 class BatchNotes {
  public:
   // Places a chunk's notes into its error text, before it is written: a

@@ -1,13 +1,17 @@
 // What a scripting command runs against: its standard output, gathered and
 // written in pieces, its refusals and notes on standard error, the local
-// date, the terminal's size and the batch of compare, which reads files on
+// date, the terminal's size, the lines of its input files, and the batch of
+// compare, which reads files on
 // several threads. The platform implements it for the real process; tests
 // record what a command says.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "dates/civil.h"
@@ -16,6 +20,14 @@
 namespace velquora {
 
 struct CompareCommand;
+
+// A line of a command's input, without its line feed, and where it stands:
+// the file's name as given (empty for standard input) and its number there.
+struct InputLine {
+  std::string_view source;
+  std::size_t number = 0;
+  std::string_view text;
+};
 
 // Its TextStream is standard output.
 class CommandIo : public TextStream {
@@ -34,6 +46,14 @@ class CommandIo : public TextStream {
   // The rows of the terminal that standard output is, or nothing when it
   // is no terminal (a file, a pipe).
   virtual std::optional<int> TerminalRows() = 0;
+  // The lines of `files` in order, as one stream ("-" standard input, also
+  // read when none is named), each handed to `take` as it is read, until
+  // `take` says no more; a line of more than `longest` bytes comes cut to
+  // `longest` + 1, the rest of it dropped. A last line without its line
+  // feed counts as one. A file that cannot be opened or read is said on
+  // standard error and passed over: then false.
+  virtual bool ReadLines(const std::vector<std::string_view>& files, std::size_t longest,
+                         const std::function<bool(const InputLine&)>& take) = 0;
   // compare --batch: the pairs of the command's files (or standard input),
   // each compared and written; returns the exit status.
   virtual int CompareBatch(const CompareCommand& command) = 0;

@@ -10,6 +10,7 @@
 #include "frontend/scripting/compare_command.h"
 #include "frontend/scripting/cycles_command.h"
 #include "frontend/scripting/day_command.h"
+#include "frontend/scripting/group_command.h"
 
 namespace velquora {
 namespace {
@@ -66,6 +67,23 @@ constexpr OptionEntry kDayOptions[] = {
 };
 constexpr std::string_view kDayForms[] = {
     "[--on DATE] [--json] NAME DATE",
+};
+
+constexpr OptionEntry kGroupOptions[] = {
+    kHelpOption,
+    {.name = "csv", .id = OptionId(GroupOption::kCsv)},
+    {.name = "header", .id = OptionId(GroupOption::kHeader)},
+    {.name = "json", .id = OptionId(GroupOption::kJson)},
+    {.name = "top", .id = OptionId(GroupOption::kTop), .value = OptionValue::kRequired},
+    {.name = "best", .id = OptionId(GroupOption::kBest), .value = OptionValue::kRequired},
+    {.name = "with", .id = OptionId(GroupOption::kWith), .value = OptionValue::kTwo},
+    {.name = "matrix", .id = OptionId(GroupOption::kMatrix)},
+};
+constexpr std::string_view kGroupForms[] = {
+    "[--top K] [--json] [--csv] [--header] [FILE]...",
+    "--best K [--json] [--csv] [--header] [FILE]...",
+    "--with NAME DATE [--top K] [--json] [--csv] [--header]\n[FILE]...",
+    "--matrix [--csv] [--header] [FILE]...",
 };
 
 constexpr CommandSpec kCommands[] = {
@@ -163,6 +181,44 @@ constexpr CommandSpec kCommands[] = {
                 "Example: velquora day --on 2026-06-15 Ann 9/15/1943\n",
         .doing = "working out the day",
         .run = ParseAndRun<ParseDay, RunDay>,
+    },
+    {
+        .name = "group",
+        .options = kGroupOptions,
+        .forms = kGroupForms,
+        .summary = "a group of people from files, a person a line: every pair\n"
+                   "ranked by its average, the best K pairs (--top), each one's\n"
+                   "K best matches (--best), everyone against one person\n"
+                   "(--with), or a table of the averages (--matrix)",
+        .help = "Reads people, one a line, from the FILEs in order as one stream (- for\n"
+                "standard input, also read when no FILE is named): NAME and DATE divided by\n"
+                "a tab; lines that begin with # are comments. A line that cannot be read is\n"
+                "said on standard error, with its FILE:LINE, and skipped. It prints every\n"
+                "pair of them once, a line a pair as compare --batch prints it (the names,\n"
+                "the three percentages and the average divided by tabs, or with --json one\n"
+                "JSON object), ranked by the average, highest first; pairs of equal average\n"
+                "in input order, the earlier person's line first, then the other's, and the\n"
+                "earlier person first in the line.\n"
+                "  --top K           only the first K pairs of that ranking\n"
+                "  --best K          for each person in input order, the K others that match\n"
+                "                    them best, ranked alike, that person first in each line\n"
+                "  --with NAME DATE  everyone in the input ranked against that person, who\n"
+                "                    comes first in each line (with --top K, the first K)\n"
+                "  --matrix          a table of the averages: a header row of an empty cell\n"
+                "                    and the names, then a row a person, its name and the\n"
+                "                    averages, empty where a person meets themself; at most\n"
+                "                    2000 people\n"
+                "  --header          the first line of the input is a header: skipped, and\n"
+                "                    the pairs start with a header line of their own\n"
+                "  --csv             CSV (RFC 4180) in and out in place of tabs\n"
+                "\n"
+                "Dates are read as the dialog reads them (mm/dd/yy, a year below 100 in the\n"
+                "1900s) or as YYYY-MM-DD; the years 1753 to 47686. A pair's figures depend\n"
+                "only on the days between the two birth dates, taken modulo 21252 (23 x 28 x\n"
+                "33): the ranking comes from that one table, so memory grows with the people\n"
+                "and never with the pairs.\n",
+        .doing = "ranking the group",
+        .run = ParseAndRun<ParseGroup, RunGroup>,
     },
 };
 

@@ -13,7 +13,9 @@
 
 namespace velquora {
 
-enum class OptionValue : std::uint8_t { kNone, kRequired };
+// What follows an option: nothing, one value (`--days 7`, `--days=7`), or
+// two, the second always the next word (`--with NAME DATE`).
+enum class OptionValue : std::uint8_t { kNone, kRequired, kTwo };
 
 struct OptionEntry {
   std::string_view name;  // the long form, without "--": may be abbreviated
@@ -41,7 +43,8 @@ inline constexpr OptionEntry kHelpOption = {
 
 struct OptionUse {
   int id = 0;
-  std::string_view value;  // for an option that takes one
+  std::string_view value;   // for an option that takes one
+  std::string_view second;  // for an option that takes two
 };
 
 // Views into the words that were read.

@@ -83,30 +83,6 @@ std::string CheckedNameCodes(std::string_view utf8) {
   return codes ? std::move(codes).value() : std::string();
 }
 
-// The traits of a name, checked as the conversion to codes would check it,
-// without converting it: printable ASCII is taken as it stands.
-Result<NameTraits> NameTraitsOf(std::string_view utf8) {
-  if (IsPlainAscii(utf8) && utf8.size() <= kMaxAnswerLength) return NameTraits{};
-  return CheckNameUtf8(utf8);
-}
-
-Result<NameTraits> TakeNameOf(int person, std::string_view utf8) {
-  Result<NameTraits> traits = NameTraitsOf(utf8);
-  if (!traits) return NamedRefusal("name " + std::to_string(person), utf8, traits.refusal().text);
-  return traits;
-}
-
-// The date as the dialog takes it at the prompt of person `person`.
-Result<CountedDate> EnterBirthDate(int person, std::string_view typed) {
-  auto refuse = [&](std::string_view why) {
-    return NamedRefusal("date of birth " + std::to_string(person), typed, why);
-  };
-  if (typed.size() > kMaxAnswerLength) return refuse(TooLongForAnAnswer(typed.size()));
-  Result<CountedDate> date = ReadScriptDate(typed);
-  if (!date) return refuse(date.refusal().text);
-  return date;
-}
-
 // A date in whole numbers when the checker's one pass accepts it and its
 // year is counted. Such a text holds digits, separators and blanks alone,
 // so that the prompt's item of it (see InputItemOf) is the same text but
@@ -120,7 +96,7 @@ bool CountCommonDate(std::string_view padded, WholeCountedDate& date) {
          CountWholeDate(numbers, date);
 }
 
-// What NameTraitsOf gives, for a name whose memory is padded.
+// What TakeNameOf gives, for a name whose memory is padded.
 bool TakeCommonName(std::string_view padded, NameTraits& traits) {
   if (padded.size() <= kMaxAnswerLength && IsPaddedPlainAscii(padded)) {
     traits = {};
@@ -213,6 +189,32 @@ void AppendPairLine(std::string& out, const ComparedPair& pair, Write write) {
 
 }  // namespace
 
+// Printable ASCII is taken as it stands; anything else is checked as the
+// conversion to codes would check it, without converting it.
+Result<NameTraits> TakeNameOf(std::string_view what, std::string_view utf8) {
+  if (IsPlainAscii(utf8) && utf8.size() <= kMaxAnswerLength) return NameTraits{};
+  Result<NameTraits> traits = CheckNameUtf8(utf8);
+  if (!traits) return NamedRefusal(what, utf8, traits.refusal().text);
+  return traits;
+}
+
+Result<CountedDate> EnterBirthDate(std::string_view what, std::string_view typed) {
+  auto refuse = [&](std::string_view why) { return NamedRefusal(what, typed, why); };
+  if (typed.size() > kMaxAnswerLength) return refuse(TooLongForAnAnswer(typed.size()));
+  Result<CountedDate> date = ReadScriptDate(typed);
+  if (!date) return refuse(date.refusal().text);
+  return date;
+}
+
+void AppendShownName(std::string& out, std::string_view given, const NameTraits& traits) {
+  if (!traits.raw_controls) {
+    out += given;
+    return;
+  }
+  for (char code : CheckedNameCodes(given))
+    AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+}
+
 std::string PercentDigits(float value) {
   std::string text = NumberText(value);
   if (!text.empty() && text.front() == ' ') text.erase(0, 1);
@@ -238,23 +240,44 @@ void AppendAverageDigits(std::string& out, const Compatibility& result) {
   }
 }
 
-Result<ComparedPair> ComparePair(const PairInput& input) {
+Result<PairSide> ReadPairSide(std::string_view name, std::string_view date) {
+  const Result<NameTraits> traits = TakeNameOf("name", name);
+  if (!traits) return traits.refusal();
+  const Result<CountedDate> counted = EnterBirthDate("date of birth", date);
+  if (!counted) return counted.refusal();
+  return PairSide{name, date, *traits, *counted};
+}
+
+ComparedPair PairOfSides(const PairSide& first, const PairSide& second) {
   ComparedPair pair;
-  pair.given = input;
+  pair.given = {first.name, first.date, second.name, second.date};
+  pair.names = {first.traits, second.traits};
+  pair.dates = {first.counted, second.counted};
+  pair.result = CompareDayCounts(first.counted.day_number, second.counted.day_number);
+  return pair;
+}
+
+Result<ComparedPair> ComparePair(const PairInput& input) {
+  // Both names before either date: the first fault of a line is the one
+  // said.
   const std::string_view names[] = {input.name1, input.name2};
+  constexpr std::string_view kNames[] = {"name 1", "name 2"};
+  constexpr std::string_view kDates[] = {"date of birth 1", "date of birth 2"};
+  std::array<NameTraits, 2> traits;
   for (int person = 0; person < 2; ++person) {
-    const Result<NameTraits> traits = TakeNameOf(person + 1, names[person]);
-    if (!traits) return traits.refusal();
-    pair.names[person] = *traits;
+    const Result<NameTraits> taken = TakeNameOf(kNames[person], names[person]);
+    if (!taken) return taken.refusal();
+    traits[person] = *taken;
   }
   const std::string_view dates[] = {input.date1, input.date2};
+  std::array<CountedDate, 2> counted;
   for (int person = 0; person < 2; ++person) {
-    const Result<CountedDate> date = EnterBirthDate(person + 1, dates[person]);
+    const Result<CountedDate> date = EnterBirthDate(kDates[person], dates[person]);
     if (!date) return date.refusal();
-    pair.dates[person] = *date;
+    counted[person] = *date;
   }
-  pair.result = CompareDayCounts(pair.dates[0].day_number, pair.dates[1].day_number);
-  return pair;
+  return PairOfSides({input.name1, input.date1, traits[0], counted[0]},
+                     {input.name2, input.date2, traits[1], counted[1]});
 }
 
 std::optional<WholePair> CompareCommonPair(const PairInput& padded) {

@@ -33,6 +33,33 @@ struct ComparedPair {
   Compatibility result;
 };
 
+// One side of a pair read alone, as ComparePair reads it: a name (what
+// keeps it from being written out as given) and a birth date, read and
+// counted as the dialog takes it at its prompt; a refusal names `what` was
+// given ("name 2", "date of birth 1") and the text.
+Result<NameTraits> TakeNameOf(std::string_view what, std::string_view utf8);
+Result<CountedDate> EnterBirthDate(std::string_view what, std::string_view typed);
+
+// One side of a pair: its texts as given (views, which it must not
+// outlive), the name's traits and the date read and counted.
+struct PairSide {
+  std::string_view name, date;
+  NameTraits traits;
+  CountedDate counted;
+};
+
+// A side read alone, as a line of one person is: the name, then the date,
+// refused as "name 'x': why" or "date of birth 'x': why".
+Result<PairSide> ReadPairSide(std::string_view name, std::string_view date);
+
+// The pair of two sides read alone, as ComparePair makes it of theirs.
+ComparedPair PairOfSides(const PairSide& first, const PairSide& second);
+
+// The name as standard output shows it: UTF-8 as given, every character
+// being its code's glyph, unless a byte was a control code, which is shown
+// as its glyph.
+void AppendShownName(std::string& out, std::string_view given, const NameTraits& traits);
+
 // Reads and compares the pair, or says why it cannot, naming the name or
 // date at fault and the text given:
 //   date of birth 2 '1/1/1700': The year 1753 is the earliest this system works.

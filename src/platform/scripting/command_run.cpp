@@ -16,6 +16,7 @@
 #include "platform/option_reader.h"
 #include "platform/script_output.h"
 #include "platform/scripting/batch_input.h"
+#include "platform/scripting/line_input.h"
 #include "platform/stderr_lines.h"
 
 namespace velquora {
@@ -32,7 +33,7 @@ bool ReadsStandardInput(const std::vector<std::string_view>& files) {
 }
 
 // The command's words on the real process: standard output and error, the
-// clock, and the batch's files and threads.
+// clock, the input files, and the batch's files and threads.
 class ProcessIo final : public CommandIo {
  public:
   std::string& out() override { return output_.text(); }
@@ -52,6 +53,11 @@ class ProcessIo final : public CommandIo {
     std::tm local{};
     localtime_r(&now, &local);
     return {.year = local.tm_year + 1900, .month = local.tm_mon + 1, .day = local.tm_mday};
+  }
+
+  bool ReadLines(const std::vector<std::string_view>& files, std::size_t longest,
+                 const std::function<bool(const InputLine&)>& take) override {
+    return ReadInputLines(files, longest, take);
   }
 
   int CompareBatch(const CompareCommand& command) override {

@@ -227,7 +227,7 @@ TEST(CommandSpec, HelpShowsEveryFormAndOption) {
 // A word that is no command: every command named, and those one slip away
 // (a letter added, dropped or changed, two neighbours swapped) suggested.
 TEST(CommandSpec, UnknownCommandNamesTheNearestAndEveryCommand) {
-  const std::string all = " (commands: chart, compare, cycles, day)";
+  const std::string all = " (commands: chart, compare, cycles, day, group)";
   struct Case {
     std::string word, meant;
   };
@@ -279,8 +279,8 @@ TEST(CommandSpec, LaysOutFormsAndSummaries) {
 }
 
 template <typename Option>
-OptionUse Use(Option option, std::string_view value = {}) {
-  return {OptionId(option), value};
+OptionUse Use(Option option, std::string_view value = {}, std::string_view second = {}) {
+  return {OptionId(option), value, second};
 }
 
 // Each command as the table runs it: the words it was given (already read
@@ -408,7 +408,7 @@ TEST(CommandSpec, RunsEachCommandOnItsPort) {
     }
     ASSERT_TRUE(status.ok()) << status.refusal().text;
     EXPECT_EQ(*status, c.status);
-    EXPECT_EQ(io.refused, c.refused);
+    EXPECT_EQ(io.refused, c.refused.empty() ? "" : c.refused + "\n");
     EXPECT_TRUE(io.written.starts_with(c.written)) << io.written;
     EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(io.written, '\n')), c.lines);
     EXPECT_EQ(io.noted, c.noted);

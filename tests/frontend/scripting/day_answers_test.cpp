@@ -44,7 +44,7 @@ std::string Said(std::string_view command, OptionWords words,
 
 template <typename Option>
 OptionUse Use(Option option, std::string_view value = {}) {
-  return {OptionId(option), value};
+  return {OptionId(option), value, {}};
 }
 
 std::vector<CyclesLine> CyclesFrom(std::string_view birth, std::string_view from, int days) {
@@ -242,7 +242,7 @@ TEST(DayCommand, ReadsItsDayAsFromDoesAndRefusesADayBeforeBirth) {
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(*status, c.refused.empty() ? 0 : 1);
     EXPECT_TRUE(io.written.starts_with(c.starts)) << io.written;
-    EXPECT_EQ(io.refused, c.refused);
+    EXPECT_EQ(io.refused, c.refused.empty() ? "" : c.refused + "\n");
     EXPECT_EQ(io.noted, c.noted);
   }
 }
