@@ -246,7 +246,9 @@ std::string Written(const TempDir& dir, const std::string& name, const std::stri
 }
 
 // Files and standard input read in order as one stream, comments passed
-// over, a header skipped and answered with one, and the same pairs in CSV.
+// over, each input's header skipped (its first line neither blank nor a
+// comment) and the output's given once, and the same pairs in CSV, two files
+// each with a header, one after a comment and a byte-order mark.
 TEST(BatchFilesE2eTest, FilesStandardInputCommentsHeaderAndCsv) {
   const std::vector<Pair> pairs = SomePairs(300);
   TempDir dir;
@@ -258,8 +260,10 @@ TEST(BatchFilesE2eTest, FilesStandardInputCommentsHeaderAndCsv) {
   const std::string first = Written(
       dir, "first.tsv", "NAME1\tDATE1\tNAME2\tDATE2\n# the first hundred\n" + Tsv(pairs, 0, 100));
   const std::string middle =
-      Written(dir, "middle.tsv", "# from standard input\n" + Tsv(pairs, 100, 200));
-  const std::string last = Written(dir, "last.tsv", Tsv(pairs, 200, 300) + "# the end\n");
+      Written(dir, "middle.tsv",
+              "# from standard input\n\nname1\tdate1\tname2\tdate2\n" + Tsv(pairs, 100, 200));
+  const std::string last =
+      Written(dir, "last.tsv", "n1\td1\tn2\td2\n" + Tsv(pairs, 200, 300) + "# the end\n");
   const CommandRun split =
       RunVelquora({"compare", "--batch", "--header", first, "-", last}, middle);
   EXPECT_EQ(split.status, 0) << split.err;
@@ -267,7 +271,8 @@ TEST(BatchFilesE2eTest, FilesStandardInputCommentsHeaderAndCsv) {
 
   const std::string first_csv =
       Written(dir, "first.csv", "name1,date1,name2,date2\r\n" + Csv(pairs, 0, 150));
-  const std::string last_csv = Written(dir, "last.csv", "# more\r\n" + Csv(pairs, 150, 300));
+  const std::string last_csv = Written(
+      dir, "last.csv", "\xEF\xBB\xBF# more\r\nname1,date1,name2,date2\r\n" + Csv(pairs, 150, 300));
   const CommandRun csv =
       RunVelquora({"compare", "--batch", "--csv", "--header", first_csv, last_csv});
   EXPECT_EQ(csv.status, 0) << csv.err;

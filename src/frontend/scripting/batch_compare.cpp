@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "frontend/console/input_item.h"
+#include "frontend/report/date_entry.h"
+
 namespace velquora {
 namespace {
 
@@ -22,10 +25,6 @@ struct Tabs {
 std::string FieldCountError(std::size_t fields) {
   return std::to_string(fields) + (fields == 1 ? " field" : " fields") +
          ", expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2";
-}
-
-bool IsComment(std::string_view line) {
-  return !line.empty() && line.front() == '#';
 }
 
 // The fields of a CSV record (RFC 4180) on one line: divided by commas, a
@@ -74,7 +73,43 @@ Result<std::size_t> SplitCsv(std::string_view line, std::array<std::string_view,
   }
 }
 
+// A date as the pair would read it.
+bool DateReads(std::string_view typed) {
+  return typed.size() <= kMaxAnswerLength && ReadScriptDate(typed);
+}
+
+// Whether a line, its carriage return gone, is a comment: one that begins
+// with # and does not read as a pair, four fields whose two dates read. A
+// name may begin with # ("#1 fan", which CSV writers leave unquoted), and
+// such a pair must never be passed over in silence; a heading such as
+// "# NAME1<tab>DATE1<tab>NAME2<tab>DATE2" has no dates to read.
+bool IsComment(std::string_view line, bool csv_input) {
+  if (line.empty() || line.front() != '#') return false;
+  std::array<std::string_view, kFields> fields;
+  std::size_t count = 0;
+  std::array<std::string, kFields> copies;
+  if (csv_input) {
+    const Result<std::size_t> split = SplitCsv(line, fields, copies);
+    if (!split) return true;
+    count = *split;
+  } else {
+    for (std::size_t start = 0;; ++count) {
+      const std::size_t tab = line.find('\t', start);
+      if (count < kFields) fields[count] = line.substr(start, tab - start);
+      if (tab == std::string_view::npos) break;
+      start = tab + 1;
+    }
+    ++count;
+  }
+  return count != kFields || !DateReads(fields[1]) || !DateReads(fields[3]);
+}
+
 }  // namespace
+
+bool PassedOver(std::string_view line, bool csv_input) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line.empty() || IsComment(line, csv_input);
+}
 
 std::string BatchHeader(BatchFormat format) {
   if (format == BatchFormat::kJsonLines) return {};
@@ -118,7 +153,7 @@ void BatchCompare::Compare(std::string_view line, const std::array<std::size_t, 
                            std::size_t tab_count, std::string& out,
                            std::vector<SkippedLine>& skipped) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || IsComment(line)) return;
+  if (line.empty() || IsComment(line, false)) return;
   // A carriage return ending the line is not part of its last field, but a
   // tab cannot follow it, so the tabs found stand.
   if (tab_count != kTabs) return Skip(FieldCountError(tab_count + 1), out, skipped);
@@ -130,7 +165,7 @@ void BatchCompare::Compare(std::string_view line, const std::array<std::size_t, 
 void BatchCompare::CompareCsv(std::string_view line, std::string& out,
                               std::vector<SkippedLine>& skipped) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || IsComment(line)) return;
+  if (line.empty() || IsComment(line, true)) return;
   std::array<std::string_view, kFields> fields;
   const Result<std::size_t> count = SplitCsv(line, fields, unquoted_);
   if (!count) return Skip(count.refusal().text, out, skipped);

@@ -1,6 +1,7 @@
 // The batch form of compare: one pair a line in, one result a line out, a
 // line that cannot be read reported with its number and skipped, a line
-// that begins with # passed over as a comment. Lines are tab-separated or
+// that begins with # passed over as a comment unless it reads as a pair
+// (see PassedOver). Lines are tab-separated or
 // CSV (RFC 4180). Works line by line on what the caller reads, so memory
 // does not grow with the input.
 #pragma once
@@ -37,6 +38,12 @@ struct SkippedLine {
 // input `source`, "line 7: why" for standard input (an empty source).
 void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t line,
                        std::string_view why);
+
+// Whether a line (its line feed gone) holds no pair and says nothing: it is
+// empty, but for a carriage return, or a comment, which begins with # and
+// does not read as a pair: four fields whose two dates read ("#1 fan" is a
+// name). `csv_input`: the fields are divided as CSV, not by tabs.
+bool PassedOver(std::string_view line, bool csv_input);
 
 class BatchCompare {
  public:

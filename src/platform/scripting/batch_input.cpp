@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,14 +15,17 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/error_text.h"
 #include "platform/script_output.h"
+#include "platform/whole_writes.h"
 
 namespace velquora {
 namespace {
@@ -29,8 +33,28 @@ namespace {
 // Input is read in pieces; each piece's whole lines make one chunk of work.
 // Their results are about the same size in every format: a JSON object is
 // about ten times its line, a tab-separated or CSV result a little shorter.
-std::size_t ReadPiece(BatchFormat format) {
+std::size_t LargestPiece(BatchFormat format) {
   return (format == BatchFormat::kJsonLines ? 32u : 128u) * std::size_t{1024};
+}
+// The room for a piece's results that each chunk holds for the whole run: a
+// JSON object is up to some sixteen times a short line, a tab-separated or
+// CSV result shorter than its line. A chunk whose results need more grows.
+std::size_t ResultBytes(BatchFormat format, std::size_t piece) {
+  return format == BatchFormat::kJsonLines ? 16 * piece : piece + piece / 2;
+}
+// What the chunks in flight hold in all, their input and their results,
+// whatever the number of workers: with many workers each piece is smaller,
+// so that memory does not grow with the processors.
+constexpr std::size_t kRingBytes = std::size_t{12} * 1024 * 1024;
+// Below a few lines a piece, a chunk would cost more to hand over than to
+// compare.
+constexpr std::size_t kSmallestPiece = std::size_t{4} * 1024;
+// What each read asks for with `chunks` chunks in flight.
+std::size_t PieceFor(BatchFormat format, std::size_t chunks) {
+  const std::size_t largest = LargestPiece(format);
+  const std::size_t fitting =
+      kRingBytes / chunks * largest / (largest + ResultBytes(format, largest));
+  return std::clamp(fitting, kSmallestPiece, largest);
 }
 // What one chunk's bytes may hold: the unfinished line carried over from
 // the read before (cut to one byte more than a batch line may have), a
@@ -44,6 +68,9 @@ constexpr unsigned kChunksPerWorker = 2;
 // Each worker's stack: its deepest call formats a number or an error line.
 constexpr std::size_t kWorkerStack = std::size_t{256} * 1024;
 
+// UTF-8's byte-order mark, which a spreadsheet's "CSV UTF-8" begins with.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 enum class ReadStatus { kMore, kEnd, kFailed };
 
 // An input cut into chunks of whole lines, each ended by a line feed.
@@ -52,11 +79,12 @@ enum class ReadStatus { kMore, kEnd, kFailed };
 // clears the bytes nor looks at the lines, which the workers count. A line
 // too long to be a pair is cut to one byte more than a batch line may have,
 // so that it is still reported under its own number, and the rest of it is
-// dropped as it arrives.
+// dropped as it arrives. A byte-order mark that begins the input is
+// dropped, however the reads divide it.
 class ChunkReader {
  public:
-  // Reads of `piece` bytes.
-  ChunkReader(int fd, std::size_t piece) : fd_(fd), piece_(piece) {
+  // Reads of `piece` bytes from the input `inputs` has open.
+  ChunkReader(BatchInputs& inputs, std::size_t piece) : inputs_(inputs), piece_(piece) {
     carried_.reserve(BatchCompare::kMaxLineBytes + 1);
   }
   // One read into `bytes` (room for ChunkBytes); `lines` gets the size of
@@ -65,13 +93,15 @@ class ChunkReader {
   ReadStatus Read(char* bytes, std::size_t& lines);
 
  private:
+  bool MarkStillToCome(char* bytes, std::size_t& size, bool ended);
   std::size_t DropCutRest(char* bytes, std::size_t from, std::size_t size);
   void Carry(const char* start, std::size_t size);
 
-  int fd_;
+  BatchInputs& inputs_;
   std::size_t piece_;
   std::string carried_;  // the start of a line the next read goes on with
   bool cutting_ = false;
+  bool at_start_ = true;  // a byte-order mark may still begin what is read
 };
 
 ReadStatus ChunkReader::Read(char* bytes, std::size_t& lines) {
@@ -79,9 +109,13 @@ ReadStatus ChunkReader::Read(char* bytes, std::size_t& lines) {
   const std::size_t kept = carried_.size();
   std::memcpy(bytes, carried_.data(), kept);
   carried_.clear();
-  const ssize_t got = ReadSome(fd_, bytes + kept, piece_);
+  const ssize_t got = inputs_.Read(bytes + kept, piece_);
   if (got < 0) return ReadStatus::kFailed;
   std::size_t size = kept + static_cast<std::size_t>(got);
+  if (at_start_ && MarkStillToCome(bytes, size, got == 0)) {
+    Carry(bytes, size);
+    return ReadStatus::kMore;
+  }
   if (got == 0) {
     if (size > 0) {
       bytes[size++] = '\n';
@@ -94,6 +128,21 @@ ReadStatus ChunkReader::Read(char* bytes, std::size_t& lines) {
   if (last != nullptr) lines = static_cast<std::size_t>(last - bytes) + 1;
   Carry(bytes + lines, size - lines);
   return ReadStatus::kMore;
+}
+
+// At the input's start: drops a byte-order mark from the `size` bytes read
+// so far, or says that they are the start of one and more may follow.
+bool ChunkReader::MarkStillToCome(char* bytes, std::size_t& size, bool ended) {
+  const std::string_view start(bytes, std::min(size, kByteOrderMark.size()));
+  if (kByteOrderMark.starts_with(start) && start.size() < kByteOrderMark.size() && !ended) {
+    return true;
+  }
+  at_start_ = false;
+  if (start == kByteOrderMark) {
+    size -= kByteOrderMark.size();
+    std::memmove(bytes, bytes + kByteOrderMark.size(), size);
+  }
+  return false;
 }
 
 // Drops what arrived from `from` on up to the line feed that ends the cut
@@ -119,14 +168,20 @@ void ChunkReader::Carry(const char* start, std::size_t size) {
 // whole run and filled again once the chunk is written, so that neither the
 // input nor the results are faulted in afresh, page by page.
 struct alignas(64) Chunk {
-  explicit Chunk(std::size_t capacity) : bytes(std::make_unique_for_overwrite<char[]>(capacity)) {}
+  Chunk(std::size_t capacity, std::size_t result_bytes)
+      : bytes(std::make_unique_for_overwrite<char[]>(capacity)) {
+    results.reserve(result_bytes);
+  }
 
   // What the reading thread hands over.
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;        // of the whole lines, each ended by a line feed
   std::string_view source;     // the input's name (see BatchCompare), empty for standard input
   bool starts_source = false;  // its lines are the first of `source`
-  bool header = false;         // its first line is the input's header
+  // Where the input's header ends in it, and how many lines that is (the
+  // blank lines and comments before the header with it); none: 0.
+  std::size_t header_end = 0;
+  std::size_t header_lines = 0;
   // In place of lines: the reason a file could not be read, said after
   // every result before it.
   std::string report;
@@ -141,24 +196,35 @@ struct alignas(64) Chunk {
 // One chunk compared, sharing nothing with any other.
 void CompareChunk(BatchCompare& comparer, Chunk& chunk) {
   std::string_view lines(chunk.bytes.get(), chunk.size);
-  std::size_t lines_before = 0;
-  if (chunk.header) {
-    // The header names the input's columns; it is passed over, unread, but
-    // it is a line of the input all the same.
-    lines.remove_prefix(lines.find('\n') + 1);
-    lines_before = 1;
-  }
-  comparer.ContinueAfter(lines_before);
+  // The header names the input's columns; it is passed over, unread, with
+  // the lines before it, which hold nothing to compare, but they are lines
+  // of the input all the same.
+  lines.remove_prefix(chunk.header_end);
+  comparer.ContinueAfter(chunk.header_lines);
   chunk.results.clear();
   chunk.skipped.clear();
   comparer.Lines(lines, chunk.results, chunk.skipped);
   chunk.lines = comparer.line_number();
 }
 
+// Whether standard output and standard error are one file (a terminal, a
+// file both are sent to, one pipe), where their lines stand in the order
+// they are written.
+bool OutputsAreOneFile() {
+  struct stat out {};
+  struct stat err {};
+  return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
 // Writes chunks, one at a time and in the order they were read: their
-// results on standard output, then their error lines, numbered by the
-// lines of their input written before them. Once standard output has
-// failed, the rest is dropped: the reason is said once, at the end.
+// results on standard output and their error lines, numbered by the lines
+// of their input written before them. Where both outputs are one file,
+// each error line stands among the results in line order; otherwise a
+// chunk's errors follow its results, so that each output is written in
+// large pieces. Each chunk is written whole before a fatal signal acts.
+// Once standard output has failed, the rest is dropped: the reason is said
+// once, at the end.
 class ChunkWriter {
  public:
   // `header`: the results start with a header line.
@@ -169,6 +235,7 @@ class ChunkWriter {
   int Finish();
 
  private:
+  void WriteLines(const Chunk& chunk);
   void Report(std::string_view why);
 
   ScriptOutput output_;
@@ -176,6 +243,7 @@ class ChunkWriter {
   std::size_t lines_before_ = 0;  // of the current source, written
   std::size_t skipped_ = 0;
   bool reported_ = false;
+  bool in_line_order_ = OutputsAreOneFile();
   std::atomic<bool> failed_ = false;
 };
 
@@ -184,18 +252,34 @@ ChunkWriter::ChunkWriter(BatchFormat format, bool header) {
 }
 
 void ChunkWriter::Write(const Chunk& chunk) {
+  const WholeWrite whole;
   if (chunk.starts_source) lines_before_ = 0;
   if (!chunk.report.empty()) Report(chunk.report);
   skipped_ += chunk.skipped.size();
   if (!output_.failed()) {
-    output_.Write(chunk.results);
-    for (const SkippedLine& line : chunk.skipped)
-      AppendSkippedLine(errors_, chunk.source, lines_before_ + line.line, line.why);
-    if (!output_.failed()) output_.Errors(errors_);
-    errors_.clear();
+    WriteLines(chunk);
     failed_.store(output_.failed(), std::memory_order_relaxed);
   }
   lines_before_ += chunk.lines;
+}
+
+// The results up to each run of error lines, then those error lines, all
+// together, and the results after the last.
+void ChunkWriter::WriteLines(const Chunk& chunk) {
+  const std::string_view results = chunk.results;
+  std::size_t written = 0;
+  for (auto line = chunk.skipped.begin(); line != chunk.skipped.end();) {
+    const std::size_t place = in_line_order_ ? line->results_before : results.size();
+    output_.Write(results.substr(written, place - written));
+    written = place;
+    for (; line != chunk.skipped.end() && (!in_line_order_ || line->results_before == place);
+         ++line) {
+      AppendSkippedLine(errors_, chunk.source, lines_before_ + line->line, line->why);
+    }
+    if (!output_.failed()) output_.Errors(errors_);
+    errors_.clear();
+  }
+  output_.Write(results.substr(written));
 }
 
 // A line on standard error after every result before it; the run then
@@ -208,6 +292,7 @@ void ChunkWriter::Report(std::string_view why) {
 }
 
 int ChunkWriter::Finish() {
+  const WholeWrite whole;
   return output_.Finish(skipped_ > 0 || reported_ ? kExitRefused : kExitOk);
 }
 
@@ -250,7 +335,7 @@ class BatchPipeline {
   ~BatchPipeline();
 
   // The chunks handed over next come from `source` (see BatchCompare), from
-  // its first line on.
+  // its first line on; with a header, it has one of its own.
   void BeginSource(std::string_view source);
   // The bytes of the next chunk to hand over, once one is free.
   char* NextBytes() { return Free().bytes.get(); }
@@ -265,7 +350,9 @@ class BatchPipeline {
   int Finish();
 
  private:
+  void MakeRing(unsigned& workers);
   Chunk& Free();
+  void FindHeader(Chunk& chunk);
   void HandOver(Chunk& chunk);
   void Serve();
   void ServeChunks();
@@ -274,11 +361,12 @@ class BatchPipeline {
 
   BatchFormat format_;
   bool csv_input_;
-  std::size_t piece_;
+  bool header_;
+  std::size_t piece_ = 0;
   ChunkWriter writer_;
   std::string_view source_;
   bool starts_source_ = false;
-  bool header_pending_ = false;           // the input's first line is still to come
+  bool header_pending_ = false;           // the source's header is still to come
   std::optional<BatchCompare> comparer_;  // the reading thread's, without workers
 
   std::vector<Chunk> ring_;
@@ -299,17 +387,13 @@ class BatchPipeline {
 BatchPipeline::BatchPipeline(const BatchRequest& request)
     : format_(request.format),
       csv_input_(request.csv_input),
-      piece_(ReadPiece(request.format)),
-      writer_(request.format, request.header),
-      header_pending_(request.header) {
+      header_(request.header),
+      writer_(request.format, request.header) {
   // One processor gains nothing from a thread. The ring is made first, for
   // every worker wanted: nothing after the first thread may throw.
-  const unsigned processors = UsableProcessors();
-  const unsigned wanted = processors >= 2 ? processors : 0;
-  const std::size_t most_chunks = std::max(1u, kChunksPerWorker * wanted);
-  ring_.reserve(most_chunks);
-  while (ring_.size() < most_chunks)
-    ring_.emplace_back(ChunkBytes(piece_));
+  const unsigned processors = request.processors > 0 ? request.processors : UsableProcessors();
+  unsigned wanted = processors >= 2 ? processors : 0;
+  MakeRing(wanted);
   if (wanted > 0) UseSmallStacks();
   workers_.reserve(wanted);
   for (unsigned k = 0; k < wanted; ++k) {
@@ -328,6 +412,24 @@ BatchPipeline::BatchPipeline(const BatchRequest& request)
   if (workers_.empty()) comparer_.emplace(format_, csv_input_);
 }
 
+// The ring for `workers`, or for as many fewer as memory has room for.
+void BatchPipeline::MakeRing(unsigned& workers) {
+  for (;;) {
+    const std::size_t chunks = std::max(1u, kChunksPerWorker * workers);
+    piece_ = PieceFor(format_, chunks);
+    try {
+      ring_.reserve(chunks);
+      while (ring_.size() < chunks)
+        ring_.emplace_back(ChunkBytes(piece_), ResultBytes(format_, piece_));
+      return;
+    } catch (const std::bad_alloc&) {
+      if (workers == 0) throw;
+      workers /= 2;
+      std::vector<Chunk>().swap(ring_);
+    }
+  }
+}
+
 BatchPipeline::~BatchPipeline() {
   {
     std::lock_guard lock(mutex_);
@@ -340,6 +442,7 @@ BatchPipeline::~BatchPipeline() {
 void BatchPipeline::BeginSource(std::string_view source) {
   source_ = source;
   starts_source_ = true;
+  header_pending_ = header_;
 }
 
 // The chunk the reading thread fills next, once it has been written.
@@ -353,16 +456,37 @@ Chunk& BatchPipeline::Free() {
 void BatchPipeline::Submit(std::size_t size) {
   Chunk& chunk = Free();
   chunk.size = size;
-  chunk.header = header_pending_;
-  header_pending_ = false;
+  chunk.header_end = 0;
+  chunk.header_lines = 0;
+  if (header_pending_) FindHeader(chunk);
   chunk.report.clear();
   HandOver(chunk);
+}
+
+// The source's header is its first line that is neither blank nor a
+// comment: a file may begin with notes on what it holds. It may come in a
+// later chunk, after many such lines.
+void BatchPipeline::FindHeader(Chunk& chunk) {
+  const std::string_view lines(chunk.bytes.get(), chunk.size);
+  std::size_t count = 0;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    ++count;
+    if (!PassedOver(lines.substr(start, end - start), csv_input_)) {
+      chunk.header_end = end + 1;
+      chunk.header_lines = count;
+      header_pending_ = false;
+      return;
+    }
+    start = end + 1;
+  }
 }
 
 void BatchPipeline::Report(std::string_view why) {
   Chunk& chunk = Free();
   chunk.size = 0;
-  chunk.header = false;
+  chunk.header_end = 0;
+  chunk.header_lines = 0;
   chunk.report = why;
   HandOver(chunk);
 }
@@ -443,8 +567,8 @@ int BatchPipeline::Finish() {
 
 // One input read to its end (or until standard output fails) into the
 // pipeline; `name` says which in a read error.
-void ReadSource(BatchPipeline& pipeline, int fd, std::string_view name) {
-  ChunkReader reader(fd, pipeline.piece());
+void ReadSource(BatchPipeline& pipeline, BatchInputs& inputs, std::string_view name) {
+  ChunkReader reader(inputs, pipeline.piece());
   for (;;) {
     std::size_t lines = 0;
     const ReadStatus status = reader.Read(pipeline.NextBytes(), lines);
@@ -458,30 +582,50 @@ void ReadSource(BatchPipeline& pipeline, int fd, std::string_view name) {
   }
 }
 
+constexpr std::string_view kStandardInput = "-";
+
+// The process's inputs: the files named, and standard input.
+class ProcessInputs final : public BatchInputs {
+ public:
+  bool Open(std::string_view file) override {
+    fd_ = file == kStandardInput ? STDIN_FILENO
+                                 : open(std::string(file).c_str(), O_RDONLY | O_CLOEXEC);
+    return fd_ >= 0;
+  }
+  ssize_t Read(char* data, std::size_t size) override { return ReadSome(fd_, data, size); }
+  void Close() override {
+    if (fd_ != STDIN_FILENO) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 int RunBatchCompare(const BatchRequest& request) {
+  const FatalSignalsWaitForWrites whole_lines;
+  ProcessInputs inputs;
+  return RunBatchCompare(request, inputs);
+}
+
+int RunBatchCompare(const BatchRequest& request, BatchInputs& inputs) {
   BatchPipeline pipeline(request);
-  static constexpr std::string_view kStandardInput = "-";
   const std::vector<std::string_view> files =
       request.files.empty() ? std::vector<std::string_view>{kStandardInput} : request.files;
   for (const std::string_view file : files) {
     if (pipeline.failed()) break;
-    if (file == kStandardInput) {
-      pipeline.BeginSource({});
-      ReadSource(pipeline, STDIN_FILENO, "standard input");
-      continue;
-    }
     // A file that cannot be read is said and passed over, as cat does.
-    const int fd = open(std::string(file).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    if (!inputs.Open(file)) {
       const int error = errno;
       pipeline.Report(std::string(file) + ": " + ErrorText(error));
       continue;
     }
-    pipeline.BeginSource(file);
-    ReadSource(pipeline, fd, file);
-    close(fd);
+    const bool standard_input = file == kStandardInput;
+    pipeline.BeginSource(standard_input ? std::string_view() : file);
+    ReadSource(pipeline, inputs, standard_input ? "standard input" : file);
+    inputs.Close();
   }
   return pipeline.Finish();
 }
