@@ -1,8 +1,10 @@
 #include "platform/scripting/batch_input.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,14 +85,15 @@ enum class ReadStatus { kMore, kEnd, kFailed };
 // dropped, however the reads divide it.
 class ChunkReader {
  public:
-  // Reads of `piece` bytes from the input `inputs` has open.
-  ChunkReader(BatchInputs& inputs, std::size_t piece) : inputs_(inputs), piece_(piece) {
+  // Reads from the input `inputs` has open.
+  explicit ChunkReader(BatchInputs& inputs) : inputs_(inputs) {
     carried_.reserve(BatchCompare::kMaxLineBytes + 1);
   }
-  // One read into `bytes` (room for ChunkBytes); `lines` gets the size of
-  // the whole lines it completed at their start (perhaps none). At the end of
-  // the input, a last line without its line feed gets one.
-  ReadStatus Read(char* bytes, std::size_t& lines);
+  // One read of up to `piece` bytes into `bytes` (room for ChunkBytes of
+  // it); `lines` gets the size of the whole lines it completed at their
+  // start (perhaps none). At the end of the input, a last line without its
+  // line feed gets one.
+  ReadStatus Read(char* bytes, std::size_t piece, std::size_t& lines);
 
  private:
   bool MarkStillToCome(char* bytes, std::size_t& size, bool ended);
@@ -98,18 +101,17 @@ class ChunkReader {
   void Carry(const char* start, std::size_t size);
 
   BatchInputs& inputs_;
-  std::size_t piece_;
   std::string carried_;  // the start of a line the next read goes on with
   bool cutting_ = false;
   bool at_start_ = true;  // a byte-order mark may still begin what is read
 };
 
-ReadStatus ChunkReader::Read(char* bytes, std::size_t& lines) {
+ReadStatus ChunkReader::Read(char* bytes, std::size_t piece, std::size_t& lines) {
   lines = 0;
   const std::size_t kept = carried_.size();
   std::memcpy(bytes, carried_.data(), kept);
   carried_.clear();
-  const ssize_t got = inputs_.Read(bytes + kept, piece_);
+  const ssize_t got = inputs_.Read(bytes + kept, piece);
   if (got < 0) return ReadStatus::kFailed;
   std::size_t size = kept + static_cast<std::size_t>(got);
   if (at_start_ && MarkStillToCome(bytes, size, got == 0)) {
@@ -178,32 +180,63 @@ struct alignas(64) Chunk {
   std::size_t size = 0;        // of the whole lines, each ended by a line feed
   std::string_view source;     // the input's name (see BatchCompare), empty for standard input
   bool starts_source = false;  // its lines are the first of `source`
-  // Where the input's header ends in it, and how many lines that is (the
-  // blank lines and comments before the header with it); none: 0.
-  std::size_t header_end = 0;
-  std::size_t header_lines = 0;
   // In place of lines: the reason a file could not be read, said after
   // every result before it.
   std::string report;
-  // What a worker makes of it: its results, its lines skipped, numbered from
-  // its first line, and how many lines it holds.
+  // Where comparing goes on (size: every line is compared), and how many
+  // lines come before that. The input's header names its columns: it is
+  // passed over, unread, with the lines before it, which hold nothing to
+  // compare, but they are lines of the input all the same.
+  std::size_t next = 0;
+  std::size_t lines = 0;
+  // What a worker makes of its lines up to `next`: the results, the lines
+  // skipped, numbered from the chunk's first line, and the bytes they hold.
   std::string results;
   std::vector<SkippedLine> skipped;
-  std::size_t lines = 0;
+  std::size_t held = 0;
   bool compared = false;  // guarded by the pipeline's mutex once handed over
 };
 
-// One chunk compared, sharing nothing with any other.
-void CompareChunk(BatchCompare& comparer, Chunk& chunk) {
-  std::string_view lines(chunk.bytes.get(), chunk.size);
-  // The header names the input's columns; it is passed over, unread, with
-  // the lines before it, which hold nothing to compare, but they are lines
-  // of the input all the same.
-  lines.remove_prefix(chunk.header_end);
-  comparer.ContinueAfter(chunk.header_lines);
+// The lines compared at a time, about, between looks at what a chunk holds.
+constexpr std::size_t kLinesAtOnce = std::size_t{2} * 1024;
+// The most a result line holds for a byte of its line: a JSON object is
+// some twenty times the shortest pair, a tab-separated or CSV result little
+// more than its line.
+std::size_t MostResultPerByte(BatchFormat format) {
+  return format == BatchFormat::kJsonLines ? 20 : 2;
+}
+
+// What a skipped line holds in memory, its reason's block (and the
+// allocator's word before it) too.
+std::size_t HeldBytes(const SkippedLine& line) {
+  return sizeof line + line.why.capacity() + 1 + sizeof(std::size_t);
+}
+
+// A chunk's lines compared from where they stopped, sharing nothing with any
+// other chunk, until all are, or until its results and skipped lines would
+// hold more than its results have room for: then the rest is compared as the
+// chunk is written, a part at a time, so that memory stays bounded whatever
+// the lines give (a line of two bytes may give an error line of a hundred).
+void CompareChunk(BatchCompare& comparer, Chunk& chunk, BatchFormat format) {
+  const std::string_view lines(chunk.bytes.get(), chunk.size);
+  const std::size_t room = chunk.results.capacity();
+  const std::size_t margin = kLinesAtOnce * MostResultPerByte(format);
+  comparer.ContinueAfter(chunk.lines);
   chunk.results.clear();
   chunk.skipped.clear();
-  comparer.Lines(lines, chunk.results, chunk.skipped);
+  chunk.held = 0;
+  std::size_t skipped_held = 0;
+  do {
+    const std::size_t end = chunk.next + kLinesAtOnce >= lines.size()
+                                ? lines.size()
+                                : lines.find('\n', chunk.next + kLinesAtOnce) + 1;
+    const std::size_t skipped_before = chunk.skipped.size();
+    comparer.Lines(lines.substr(chunk.next, end - chunk.next), chunk.results, chunk.skipped);
+    chunk.next = end;
+    for (std::size_t k = skipped_before; k < chunk.skipped.size(); ++k)
+      skipped_held += HeldBytes(chunk.skipped[k]);
+    chunk.held = chunk.results.size() + skipped_held;
+  } while (chunk.next < lines.size() && chunk.held + margin <= room);
   chunk.lines = comparer.line_number();
 }
 
@@ -229,6 +262,8 @@ class ChunkWriter {
  public:
   // `header`: the results start with a header line.
   ChunkWriter(BatchFormat format, bool header);
+  // The chunk's results and skipped lines, those of its lines compared
+  // since the last write of it; its last write once all are.
   void Write(const Chunk& chunk);
   // Whether standard output has failed: nothing more is worth reading.
   bool failed() const { return failed_.load(std::memory_order_relaxed); }
@@ -243,6 +278,7 @@ class ChunkWriter {
   std::size_t lines_before_ = 0;  // of the current source, written
   std::size_t skipped_ = 0;
   bool reported_ = false;
+  bool in_chunk_ = false;  // a chunk is written in parts, and more are to come
   bool in_line_order_ = OutputsAreOneFile();
   std::atomic<bool> failed_ = false;
 };
@@ -253,14 +289,17 @@ ChunkWriter::ChunkWriter(BatchFormat format, bool header) {
 
 void ChunkWriter::Write(const Chunk& chunk) {
   const WholeWrite whole;
-  if (chunk.starts_source) lines_before_ = 0;
-  if (!chunk.report.empty()) Report(chunk.report);
+  if (!in_chunk_) {
+    if (chunk.starts_source) lines_before_ = 0;
+    if (!chunk.report.empty()) Report(chunk.report);
+  }
   skipped_ += chunk.skipped.size();
   if (!output_.failed()) {
     WriteLines(chunk);
     failed_.store(output_.failed(), std::memory_order_relaxed);
   }
-  lines_before_ += chunk.lines;
+  in_chunk_ = chunk.next < chunk.size;
+  if (!in_chunk_) lines_before_ += chunk.lines;
 }
 
 // The results up to each run of error lines, then those error lines, all
@@ -318,6 +357,17 @@ void UseSmallStacks() {
   pthread_attr_destroy(&small);
 }
 
+// Under an address-space limit, one allocator arena for every thread: a
+// thread's own reserves 64 MiB of address space, which the limit seldom
+// has room for, and a thread without one maps a block of its own for each
+// allocation, a page for a few bytes.
+void ShareOneArenaUnderALimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    mallopt(M_ARENA_MAX, 1);
+  }
+}
+
 // Chunks compared on a worker a processor and written in the order they
 // were read. The chunks go round a ring: the reading thread fills the next
 // free one and hands it over; a worker takes the oldest chunk not yet taken
@@ -345,8 +395,8 @@ class BatchPipeline {
   // ends with status 1.
   void Report(std::string_view why);
   bool failed() const { return writer_.failed(); }
-  // What each read asks for.
-  std::size_t piece() const { return piece_; }
+  // What the next read asks for.
+  std::size_t piece() const { return piece_now_.load(std::memory_order_relaxed); }
   int Finish();
 
  private:
@@ -356,13 +406,16 @@ class BatchPipeline {
   void HandOver(Chunk& chunk);
   void Serve();
   void ServeChunks();
-  void WriteCompared(std::unique_lock<std::mutex>& lock);
+  void WriteCompared(std::unique_lock<std::mutex>& lock, BatchCompare& comparer);
+  void WriteWhole(Chunk& chunk, BatchCompare& comparer);
+  void FitPiece(const Chunk& chunk, bool stopped_short);
   void RethrowFailure() const;
 
   BatchFormat format_;
   bool csv_input_;
   bool header_;
-  std::size_t piece_ = 0;
+  std::size_t piece_ = 0;  // the largest read
+  std::atomic<std::size_t> piece_now_ = 0;
   ChunkWriter writer_;
   std::string_view source_;
   bool starts_source_ = false;
@@ -394,7 +447,10 @@ BatchPipeline::BatchPipeline(const BatchRequest& request)
   const unsigned processors = request.processors > 0 ? request.processors : UsableProcessors();
   unsigned wanted = processors >= 2 ? processors : 0;
   MakeRing(wanted);
-  if (wanted > 0) UseSmallStacks();
+  if (wanted > 0) {
+    UseSmallStacks();
+    ShareOneArenaUnderALimit();
+  }
   workers_.reserve(wanted);
   for (unsigned k = 0; k < wanted; ++k) {
     try {
@@ -421,6 +477,7 @@ void BatchPipeline::MakeRing(unsigned& workers) {
       ring_.reserve(chunks);
       while (ring_.size() < chunks)
         ring_.emplace_back(ChunkBytes(piece_), ResultBytes(format_, piece_));
+      piece_now_.store(piece_, std::memory_order_relaxed);
       return;
     } catch (const std::bad_alloc&) {
       if (workers == 0) throw;
@@ -456,8 +513,8 @@ Chunk& BatchPipeline::Free() {
 void BatchPipeline::Submit(std::size_t size) {
   Chunk& chunk = Free();
   chunk.size = size;
-  chunk.header_end = 0;
-  chunk.header_lines = 0;
+  chunk.next = 0;
+  chunk.lines = 0;
   if (header_pending_) FindHeader(chunk);
   chunk.report.clear();
   HandOver(chunk);
@@ -473,8 +530,8 @@ void BatchPipeline::FindHeader(Chunk& chunk) {
     const std::size_t end = lines.find('\n', start);
     ++count;
     if (!PassedOver(lines.substr(start, end - start), csv_input_)) {
-      chunk.header_end = end + 1;
-      chunk.header_lines = count;
+      chunk.next = end + 1;
+      chunk.lines = count;
       header_pending_ = false;
       return;
     }
@@ -485,8 +542,8 @@ void BatchPipeline::FindHeader(Chunk& chunk) {
 void BatchPipeline::Report(std::string_view why) {
   Chunk& chunk = Free();
   chunk.size = 0;
-  chunk.header_end = 0;
-  chunk.header_lines = 0;
+  chunk.next = 0;
+  chunk.lines = 0;
   chunk.report = why;
   HandOver(chunk);
 }
@@ -497,8 +554,8 @@ void BatchPipeline::HandOver(Chunk& chunk) {
   chunk.starts_source = starts_source_;
   starts_source_ = false;
   if (comparer_) {
-    CompareChunk(*comparer_, chunk);
-    writer_.Write(chunk);
+    CompareChunk(*comparer_, chunk, format_);
+    WriteWhole(chunk, *comparer_);
     ++handed_, ++written_;
     return;
   }
@@ -530,26 +587,50 @@ void BatchPipeline::ServeChunks() {
     if (stopping_ || failure_) return;
     Chunk& chunk = ring_[taken_++ % ring_.size()];
     lock.unlock();
-    CompareChunk(comparer, chunk);
+    CompareChunk(comparer, chunk, format_);
     lock.lock();
     chunk.compared = true;
-    if (!writing_) WriteCompared(lock);
+    if (!writing_) WriteCompared(lock, comparer);
   }
 }
 
 // Writes the oldest chunks as long as they are compared, the mutex let go
 // while each is written; one worker at a time does so.
-void BatchPipeline::WriteCompared(std::unique_lock<std::mutex>& lock) {
+void BatchPipeline::WriteCompared(std::unique_lock<std::mutex>& lock, BatchCompare& comparer) {
   writing_ = true;
   while (written_ < handed_ && ring_[written_ % ring_.size()].compared && !failure_) {
-    const Chunk& oldest = ring_[written_ % ring_.size()];
+    Chunk& oldest = ring_[written_ % ring_.size()];
     lock.unlock();
-    writer_.Write(oldest);
+    WriteWhole(oldest, comparer);
     lock.lock();
     ++written_;
     room_.notify_one();
   }
   writing_ = false;
+}
+
+// A chunk that stopped short is written a part at a time, its lines
+// compared here between the parts.
+void BatchPipeline::WriteWhole(Chunk& chunk, BatchCompare& comparer) {
+  FitPiece(chunk, chunk.next < chunk.size);
+  writer_.Write(chunk);
+  while (chunk.next < chunk.size && !writer_.failed()) {
+    CompareChunk(comparer, chunk, format_);
+    writer_.Write(chunk);
+  }
+}
+
+// Lines that give much more than they hold (short lines that cannot be
+// read, each an error line) stop their chunks short, and the rest of each
+// is then compared by one thread, as it is written: the reads are halved
+// until their chunks fit, and doubled again once they fit easily.
+void BatchPipeline::FitPiece(const Chunk& chunk, bool stopped_short) {
+  const std::size_t piece = piece_now_.load(std::memory_order_relaxed);
+  if (stopped_short) {
+    piece_now_.store(std::max(kSmallestPiece, piece / 2), std::memory_order_relaxed);
+  } else if (chunk.held < chunk.results.capacity() / 4 && piece < piece_) {
+    piece_now_.store(std::min(piece_, 2 * piece), std::memory_order_relaxed);
+  }
 }
 
 void BatchPipeline::RethrowFailure() const {
@@ -568,10 +649,11 @@ int BatchPipeline::Finish() {
 // One input read to its end (or until standard output fails) into the
 // pipeline; `name` says which in a read error.
 void ReadSource(BatchPipeline& pipeline, BatchInputs& inputs, std::string_view name) {
-  ChunkReader reader(inputs, pipeline.piece());
+  ChunkReader reader(inputs);
   for (;;) {
     std::size_t lines = 0;
-    const ReadStatus status = reader.Read(pipeline.NextBytes(), lines);
+    char* const bytes = pipeline.NextBytes();
+    const ReadStatus status = reader.Read(bytes, pipeline.piece(), lines);
     if (lines > 0) pipeline.Submit(lines);
     if (status == ReadStatus::kEnd || pipeline.failed()) return;
     if (status == ReadStatus::kFailed) {
