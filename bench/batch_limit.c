@@ -17,7 +17,10 @@
  * number, all byte for byte as velquora writes them, which the benchmark
  * checks before it times anything. What it does not read (ISO dates, names
  * with control codes or other characters, overlong names or dates) it
- * refuses to guess at: it says so and stops with status 3.
+ * refuses to guess at: it says so and stops with status 3. Its notes on
+ * standard error are velquora's too: the first two-digit year with its line,
+ * the count of the others at the end (the benchmark's days are real ones,
+ * none past its month's end).
  *
  * velquora_batch_limit --write FILE writes FILE's bytes to standard output
  * from its mapped pages: the floor of a command whose work is only its output. */
@@ -50,6 +53,7 @@ static char error_buffer[1 << 16];
 static size_t error_used;
 static unsigned long line_number;
 static int skipped;
+static unsigned long two_digit_years; /* of the dates compared */
 
 static void WriteAllOrDie(int fd, const char* bytes, size_t size) {
   while (size > 0) {
@@ -295,6 +299,7 @@ struct Numbers {
 struct Date {
   uint32_t month, day, year; /* the year counted */
   int32_t day_number;
+  int two_digit_year;
 };
 
 static void Refuse(int person, struct Field typed, const char* why) {
@@ -333,15 +338,45 @@ static struct Numbers ReadNumbers(struct Field typed) {
   return (struct Numbers){numbers[0], numbers[1], value};
 }
 
+static uint32_t DaysInMonth(uint32_t year, uint32_t month) {
+  static const uint32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kDays[month - 1] + (month == 2 && (year_start[year - 1753] & 1));
+}
+
+/* velquora's refusal of a month past 12, with its hint for a date written
+ * day first: the year as typed, its digits after the second divider. */
+static const char* NoMonth(struct Numbers typed, struct Field field) {
+  static char why[96];
+  const uint32_t month = typed.month, day = typed.day;
+  const uint32_t year = typed.year < 100 ? typed.year + 1900 : typed.year;
+  if (month < 13 || month > 31 || day < 1 || day > 12) {
+    snprintf(why, sizeof why, "there is no month %u", (unsigned)month);
+  } else if (year >= 1753 && year <= 47686 && month <= DaysInMonth(year, day)) {
+    char year_text[8];
+    size_t digits = 0;
+    int dividers = 0;
+    for (size_t k = 0; k < field.size; ++k) {
+      const char c = field.text[k];
+      if (c == '/' || c == '-') ++dividers;
+      if (dividers == 2 && c >= '0' && c <= '9' && digits < sizeof year_text - 1)
+        year_text[digits++] = c;
+    }
+    year_text[digits] = 0;
+    snprintf(why, sizeof why, "there is no month %u; dates are month first: did you mean %u/%u/%s?",
+             (unsigned)month, (unsigned)day, (unsigned)month, year_text);
+  } else {
+    snprintf(why, sizeof why, "there is no month %u; dates are month first (mm/dd/yyyy)",
+             (unsigned)month);
+  }
+  return why;
+}
+
 /* The date counted, a year below 100 in the 1900s; or the refusal's text. */
-static const char* CountDate(struct Numbers typed, struct Date* date) {
+static const char* CountDate(struct Numbers typed, struct Field field, struct Date* date) {
   static char why[64];
   const uint32_t month = typed.month, day = typed.day;
   const uint32_t year = typed.year < 100 ? typed.year + 1900 : typed.year;
-  if (month < 1 || month > 12) {
-    snprintf(why, sizeof why, "there is no month %u", (unsigned)month);
-    return why;
-  }
+  if (month < 1 || month > 12) return NoMonth(typed, field);
   if (day < 1 || day > 31) {
     snprintf(why, sizeof why, "there is no day %u", (unsigned)day);
     return why;
@@ -352,6 +387,7 @@ static const char* CountDate(struct Numbers typed, struct Date* date) {
   date->month = month;
   date->day = day;
   date->year = year;
+  date->two_digit_year = typed.year < 100;
   date->day_number =
       (int32_t)((start >> 1) + kDaysBeforeMonth[month - 1] + ((start & 1) && month > 2) + day);
   return 0;
@@ -367,18 +403,39 @@ static void PutJsonDate(struct Field typed, const struct Date* date) {
   *out++ = '}';
 }
 
+/* velquora's note on the first two-digit year of the run, among the error
+ * lines in line order; the others are counted for the end. */
+static void NoteTwoDigitYear(int person, struct Field typed, const struct Date* date) {
+  if (two_digit_years++ > 0) return;
+  if (error_used + kMaxLine + 256 > sizeof error_buffer) FlushErrors();
+  error_used += (size_t)snprintf(error_buffer + error_used, 256,
+                                 "velquora: line %lu: date of birth %d '", line_number, person);
+  memcpy(error_buffer + error_used, typed.text, typed.size);
+  error_used += typed.size;
+  error_used += (size_t)snprintf(
+      error_buffer + error_used, 256,
+      "' is read as %04u-%02u-%02u; write the year in full (%u/%u/%u or %04u-%02u-%02u) to mean "
+      "another century\n",
+      (unsigned)date->year, (unsigned)date->month, (unsigned)date->day, (unsigned)date->month,
+      (unsigned)date->day, (unsigned)date->year + 100, (unsigned)date->year + 100,
+      (unsigned)date->month, (unsigned)date->day);
+}
+
 /* One pair, its names' kinds of byte and its dates' numbers known: its
  * result line, or its date's refusal. */
 static void Compare(const struct Field fields[4], const unsigned kinds[2],
                     const struct Numbers numbers[2]) {
   struct Date dates[2];
   for (int person = 0; person < 2; ++person) {
-    const char* why = CountDate(numbers[person], &dates[person]);
+    const char* why = CountDate(numbers[person], fields[1 + 2 * person], &dates[person]);
     if (why) {
       Refuse(person + 1, fields[1 + 2 * person], why);
       return;
     }
   }
+  for (int person = 0; person < 2; ++person)
+    if (dates[person].two_digit_year)
+      NoteTwoDigitYear(person + 1, fields[1 + 2 * person], &dates[person]);
   const int32_t difference = dates[0].day_number - dates[1].day_number;
   const uint32_t gap = (uint32_t)(difference < 0 ? -difference : difference);
   const uint32_t r0 = gap % 23, r1 = gap % 28, r2 = gap % 33;
@@ -772,6 +829,13 @@ int main(int argc, char** argv) {
     Lines(in_buffer, kept);
   }
   Flush();
+  if (two_digit_years > 1) {
+    if (error_used + 256 > sizeof error_buffer) FlushErrors();
+    error_used += (size_t)snprintf(
+        error_buffer + error_used, 256,
+        "velquora: %lu more %s with a two-digit year %s read in the 1900s\n", two_digit_years - 1,
+        two_digit_years == 2 ? "date" : "dates", two_digit_years == 2 ? "was" : "were");
+  }
   FlushErrors();
   return skipped;
 }

@@ -1,5 +1,6 @@
-# fish completion for velquora: the scripting commands, their options, and
-# files (or - for standard input) after compare --batch.
+# fish completion for velquora: the scripting commands, each option only
+# where it is taken, and files (or - for standard input) after compare
+# --batch.
 
 complete -c velquora -f
 complete -c velquora -n __fish_use_subcommand -s h -l help -d 'Show the help and exit'
@@ -7,18 +8,22 @@ complete -c velquora -n __fish_use_subcommand -s V -l version -d 'Show the versi
 complete -c velquora -n __fish_use_subcommand -a compare -d 'Compare two people, or a pair a line with --batch'
 complete -c velquora -n __fish_use_subcommand -a chart -d 'Draw the cycles of one or two people'
 complete -c velquora -n __fish_use_subcommand -a cycles -d "One person's cycles day by day"
+complete -c velquora -n __fish_use_subcommand -a day -d "One person's day: each cycle's value, direction, next critical day, high and low"
 
 complete -c velquora -n '__fish_seen_subcommand_from compare' -l batch -d 'A pair a line from files or standard input'
 complete -c velquora -n '__fish_seen_subcommand_from compare' -l json -d 'JSON output'
-complete -c velquora -n '__fish_seen_subcommand_from compare' -l csv -d 'CSV input and output (RFC 4180)'
-complete -c velquora -n '__fish_seen_subcommand_from compare' -l header -d 'The first line of the input is a header'
+complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l csv -d 'CSV input and output (RFC 4180)'
+complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l header -d 'The first line of the input is a header'
 complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -F -a - -d 'Standard input'
 
-complete -c velquora -n '__fish_seen_subcommand_from chart cycles' -l from -x -d 'First day (mm/dd/yyyy or YYYY-MM-DD)'
+complete -c velquora -n '__fish_seen_subcommand_from chart cycles' -l from -x -d 'First day (mm/dd/yyyy, YYYY-MM-DD, today, today+N)'
 complete -c velquora -n '__fish_seen_subcommand_from chart cycles' -l days -x -d 'Number of days'
-complete -c velquora -n '__fish_seen_subcommand_from chart' -l width -x -d 'Width of a row, 40 to 200'
-complete -c velquora -n '__fish_seen_subcommand_from chart' -l svg -d 'An SVG picture'
-complete -c velquora -n '__fish_seen_subcommand_from chart' -l html -d 'An HTML page with the picture and a table of the days'
-complete -c velquora -n '__fish_seen_subcommand_from cycles' -l json -d 'JSON Lines'
-complete -c velquora -n '__fish_seen_subcommand_from cycles' -l csv -d 'CSV'
-complete -c velquora -n '__fish_seen_subcommand_from compare chart cycles' -s h -l help -d 'Show the help'
+complete -c velquora -n '__fish_seen_subcommand_from chart; and not __fish_contains_opt svg html' -l width -x -d 'Width of a row, 40 to 200'
+complete -c velquora -n '__fish_seen_subcommand_from chart; and not __fish_contains_opt width html' -l svg -d 'An SVG picture'
+complete -c velquora -n '__fish_seen_subcommand_from chart; and not __fish_contains_opt width svg' -l html -d 'An HTML page with the picture and a table of the days'
+complete -c velquora -n '__fish_seen_subcommand_from cycles; and not __fish_contains_opt csv header' -l json -d 'JSON Lines'
+complete -c velquora -n '__fish_seen_subcommand_from cycles; and not __fish_contains_opt json' -l csv -d 'CSV'
+complete -c velquora -n '__fish_seen_subcommand_from cycles; and not __fish_contains_opt json' -l header -d 'A header line first'
+complete -c velquora -n '__fish_seen_subcommand_from day' -l on -x -d 'The day (mm/dd/yyyy, YYYY-MM-DD, today, today+N)'
+complete -c velquora -n '__fish_seen_subcommand_from day' -l json -d 'One JSON object'
+complete -c velquora -n '__fish_seen_subcommand_from compare chart cycles day' -s h -l help -d 'Show the help'

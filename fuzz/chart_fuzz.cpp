@@ -268,6 +268,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             std::to_string(typed.today.year);
   const std::optional<std::int64_t> first = CountOf(typed.from ? *typed.from : today);
   takes = takes && first && *first + typed.days - 1 <= kLastDay;
+  // No day before a birth is drawn.
+  for (const std::int64_t birth : births)
+    takes = takes && *first >= birth;
   if (!plan) {
     FUZZ_CHECK(!takes, Describe(typed) + "\n" + plan.refusal().text);
     FUZZ_CHECK(IsShowable(ShownText(plan.refusal().text)), plan.refusal().text);

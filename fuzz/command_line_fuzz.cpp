@@ -227,6 +227,8 @@ void CheckChart(const OptionWords& read, const std::string& what) {
       from = use.value;
     }
   }
+  // The picture's width follows its days: --width is the text's alone.
+  takes = takes && !(Holds(read, ChartOption::kSvg) && Holds(read, ChartOption::kWidth));
   FUZZ_CHECK(parsed.ok() == takes, what);
   if (!parsed) return CheckUsageRefusal(parsed.refusal(), what);
   const ChartCommand& command = *parsed;

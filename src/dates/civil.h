@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velquora {
 
@@ -37,6 +38,14 @@ namespace civil_detail {
 inline constexpr std::array<int, 12> kDaysInMonth = {31, 28, 31, 30, 31, 30,
                                                      31, 31, 30, 31, 30, 31};
 }  // namespace civil_detail
+
+// The English name of `month` (1 to 12): "January".
+constexpr std::string_view MonthName(int month) {
+  constexpr std::array<std::string_view, 12> kNames = {
+      "January", "February", "March",     "April",   "May",      "June",
+      "July",    "August",   "September", "October", "November", "December"};
+  return kNames[static_cast<std::size_t>(month - 1)];
+}
 
 // The days of `month` (1 to 12) in `year`.
 constexpr int DaysInMonth(std::int64_t year, int month) {

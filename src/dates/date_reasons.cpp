@@ -16,9 +16,6 @@ namespace {
 
 constexpr std::size_t kShortestDate = 5;
 constexpr std::size_t kFields = 3;
-constexpr std::array<std::string_view, 12> kMonthNames = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
 
 // The pieces of a reason joined in one string that grows: g++ 12 at -O3
 // takes "text" + std::string(...) for an overlapping copy and warns.
@@ -95,6 +92,55 @@ std::string CountOfFields(std::string_view text) {
       {"a date has 3 fields (month/day/year), this one has ", std::to_string(separators + 1)});
 }
 
+// Whether month, day and year (as the calendar counts a year typed below
+// 100) name a real day of a counted year.
+bool IsRealCountedDay(int month, int day, int year) {
+  if (year < 100) year += 1900;
+  return year >= kEarliestCountedYear && year <= kLatestCountedYear && month >= 1 && month <= 12 &&
+         day >= 1 && day <= DaysInMonth(year, month);
+}
+
+std::string MonthFirst(int month, int day, std::string_view year) {
+  return Joined({std::to_string(month), "/", std::to_string(day), "/", year});
+}
+
+// A date written day first (15/09/1943): its month field could be a day
+// and its day field a month.
+std::string DayFirstHint(const std::array<std::string_view, kFields>& fields) {
+  const std::string_view month = Unpadded(fields[0]), day = Unpadded(fields[1]);
+  if (!AllDigits(month) || month.size() > 2 || !AllDigits(day) || day.size() > 2) return {};
+  const int as_day = DigitsValue(month), as_month = DigitsValue(day);
+  if (as_day < 13 || as_day > 31 || as_month < 1 || as_month > 12) return {};
+  const std::string_view year = fields[2];
+  const bool real = !year.empty() && AllDigits(year) && year.size() <= 5 &&
+                    IsRealCountedDay(as_month, as_day, DigitsValue(year));
+  if (!real) return "; dates are month first (mm/dd/yyyy)";
+  return Joined(
+      {"; dates are month first: did you mean ", MonthFirst(as_month, as_day, year), "?"});
+}
+
+// A date of digits alone (19430915): written with separators, if it reads
+// as a day in one of the orders people write so (YYYYMMDD, MMDDYYYY, MMDDYY).
+std::string NoSeparatorHint(std::string_view digits) {
+  struct Order {
+    std::size_t length, year_at, month_at, day_at, year_digits;
+  };
+  constexpr Order kOrders[] = {{8, 0, 4, 6, 4}, {8, 4, 0, 2, 4}, {6, 4, 0, 2, 2}};
+  for (const Order& order : kOrders) {
+    if (digits.size() != order.length) continue;
+    const std::string_view year = digits.substr(order.year_at, order.year_digits);
+    const int month = DigitsValue(digits.substr(order.month_at, 2));
+    const int day = DigitsValue(digits.substr(order.day_at, 2));
+    const int year_value = DigitsValue(year);
+    if (!IsRealCountedDay(month, day, year_value)) continue;
+    const int full_year = year_value < 100 ? year_value + 1900 : year_value;
+    std::string iso;
+    AppendIsoDate(iso, {.year = full_year, .month = month, .day = day});
+    return Joined({"; write it as ", MonthFirst(month, day, year), " or ", iso});
+  }
+  return "; write it with separators, as mm/dd/yyyy or YYYY-MM-DD";
+}
+
 }  // namespace
 
 std::string WhyCheckerRefuses(std::string_view cleaned) {
@@ -111,7 +157,10 @@ std::string WhyCheckerRefuses(std::string_view cleaned) {
     }
   }
   const std::array<std::string_view, kFields> fields = SplitFields(cleaned);
-  if (std::string why = WhyNotField("month", fields[0], 1, 12); !why.empty()) return why;
+  if (std::string why = WhyNotField("month", fields[0], 1, 12); !why.empty()) {
+    if (AllDigits(cleaned)) return why + NoSeparatorHint(cleaned);
+    return why + DayFirstHint(fields);
+  }
   if (std::string why = WhyNotField("day", fields[1], 1, 31); !why.empty()) return why;
   // Only a separator within the year is left to refuse.
   return CountOfFields(cleaned);
@@ -144,8 +193,8 @@ Result<TypedDate> ReadIsoDate(std::string_view cleaned) {
   const int last = DaysInMonth(year, month);
   if (day < 1 || day > last) {
     if (day < 1 || day > 31) return Refusal{NoSuch("day", day_text)};
-    return Refusal{Joined({kMonthNames[static_cast<std::size_t>(month - 1)], " ",
-                           std::to_string(year), " has ", std::to_string(last), " days"})};
+    return Refusal{Joined(
+        {MonthName(month), " ", std::to_string(year), " has ", std::to_string(last), " days"})};
   }
   return TypedDate{static_cast<float>(month), static_cast<float>(day), static_cast<float>(year)};
 }

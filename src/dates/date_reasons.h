@@ -13,8 +13,11 @@
 namespace velquora {
 
 // Why the checker refuses a text that has no blanks or tabs left: the first
-// of its tests that fails, in words ("there is no month 13"). For a text
-// the checker accepts, an empty string.
+// of its tests that fails, in words ("there is no month 13"), and what to
+// write instead where the text reads as a date written another way: day
+// first ("there is no month 15; dates are month first: did you mean
+// 9/15/1943?") or without separators ("...; write it as 9/15/1943 or
+// 1943-09-15"). For a text the checker accepts, an empty string.
 std::string WhyCheckerRefuses(std::string_view cleaned);
 
 // Whether a text is meant as an ISO date: four or five digits, then "-".

@@ -22,6 +22,18 @@ void StopChildGroupAndDie(int sig) {
 
 }  // namespace
 
+void InitOwnGroupSpawn(posix_spawnattr_t& attributes) noexcept {
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+}
+
 void DieOfSignal(int sig) noexcept {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;

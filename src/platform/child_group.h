@@ -4,6 +4,7 @@
 // terminal signal reaches it, and it is no child of anyone else's.)
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <vector>
@@ -21,6 +22,12 @@ void StopChildGroup() noexcept;
 // Ends the process by `sig` as its default action would, whatever its
 // disposition and mask were. Async-signal-safe: handlers end with it too.
 [[noreturn]] void DieOfSignal(int sig) noexcept;
+
+// Spawn attributes, initialised, for a child in a process group of its own
+// (so that no terminal signal reaches it) with every signal's default
+// disposition and an empty mask, whatever the program's own are; the
+// caller destroys them.
+void InitOwnGroupSpawn(posix_spawnattr_t& attributes) noexcept;
 
 }  // namespace velquora
 

@@ -40,9 +40,11 @@ std::string Usage() {
       "  -V, --version  show the version and exit\n"
       "\n"
       "Environment:\n"
-      "  VELQUORA_PRINTER  where printer output goes: unset or empty for /dev/lp0;\n"
-      "                    a file or device path, appended to; or |COMMAND, whose\n"
-      "                    standard input gets the output (for example '|lp -s')\n"
+      "  VELQUORA_PRINTER  where printer output goes: a file or device path, appended\n"
+      "                    to; or |COMMAND, whose standard input gets the output (for\n"
+      "                    example '|lp -s'). Unset or empty: /dev/lp0 when it exists,\n"
+      "                    else the spooler's default destination (what lpstat -d\n"
+      "                    names) as '|lp -s' prints to it, else /dev/lp0 all the same\n"
       "\n"
       "See velquora(6) for the full manual.\n";
   return usage;
@@ -75,9 +77,9 @@ Result<CommandLineRequest> ReadCommandLine(int argc, char** argv) {
     return CommandLineRequest{.run_dialog = false,
                               .answer = *answer == kHelpOptionId ? Usage() : std::string(kVersion)};
   }
-  if (!read->operands.empty()) {
-    return Refusal{"extra operand '" + ShownWord(read->operands.front()) + "'"};
-  }
+  // Only a command's name may follow the program's: the first word that is
+  // no option was meant as one.
+  if (!read->operands.empty()) return Refusal{UnknownCommand(read->operands.front())};
   return CommandLineRequest{};
 }
 

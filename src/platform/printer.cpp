@@ -14,6 +14,7 @@
 #include "common/ascii_case.h"
 #include "frontend/console/cp437.h"
 #include "platform/error_text.h"
+#include "platform/printer_default.h"
 
 namespace velquora {
 namespace {
@@ -216,6 +217,7 @@ PrinterStatus ChannelPrinter::Send(std::string_view bytes) {
   if (failure_ != PrinterStatus::kOk) return failure_;
   if (bytes.empty()) return PrinterStatus::kOk;
   if (fd_ < 0) {
+    if (choose_target_) target_ = std::exchange(choose_target_, nullptr)(target_);
     PrinterStatus opened = OpenChannel();
     if (opened != PrinterStatus::kOk) return opened;
   }
@@ -475,7 +477,13 @@ Result<std::unique_ptr<ChannelPrinter>> MakePrinter(const char* setting, const c
   }
   PrinterTarget target = ParsePrinterSetting(setting);
   target.charset = *chosen;
-  return std::make_unique<ChannelPrinter>(std::move(target), MakeRealPrinterSys());
+  const bool is_default = target.is_default;
+  auto printer = std::make_unique<ChannelPrinter>(std::move(target), MakeRealPrinterSys());
+  if (is_default) {
+    printer->ChooseTargetWith(
+        [](const PrinterTarget& device) { return ChooseDefaultPrinter(device); });
+  }
+  return printer;
 }
 
 }  // namespace velquora

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/result.h"
 #include "frontend/console/ports.h"
@@ -145,6 +146,11 @@ class ChannelPrinter : public PrinterPort {
   PrinterStatus Send(std::string_view bytes) override;
   void Close() override;
 
+  // How the target is chosen, once, when the first character is sent (for
+  // the default printer, see printer_default.h); unset: as it stands.
+  using TargetChooser = std::function<PrinterTarget(const PrinterTarget&)>;
+  void ChooseTargetWith(TargetChooser choose) { choose_target_ = std::move(choose); }
+
   // The end of the channel, once the terminal is restored: closes it, says
   // why it failed, waits for a command (saying so when that takes longer than
   // a moment), stops it when the wait is ended by a signal or runs out, and
@@ -172,6 +178,7 @@ class ChannelPrinter : public PrinterPort {
   std::string CommandLine(const CommandEnd& end);
 
   PrinterTarget target_;
+  TargetChooser choose_target_;
   std::unique_ptr<PrinterSys> sys_;
   PrinterTimeouts timeouts_;
   int fd_ = -1;

@@ -46,9 +46,10 @@ int ReportRefusal(std::string_view why) {
   return kExitRefused;
 }
 
-int ReportUsageError(std::string_view message) {
+int ReportUsageError(std::string_view message, std::string_view command) {
   std::string hint = "Try '";
   hint += kProgramName;
+  if (!command.empty()) hint.append(" ").append(command);
   hint += " --help' for more information.";
   WriteErrorLine(message, {hint});
   return kExitUsage;

@@ -49,8 +49,9 @@ class ScriptOutput {
 // "velquora: WHY" on standard error; returns kExitRefused.
 int ReportRefusal(std::string_view why);
 
-// "velquora: MESSAGE" and the pointer to --help on standard error; returns
-// kExitUsage.
-int ReportUsageError(std::string_view message);
+// "velquora: MESSAGE" and the pointer to the help on standard error, the
+// program's or, for a command's words, the command's ("Try 'velquora
+// chart --help' ..."); returns kExitUsage.
+int ReportUsageError(std::string_view message, std::string_view command = {});
 
 }  // namespace velquora

@@ -26,6 +26,42 @@ TEST(WhyCheckerRefuses, GivesAReasonExactlyWhenTheCheckerRefuses) {
   }
 }
 
+// A refused date that reads as one written another way says how to write
+// it: day first, or without separators in the orders people write so.
+TEST(WhyCheckerRefuses, HintsAtTheDateMeant) {
+  struct Case {
+    std::string text, why;
+  };
+  const Case cases[] = {
+      {"15/09/1943", "there is no month 15; dates are month first: did you mean 9/15/1943?"},
+      {"31-12-99", "there is no month 31; dates are month first: did you mean 12/31/99?"},
+      {"13/1/0050", "there is no month 13; dates are month first: did you mean 1/13/0050?"},
+      // Not a real day either way round, or a year not counted: the order alone.
+      {"31/04/1943", "there is no month 31; dates are month first (mm/dd/yyyy)"},
+      {"29/02/1900", "there is no month 29; dates are month first (mm/dd/yyyy)"},
+      {"15/09/1700", "there is no month 15; dates are month first (mm/dd/yyyy)"},
+      {"15/09/19/43", "there is no month 15; dates are month first (mm/dd/yyyy)"},
+      // Neither field a month, or the month no day: nothing to suggest.
+      {"13/13/1950", "there is no month 13"},
+      {"32/01/1950", "there is no month 32"},
+      {"0/1/50", "there is no month 0"},
+      {"19430915", "there is no month 19430915; write it as 9/15/1943 or 1943-09-15"},
+      {"09151943", "there is no month 9151943; write it as 9/15/1943 or 1943-09-15"},
+      {"091543", "there is no month 91543; write it as 9/15/43 or 1943-09-15"},
+      {"20000229", "there is no month 20000229; write it as 2/29/2000 or 2000-02-29"},
+      {"19000229",
+       "there is no month 19000229; write it with separators, as mm/dd/yyyy or "
+       "YYYY-MM-DD"},
+      {"1234567",
+       "there is no month 1234567; write it with separators, as mm/dd/yyyy or "
+       "YYYY-MM-DD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(WhyCheckerRefuses(c.text), c.why);
+  }
+}
+
 TEST(ReadIsoDate, ReadsRealDatesAndSaysWhatIsWrong) {
   struct Case {
     std::string text;

@@ -228,12 +228,14 @@ TEST(PrinterE2eTest, UnknownCharacterSetIsRefusedBeforeTheTerminalIsTouched) {
             "cp437 for a device, utf-8 otherwise)\n");
 }
 
-// With nothing set, the printer is /dev/lp0, which most machines lack: the
+// With nothing set, the printer is /dev/lp0, which most machines lack, when
+// no spooler has a default destination either (here: none is there): the
 // user learns which printer was tried and what to set instead.
 TEST(PrinterE2eTest, MissingDefaultDeviceIsNamedWithTheSettingToUse) {
   if (access("/dev/lp0", F_OK) == 0) GTEST_SKIP() << "this machine has a /dev/lp0";
   TempDir dir;
-  TmuxSession tty(ProgramUnderTest() + " 2>" + dir.File("stderr"));
+  TmuxSession tty(ProgramUnderTest() + " 2>" + dir.File("stderr"),
+                  {{"CUPS_SERVER", dir.File("no-spooler.sock")}});
   AnswerDialogWithPrinter(tty);
   ASSERT_TRUE(tty.WaitForRow(23, "Hit any key to return to system"));
   EXPECT_TRUE(

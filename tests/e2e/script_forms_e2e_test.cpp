@@ -161,7 +161,11 @@ TEST(CyclesE2eTest, ValuesAndCriticalDaysFollowTheSineDayByDay) {
       args.insert(args.end(), {"Ann", person.birth});
       const CommandRun run = RunVelquora(args);
       ASSERT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.err, "");
+      // A two-digit year is said, and the day it was read as.
+      EXPECT_EQ(run.err, person.birth != "9/15/43"
+                             ? ""
+                             : "velquora: date of birth '9/15/43' is read as 1943-09-15; write the "
+                               "year in full (9/15/2043 or 2043-09-15) to mean another century\n");
       outputs.push_back(Lines(run.out));
       ASSERT_EQ(outputs.back().size(), static_cast<std::size_t>(kDays));
     }
@@ -292,7 +296,8 @@ TEST(BatchFilesE2eTest, FilesStandardInputCommentsHeaderAndCsv) {
   EXPECT_EQ(
       errors.err,
       "velquora: " + bad +
-          ":3: date of birth 1 '13/1/50': there is no month 13\n"
+          ":3: date of birth 1 '13/1/50': there is no month 13; dates are month first: did you "
+          "mean 1/13/50?\n"
           "velquora: line 1: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n"
           "velquora: " +
           dir.File("missing.tsv") + ": No such file or directory\n");

@@ -167,7 +167,7 @@ TEST_F(DialogTest, EveryDateTheDialogRefusesIsCompareError) {
   const struct {
     std::string date, why;
   } refused[] = {
-      {"13/1/50", "there is no month 13"},
+      {"13/1/50", "there is no month 13; dates are month first: did you mean 1/13/50?"},
       {"0/1/50", "there is no month 0"},
       {"1/32/50", "there is no day 32"},
       {"9.15.43", "'.' is neither a digit nor a date separator (/ or -)"},
@@ -234,8 +234,15 @@ TEST(BatchE2eTest, GoodBadAndEmptyLines) {
             "Ann\tBob\t91\t35\t87\t71\n"
             "Zo\xc3\xab\tJos\xc3\xa9\t13\t78\t57\t49.33\n"
             "A\tB\t91\t92\t93\t92\n");
+  const std::string note =
+      "date of birth 1 '9/15/43' is read as 1943-09-15; write the year in full (9/15/2043 or "
+      "2043-09-15) to mean another century\n";
+  // The two-digit year of line 1 is said; those of refused lines are not
+  // counted, as their pairs were not compared.
   const std::string errors =
-      "velquora: line 3: date of birth 1 '13/1/50': there is no month 13\n"
+      "velquora: line 1: " + note +
+      "velquora: line 3: date of birth 1 '13/1/50': there is no month 13; dates are month first: "
+      "did you mean 1/13/50?\n"
       "velquora: line 5: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n";
   EXPECT_EQ(tsv.err, errors);
 
@@ -248,8 +255,8 @@ TEST(BatchE2eTest, GoodBadAndEmptyLines) {
 
   const Outcome good = RunBinary({"compare", "--batch"},
                                  WriteLines(dir, "good.tsv", "Ann\t9/15/43\tBob\t12/31/1999\n\n"));
-  EXPECT_EQ(good.status, 0);
-  EXPECT_EQ(good.err, "");
+  EXPECT_EQ(good.status, 0);  // a note leaves the status as it is
+  EXPECT_EQ(good.err, "velquora: line 1: " + note);
   const Outcome empty = RunBinary({"compare", "--batch"});
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out, "");
@@ -275,8 +282,11 @@ TEST(BatchE2eTest, OverlongLinesAreSkippedWithoutBeingKept) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Ann\tBob\t91\t35\t87\t71\nAnn\tBob\t91\t35\t87\t71\n");
   EXPECT_EQ(run.err,
+            "velquora: line 1: date of birth 1 '9/15/43' is read as 1943-09-15; write the year in "
+            "full (9/15/2043 or 2043-09-15) to mean another century\n"
             "velquora: line 2: longer than 4096 bytes\n"
-            "velquora: line 4: longer than 4096 bytes\n");
+            "velquora: line 4: longer than 4096 bytes\n"
+            "velquora: 1 more date with a two-digit year was read in the 1900s\n");
   if (!kAddressSanitizer) {
     EXPECT_LT(run.peak_kib, 16 * 1024) << "peak " << run.peak_kib << " KiB for a 64 MiB line";
   }
@@ -438,7 +448,8 @@ TEST(BatchE2eTest, AnswersTheSameWhenThreadsCannotBeMade) {
       "awk 'BEGIN { for (k = 1; k <= 60000; ++k) {"
       " printf \"P%d\\t9/15/43\\tQ\\t12/31/1999\\n\", k; if (k % 997 == 0) print \"bad\" } }' >in;"
       " \"$V\" compare --batch <in >unlimited.out 2>unlimited.err; echo $?; wc -l <unlimited.err");
-  ASSERT_EQ(unlimited.outcome.out, "1\n60\n") << unlimited.outcome.err;
+  // 60 skipped lines, the first two-digit year and the count of the others.
+  ASSERT_EQ(unlimited.outcome.out, "1\n62\n") << unlimited.outcome.err;
   for (const std::string processes : {"1", "3"}) {
     SCOPED_TRACE(processes);
     const ShellOutcome limited =
@@ -626,18 +637,21 @@ TEST(ScriptingE2eTest, UsageErrorsHelpAndRefusals) {
     int status;
     std::string err;  // "" when standard output must hold the help
   };
-  const std::string try_help = "Try 'velquora --help' for more information.\n";
+  auto try_help = [](const std::string& command) {
+    return "Try 'velquora " + command + " --help' for more information.\n";
+  };
   const Case cases[] = {
       {{"compare", "Ann"},
        2,
-       "velquora: compare: expected NAME1 DATE1 NAME2 DATE2, got 1 argument(s)\n" + try_help},
+       "velquora: compare: expected NAME1 DATE1 NAME2 DATE2, got 1 argument(s)\n" +
+           try_help("compare")},
       {{"compare", "--bogus", "A", "1/1/1", "B", "1/1/1"},
        2,
-       "velquora: compare: unrecognized option '--bogus'\n" + try_help},
+       "velquora: compare: unrecognized option '--bogus'\n" + try_help("compare")},
       {{"chart", "A", "1/1/50", "--width", "300"},
        2,
        "velquora: chart: option '--width' takes a whole number from 40 to 200, not '300'\n" +
-           try_help},
+           try_help("chart")},
       {{"chart", "A", "1/1/50", "--from", "1/1/1700"},
        1,
        "velquora: --from date '1/1/1700': The year 1753 is the earliest this system works.\n"},
@@ -665,8 +679,8 @@ TEST(ScriptingE2eTest, UsageErrorsHelpAndRefusals) {
   }
   // Output that cannot be written is a failure, not a silent success.
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"compare", "Ann", "9/15/43", "Bob", "12/31/1999"},
-        std::vector<std::string>{"chart", "Ann", "9/15/43"}}) {
+       {std::vector<std::string>{"compare", "Ann", "9/15/1943", "Bob", "12/31/1999"},
+        std::vector<std::string>{"chart", "Ann", "9/15/1943"}}) {
     const Outcome full = RunBinary(args, "/dev/null", "/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "velquora: cannot write to standard output: No space left on device\n");

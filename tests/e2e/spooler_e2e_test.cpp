@@ -84,6 +84,10 @@ class PrivateSpooler {
   std::string Jobs() {
     return RunCommand({"env", "CUPS_SERVER=" + socket(), "lpstat", "-o"}).output;
   }
+  // The spooler's default destination, which lp prints to without -d.
+  bool SetDefault(const std::string& name) {
+    return RunCommand({"env", "CUPS_SERVER=" + socket(), "lpadmin", "-d", name}).status == 0;
+  }
 
  private:
   void WriteConfiguration() {
@@ -183,6 +187,46 @@ TEST_F(SpoolerE2eTest, MissingQueueIsToldWithTheSpoolersReason) {
   EXPECT_TRUE(std::regex_match(said, std::regex("velquora: printer \\|lp -s -d nosuchqueue: exited "
                                                 "with status 1(; .*)?: lp: .*does not exist.*\n")))
       << said;
+}
+
+// With nothing set and no parallel port, the printer is the spooler's
+// default destination, printed to as lp -s prints; without a default there
+// either, /dev/lp0 fails as it always did, with the setting to use.
+TEST_F(SpoolerE2eTest, UnsetPrinterIsTheSpoolersDefaultWhenThereIsNoLp0) {
+  if (access("/dev/lp0", F_OK) == 0) GTEST_SKIP() << "this machine has a /dev/lp0";
+  const std::string printed = spooler_->Out() + "/printed";
+  ASSERT_TRUE(spooler_->AddQueue("velquora", printed));
+  {
+    TempDir dir;
+    TmuxSession tty(ProgramUnderTest() + " 2>" + dir.File("stderr"),
+                    {{"CUPS_SERVER", spooler_->socket()}});
+    AnswerDialogWithPrinter(tty);
+    ASSERT_TRUE(tty.WaitForRow(23, "Hit any key to return to system"));
+    EXPECT_TRUE(std::regex_match(tty.Row(21), std::regex("Device unavailable in line [0-9]+ of "
+                                                         "module DRIVER at address [0-9A-F:]{9}")))
+        << tty.Row(21);
+    EXPECT_EQ(PressKeysUntilExit(tty), 0);
+    EXPECT_EQ(ReadFile(dir.File("stderr")),
+              "velquora: printer /dev/lp0: No such file or directory (set VELQUORA_PRINTER to a "
+              "file or to |lp -s)\n");
+  }
+  ASSERT_TRUE(spooler_->SetDefault("velquora"));
+  TempDir dir;
+  TmuxSession tty(ProgramUnderTest() + " 2>" + dir.File("stderr"),
+                  {{"CUPS_SERVER", spooler_->socket()}});
+  AnswerDialogWithPrinter(tty);
+  ASSERT_TRUE(tty.WaitForRow(15, "Want more (y/n) ?"));
+  tty.TypeLine("n");
+  EXPECT_EQ(tty.WaitForExit(), 0);
+  ASSERT_TRUE(support::WaitUntil(
+      [&] { return !ReadFile(printed).empty() && spooler_->Jobs().empty(); }, milliseconds(20000)));
+  const std::string job = ReadFile(printed);
+  EXPECT_EQ(
+      job.rfind("Velquora of Ann and Bob:\r\nDates of birth are 9/15/43 and 12/31/1999.\r\n", 0),
+      0u)
+      << job;
+  EXPECT_TRUE(job.ends_with("    Average:   71 %\r\n\r\n\r\n\r\n\r\n")) << job;
+  EXPECT_EQ(ReadFile(dir.File("stderr")), "");
 }
 
 }  // namespace

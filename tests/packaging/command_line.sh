@@ -71,8 +71,12 @@ name --help|help
 CASES
 
 # Refused command lines: one line naming the offending word as getopt_long
-# words it, then the pointer to --help, on stderr; status 2, nothing on stdout.
+# words it (a word that is no command with every command, COMMANDS below,
+# and the one meant), then the pointer to --help, on stderr; status 2,
+# nothing on stdout.
+commands='(commands: chart, compare, cycles, day)'
 while IFS='|' read -r args message; do
+  message=${message//COMMANDS/${commands}}
   read -r -a argv <<<"${args}"
   ((${#argv[@]})) || argv=("")
   run "${argv[@]}"
@@ -91,11 +95,12 @@ done <<'CASES'
 --help=yes|option '--help' doesn't allow an argument
 --vers=1|option '--version' doesn't allow an argument
 --bogus --help|unrecognized option '--bogus'
--|extra operand '-'
-name|extra operand 'name'
-name other|extra operand 'name'
--- --help|extra operand '--help'
-|extra operand ''
+-|unknown command '-' COMMANDS
+name|unknown command 'name' COMMANDS
+name other|unknown command 'name' COMMANDS
+-- --help|unknown command '--help' COMMANDS
+|unknown command '' COMMANDS
+cycle Ann 9/15/43|unknown command 'cycle'; did you mean 'cycles'? COMMANDS
 CASES
 
 # A help text that cannot be written is an error, not a silent success.

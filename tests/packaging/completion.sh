@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The shell completions, as cmake --install puts them where each shell looks:
-# bash offers the commands and compare's options, and files after --batch;
-# zsh and fish load their files without error.
+# bash and fish offer the commands, each option only where the command takes
+# it (compare's CSV forms after --batch, neither of two options that exclude
+# each other after the other), and bash files after --batch; zsh loads its
+# file without error.
 # Usage: completion.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 build=$1
@@ -27,12 +29,28 @@ check_offered() {
 }
 mkdir "${work}/files"
 touch "${work}/files/pairs.tsv" "${work}/files/more.csv"
-check_offered "velquora c" "chart compare cycles"
-check_offered "velquora compare --b" "--batch"
-check_offered "velquora cycles --j" "--json"
-check_offered "velquora compare --batch " "- more.csv pairs.tsv"
-check_offered "velquora compare --batch p" "pairs.tsv"
-check_offered "velquora chart --from " ""
+while IFS='|' read -r line expected; do
+  check_offered "${line}" "${expected}"
+done <<'LINES'
+velquora c|chart compare cycles
+velquora d|day
+velquora compare --b|--batch
+velquora compare --c|
+velquora compare --batch --c|--csv
+velquora compare --ba --h|--header --help
+velquora compare --json --batch x.tsv --|--batch --csv --header --help --json
+velquora cycles --j|--json
+velquora cycles --csv --j|
+velquora cycles --json --|--days --from --help --json
+velquora chart --svg --w|
+velquora chart --width 100 --s|
+velquora day --|--help --json --on
+velquora compare --batch |- more.csv pairs.tsv
+velquora compare --batch p|pairs.tsv
+velquora compare --c p|
+velquora chart --from |
+velquora day --on |
+LINES
 
 if command -v zsh >/dev/null; then
   zsh -f -c "fpath=('${share}/zsh/vendor-completions' \$fpath); autoload -Uz +X _velquora" ||
@@ -42,9 +60,20 @@ else
 fi
 if command -v fish >/dev/null; then
   fish -n "${share}/fish/vendor_completions.d/velquora.fish" || fail "fish cannot read velquora.fish"
-  got=$(fish --no-config -c "source '${share}/fish/vendor_completions.d/velquora.fish'; complete -C 'velquora c'" |
-    cut -f1 | sort | paste -sd " ")
-  [[ ${got} == "chart compare cycles" ]] || fail "fish: 'velquora c' offers '${got}'"
+  fish_offered() {
+    fish --no-config -c "source '${share}/fish/vendor_completions.d/velquora.fish'; complete -C '$1'" |
+      cut -f1 | sort | paste -sd " "
+  }
+  while IFS='|' read -r line expected; do
+    got=$(fish_offered "${line}")
+    [[ ${got} == "${expected}" ]] || fail "fish: '${line}' offers '${got}', expected '${expected}'"
+  done <<'LINES'
+velquora c|chart compare cycles
+velquora compare --c|
+velquora compare --batch --c|--csv
+velquora chart --svg --w|
+velquora day --o|--on
+LINES
 else
   fail "fish is not installed"
 fi

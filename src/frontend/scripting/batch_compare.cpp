@@ -120,13 +120,7 @@ std::string BatchHeader(BatchFormat format) {
 
 void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t line,
                        std::string_view why) {
-  if (source.empty()) {
-    errors += "line ";
-  } else {
-    errors += source;
-    errors += ':';
-  }
-  errors += std::to_string(line);
+  AppendLinePlace(errors, source, line);
   errors += ": ";
   errors += why;
   errors += '\n';
@@ -156,7 +150,13 @@ void BatchCompare::Compare(std::string_view line, const std::array<std::size_t, 
   if (line.empty() || IsComment(line, false)) return;
   // A carriage return ending the line is not part of its last field, but a
   // tab cannot follow it, so the tabs found stand.
-  if (tab_count != kTabs) return Skip(FieldCountError(tab_count + 1), out, skipped);
+  if (tab_count != kTabs) {
+    Skip(FieldCountError(tab_count + 1), out, skipped);
+    // Commas and no tab: most likely CSV, read without --csv.
+    if (tab_count == 0 && !notes_.comma_hint_skip && line.find(',') != std::string_view::npos)
+      notes_.comma_hint_skip = skipped.size() - 1;
+    return;
+  }
   const PairInput pair{line.substr(0, tabs[0]), line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1),
                        line.substr(tabs[1] + 1, tabs[2] - tabs[1] - 1), line.substr(tabs[2] + 1)};
   CompareLine(pair, out, skipped);
@@ -181,12 +181,28 @@ void BatchCompare::CompareLine(const PairInput& input, std::string& out,
                                std::vector<SkippedLine>& skipped) {
   const Result<ComparedPair> pair = ComparePair(input);
   if (!pair) return Skip(pair.refusal().text, out, skipped);
+  // Most pairs need no note: the test of both dates stands here, inline.
+  if (NoteKindsOf(pair->dates[0].numbers) != 0 || NoteKindsOf(pair->dates[1].numbers) != 0)
+    NoteDates(input, *pair, skipped.size(), out.size());
   switch (format_) {
     case BatchFormat::kJsonLines: AppendPairJson(out, *pair); break;
     case BatchFormat::kCsv: AppendPairCsv(out, *pair); break;
     case BatchFormat::kTabSeparated: AppendPairTabSeparated(out, *pair); break;
   }
   out += '\n';
+}
+
+void AppendChunkErrors(std::string& errors, std::string_view source, std::size_t lines_before,
+                       std::span<const SkippedLine> skipped, const ChunkNotes& chunk_notes,
+                       BatchNotes& notes) {
+  std::vector<std::size_t> starts;
+  starts.reserve(skipped.size() + 1);
+  for (const SkippedLine& line : skipped) {
+    starts.push_back(errors.size());
+    AppendSkippedLine(errors, source, lines_before + line.line, line.why);
+  }
+  starts.push_back(errors.size());
+  notes.Place(chunk_notes, source, lines_before, starts, errors);
 }
 
 void BatchCompare::Lines(std::string_view lines, std::string& out, std::string& errors) {
@@ -242,6 +258,20 @@ void BatchCompare::Skip(std::string_view why, const std::string& out,
 void BatchCompare::Report(const std::vector<SkippedLine>& skipped, std::string& errors) const {
   for (const SkippedLine& line : skipped)
     AppendSkippedLine(errors, source_, line.line, line.why);
+}
+
+void BatchCompare::NoteDates(const PairInput& input, const ComparedPair& pair,
+                             std::size_t skipped_before, std::size_t results_before) {
+  for (std::size_t k = 0; k < pair.dates.size(); ++k) {
+    const DateNoteKinds kinds = NoteKindsOf(pair.dates[k].numbers);
+    if (kinds == 0) continue;
+    const DateNoteKinds first = notes_.Count(kinds);
+    if (first == 0) continue;
+    notes_.firsts.push_back({skipped_before, results_before, line_number_,
+                             k == 0 ? "date of birth 1" : "date of birth 2",
+                             std::string(k == 0 ? input.date1 : input.date2), pair.dates[k].numbers,
+                             first});
+  }
 }
 
 }  // namespace velquora

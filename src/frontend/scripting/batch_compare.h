@@ -8,10 +8,13 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "frontend/scripting/batch_notes.h"
 #include "frontend/scripting/pair_report.h"
 
 namespace velquora {
@@ -44,6 +47,12 @@ void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t
 // does not read as a pair: four fields whose two dates read ("#1 fan" is a
 // name). `csv_input`: the fields are divided as CSV, not by tabs.
 bool PassedOver(std::string_view line, bool csv_input);
+// A chunk's error lines, appended: those of its `skipped` lines, which
+// follow line `lines_before` of `source`, with the notes its comparer took
+// placed among them as the run `notes` says (see BatchNotes).
+void AppendChunkErrors(std::string& errors, std::string_view source, std::size_t lines_before,
+                       std::span<const SkippedLine> skipped, const ChunkNotes& chunk_notes,
+                       BatchNotes& notes);
 
 class BatchCompare {
  public:
@@ -79,6 +88,9 @@ class BatchCompare {
   std::size_t skipped() const { return skipped_; }
   // The number of the last line handed over, as ContinueAfter counts.
   std::size_t line_number() const { return line_number_; }
+  // What the lines so far have to say once a run (see BatchNotes), its
+  // places in the error text they were given; the comparer starts afresh.
+  ChunkNotes TakeNotes() { return std::exchange(notes_, {}); }
 
  private:
   // One line, its line feed gone, whose first three tabs stand at `tabs`
@@ -92,6 +104,8 @@ class BatchCompare {
   void Skip(std::string_view why, const std::string& out, std::vector<SkippedLine>& skipped);
   // The skipped lines' error lines, appended to `errors`.
   void Report(const std::vector<SkippedLine>& skipped, std::string& errors) const;
+  void NoteDates(const PairInput& input, const ComparedPair& pair, std::size_t skipped_before,
+                 std::size_t results_before);
 
   BatchFormat format_;
   bool csv_input_ = false;
@@ -100,6 +114,7 @@ class BatchCompare {
   std::array<std::string, 4> unquoted_;
   std::size_t line_number_ = 0;
   std::size_t skipped_ = 0;
+  ChunkNotes notes_;
 };
 
 }  // namespace velquora

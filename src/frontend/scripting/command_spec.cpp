@@ -1,11 +1,14 @@
 #include "frontend/scripting/command_spec.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "common/program_name.h"
 #include "frontend/scripting/chart_command.h"
 #include "frontend/scripting/compare_command.h"
 #include "frontend/scripting/cycles_command.h"
+#include "frontend/scripting/day_command.h"
 
 namespace velquora {
 namespace {
@@ -49,9 +52,19 @@ constexpr OptionEntry kCyclesOptions[] = {
     {.name = "days", .id = OptionId(CyclesOption::kDays), .value = OptionValue::kRequired},
     {.name = "json", .id = OptionId(CyclesOption::kJson)},
     {.name = "csv", .id = OptionId(CyclesOption::kCsv)},
+    {.name = "header", .id = OptionId(CyclesOption::kHeader)},
 };
 constexpr std::string_view kCyclesForms[] = {
-    "[--from DATE] [--days N] [--json | --csv] NAME DATE",
+    "[--from DATE] [--days N] [--json | --csv] [--header]\nNAME DATE",
+};
+
+constexpr OptionEntry kDayOptions[] = {
+    kHelpOption,
+    {.name = "on", .id = OptionId(DayOption::kOn), .value = OptionValue::kRequired},
+    {.name = "json", .id = OptionId(DayOption::kJson)},
+};
+constexpr std::string_view kDayForms[] = {
+    "[--on DATE] [--json] NAME DATE",
 };
 
 constexpr CommandSpec kCommands[] = {
@@ -71,15 +84,19 @@ constexpr CommandSpec kCommands[] = {
                 "DATE2 divided by tabs; lines that begin with # are comments. It prints a\n"
                 "line a pair: the names, the three percentages and the average divided by\n"
                 "tabs, or with --json one JSON object. A line that cannot be read is said on\n"
-                "standard error, with its FILE:LINE, and skipped.\n"
+                "standard error, with its FILE:LINE, and skipped. Pairs typed at a terminal\n"
+                "end with Ctrl+D.\n"
                 "  --header  the first line of the input is a header: skipped, and the output\n"
                 "            starts with a header line of its own\n"
                 "  --csv     CSV (RFC 4180) in and out in place of tabs: fields in double\n"
                 "            quotes where they hold a comma or a quote, quotes doubled\n"
                 "\n"
-                "Dates are read as the dialog reads them (mm/dd/yy, a year below 100 in the\n"
-                "1900s; a date in double quotes is taken without them, a comma is refused)\n"
-                "or as YYYY-MM-DD; the years 1753 to 47686.\n",
+                "Dates are read as the dialog reads them (mm/dd/yy, month first, a year below\n"
+                "100 in the 1900s; a date in double quotes is taken without them, a comma is\n"
+                "refused) or as YYYY-MM-DD; the years 1753 to 47686. A two-digit year, or a\n"
+                "day past the end of its month (2/30/1943 is March 2), is taken and said on\n"
+                "standard error with the day it was read as; in a batch the first of each\n"
+                "kind with its FILE:LINE, and at the end how many more there were.\n",
         .run = ParseAndRun<ParseCompare, RunCompare>,
     },
     {
@@ -88,16 +105,19 @@ constexpr CommandSpec kCommands[] = {
         .forms = kChartForms,
         .summary = "draw the cycles of one or two people, a row a day, or as an\n"
                    "SVG picture (--svg) or an HTML page (--html)",
-        .help = "Draws the cycles of one or two people, a row a day for N days (default 29)\n"
-                "from DATE (default today), on an axis from -100% to +100%: P E I are the\n"
-                "physical, emotional and intellectual cycles of the first person, p e i those\n"
-                "of the second, * two in one cell. W is the width of a row, 40 to 200\n"
-                "(default 80). --svg draws the chart as an SVG picture instead: a curve for\n"
-                "each cycle in a colour and line pattern of its own, the second person's\n"
-                "thinner, a dot on each critical day, a line at today and the dates along the\n"
-                "bottom. --html writes an HTML page of the picture and a table of the days,\n"
-                "which prints a page for each 60 days.\n"
-                "Dates are read as the dialog reads them (mm/dd/yy) or as YYYY-MM-DD.\n",
+        .help = "Draws the cycles of one or two people, a row a day for N days from DATE\n"
+                "(default today, not before a date of birth), on an axis from -100% to +100%:\n"
+                "P E I are the physical, emotional and intellectual cycles of the first\n"
+                "person, p e i those of the second, * two in one cell. N is 29 by default;\n"
+                "on a terminal, as many days as fit its rows (at least 7). W is the width of\n"
+                "a row, 40 to 200 (default 80). --svg draws the chart as an SVG picture\n"
+                "instead: a curve for each cycle in a colour and line pattern of its own, the\n"
+                "second person's thinner, a dot on each critical day, a line at today and the\n"
+                "dates along the bottom. --html writes an HTML page of the picture and a\n"
+                "table of the days, which prints a page for each 60 days. --width is the text\n"
+                "chart's and is refused with either. DATE may be today, today+N or today-N\n"
+                "(N days). Dates are read as the dialog reads them (mm/dd/yy, month first) or\n"
+                "as YYYY-MM-DD.\n",
         .run = ParseAndRun<ParseChart, RunChart>,
     },
     {
@@ -113,9 +133,31 @@ constexpr CommandSpec kCommands[] = {
                 "(their curve crosses zero: days alive mod length is 0 or length/2 rounded\n"
                 "down), divided by commas. Tab-separated; --csv: CSV (RFC 4180); --json:\n"
                 "JSON Lines with the fields date, days_alive, physical, emotional,\n"
-                "intellectual and critical (a list). Dates are read as the dialog reads them\n"
-                "(mm/dd/yy) or as YYYY-MM-DD.\n",
+                "intellectual and critical (a list). --header starts tab-separated or CSV\n"
+                "lines with a line of those field names. DATE may be today, today+N or\n"
+                "today-N (N days). Dates are read as the dialog reads them (mm/dd/yy, month\n"
+                "first) or as YYYY-MM-DD.\n",
         .run = ParseAndRun<ParseCycles, RunCycles>,
+    },
+    {
+        .name = "day",
+        .options = kDayOptions,
+        .forms = kDayForms,
+        .summary = "one person's day: each cycle's value, whether it rises or\n"
+                   "falls, and its next critical day, high and low",
+        .help = "Tells where one person's cycles stand on one day, DATE (default today, the\n"
+                "local date; not before the date of birth): for the physical, emotional and\n"
+                "intellectual cycles, the value as cycles gives it, whether it is rising or\n"
+                "falling, and the first critical day, high and low on or after the day; then\n"
+                "the first day on or after it that is critical in two or three cycles.\n"
+                "--json prints one JSON object instead: name, date, days_alive, cycles (an\n"
+                "object of physical, emotional and intellectual, each with value, direction,\n"
+                "next_critical, next_high and next_low) and next_multiple_critical (its date\n"
+                "and its cycles). DATE may be today, today+N or today-N (N days). Dates are\n"
+                "read as the dialog reads them (mm/dd/yy, month first) or as YYYY-MM-DD.\n"
+                "\n"
+                "Example: velquora day --on 2026-06-15 Ann 9/15/1943\n",
+        .run = ParseAndRun<ParseDay, RunDay>,
     },
 };
 
@@ -138,7 +180,41 @@ void AppendForm(std::string& out, std::string_view lead, const CommandSpec& comm
   out.append(form).append("\n");
 }
 
+// Whether `b` is `a` with one character added, dropped, changed, or two
+// neighbours swapped: the slips a typed word most often has.
+bool OneEditApart(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  std::size_t at = 0;
+  while (at < a.size() && a[at] == b[at])
+    ++at;
+  if (a.size() < b.size()) return a.substr(at) == b.substr(at + 1);
+  if (at == a.size()) return false;  // the same word
+  if (a.substr(at + 1) == b.substr(at + 1)) return true;
+  return at + 1 < a.size() && a[at] == b[at + 1] && a[at + 1] == b[at] &&
+         a.substr(at + 2) == b.substr(at + 2);
+}
+
 }  // namespace
+
+std::string UnknownCommand(std::string_view word) {
+  std::vector<std::string_view> names;
+  for (const CommandSpec& command : kCommands)
+    names.push_back(command.name);
+  std::ranges::sort(names);
+  std::string text = "unknown command '" + ShownWord(word) + "'";
+  std::string meant;
+  for (const std::string_view name : names) {
+    if (!OneEditApart(word, name)) continue;
+    meant += meant.empty() ? "; did you mean '" : "' or '";
+    meant += name;
+  }
+  if (!meant.empty()) text += meant + "'?";
+  text += " (commands:";
+  for (const std::string_view name : names)
+    text.append(name == names.front() ? " " : ", ").append(name);
+  return text + ")";
+}
 
 std::span<const CommandSpec> ScriptingCommands() {
   return kCommands;

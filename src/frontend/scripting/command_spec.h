@@ -39,6 +39,11 @@ std::span<const CommandSpec> ScriptingCommands();
 // The command named `name`, or nothing.
 const CommandSpec* FindCommand(std::string_view name);
 
+// Why `word` is not a command: it names the commands, in alphabetical
+// order, and the one (or those) a word one edit away was likely meant as:
+//   unknown command 'cycle'; did you mean 'cycles'? (commands: chart, ...)
+std::string UnknownCommand(std::string_view word);
+
 // `velquora NAME --help`: its usage forms, then its help.
 std::string CommandHelp(const CommandSpec& command);
 

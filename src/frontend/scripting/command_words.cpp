@@ -5,10 +5,14 @@
 #include <iterator>
 #include <string>
 
+#include "common/ascii_case.h"
+#include "dates/date_parser.h"
 #include "dates/day_number.h"
 #include "frontend/console/input_item.h"
 #include "frontend/report/date_entry.h"
 #include "frontend/scripting/cycle_chart.h"
+#include "frontend/scripting/cycle_days.h"
+#include "frontend/scripting/date_notes.h"
 #include "frontend/scripting/option_table.h"
 #include "frontend/scripting/script_text.h"
 
@@ -18,6 +22,31 @@ namespace {
 std::string TypedToday(const CivilDate& today) {
   return std::to_string(today.month) + "/" + std::to_string(today.day) + "/" +
          std::to_string(today.year);
+}
+
+constexpr std::string_view kToday = "today";
+
+bool SaysToday(std::string_view word) {
+  return word.size() >= kToday.size() && AsciiLower(word.substr(0, kToday.size())) == kToday;
+}
+
+// The days after (or, negative, before) today that a word of SaysToday
+// names: "today", "today+7", "today-3"; nothing for any other such word.
+std::optional<std::int64_t> DaysFromToday(std::string_view word) {
+  word.remove_prefix(kToday.size());
+  if (word.empty()) return 0;
+  const bool before = word.front() == '-';
+  if (!before && word.front() != '+') return std::nullopt;
+  word.remove_prefix(1);
+  // More digits than any span of the calendar needs are not read.
+  constexpr std::size_t kMostDigits = 9;
+  if (word.empty() || word.size() > kMostDigits ||
+      !std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::int64_t days = 0;
+  std::from_chars(word.data(), word.data() + word.size(), days);
+  return before ? -days : days;
 }
 
 }  // namespace
@@ -49,27 +78,54 @@ MaybeRefusal CheckOperandCount(const std::vector<std::string_view>& operands,
   return std::nullopt;
 }
 
-Result<std::int64_t> CountGiven(std::string_view what, std::string_view given) {
+Result<GivenDay> CountGiven(std::string_view what, std::string_view given) {
   // Longer than a prompt takes: refused as the dialog and compare refuse it.
   if (given.size() > kMaxAnswerLength) {
     return NamedRefusal(what, given, TooLongForAnAnswer(given.size()));
   }
   const Result<CountedDate> date = ReadScriptDate(given);
   if (!date) return NamedRefusal(what, given, date.refusal().text);
-  return static_cast<std::int64_t>(date->day_number);
+  GivenDay day{static_cast<std::int64_t>(date->day_number), {}};
+  if (const DateNoteKinds kinds = NoteKindsOf(date->numbers); kinds != 0) {
+    day.note = DateNote(what, given, date->numbers, kinds);
+  }
+  return day;
 }
 
-Result<std::int64_t> FirstDay(std::optional<std::string_view> from, int days,
-                              const CivilDate& today) {
-  const std::string typed_first = from ? std::string(*from) : TypedToday(today);
-  const Result<std::int64_t> first_day =
-      CountGiven(from ? "--from date" : "today's date", typed_first);
-  if (!first_day) return first_day.refusal();
-  if (*first_day + days - 1 > kLastCountedDay) {
-    return Refusal{std::to_string(days) + " days from " + ChartDate(*first_day) + " run past " +
-                   ChartDate(kLastCountedDay) + ", the latest day this system counts"};
+Result<GivenDay> DayGiven(std::string_view what, std::string_view given, const CivilDate& today) {
+  if (given.size() > kMaxAnswerLength) return CountGiven(what, given);
+  const std::string word = RemoveBlanks(given);
+  if (!SaysToday(word)) return CountGiven(what, given);
+  const std::optional<std::int64_t> after = DaysFromToday(word);
+  if (!after) {
+    return NamedRefusal(what, given, "write today, today+N or today-N, N a whole number of days");
   }
-  return *first_day;
+  const std::int64_t day = CivilDayNumber(today) + *after;
+  if (day < kFirstCountedDay || day > kLastCountedDay) {
+    return NamedRefusal(what, given,
+                        "that day is outside " + ChartDate(kFirstCountedDay) + " to " +
+                            ChartDate(kLastCountedDay) + ", the days this system counts");
+  }
+  return GivenDay{day, {}};
+}
+
+Result<GivenDay> FirstDay(std::optional<std::string_view> from, int days, const CivilDate& today) {
+  Result<GivenDay> first_day =
+      from ? DayGiven("--from date", *from, today) : CountGiven("today's date", TypedToday(today));
+  if (!first_day) return first_day.refusal();
+  if (first_day->day_number + days - 1 > kLastCountedDay) {
+    return Refusal{std::to_string(days) + " days from " + ChartDate(first_day->day_number) +
+                   " run past " + ChartDate(kLastCountedDay) +
+                   ", the latest day this system counts"};
+  }
+  return first_day;
+}
+
+MaybeRefusal CheckNotBeforeBirth(std::int64_t first_day, std::int64_t birth,
+                                 std::string_view whose) {
+  if (first_day >= birth) return std::nullopt;
+  return Refusal{"the first day, " + IsoDate(first_day) + ", is before " + std::string(whose) +
+                 ", " + IsoDate(birth) + ": the cycles start on the day of birth"};
 }
 
 }  // namespace velquora

@@ -1,11 +1,12 @@
 // What the scripting commands' words share: an option's whole-number value,
-// the count of operands, and the first day of --from and --days, each read
-// and refused the same way by every command that takes it.
+// the count of operands, the dates given and the first day of --from and
+// --days, each read and refused the same way by every command that takes it.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,13 +28,30 @@ MaybeRefusal CheckOperandCount(const std::vector<std::string_view>& operands,
                                std::initializer_list<std::size_t> counts,
                                std::string_view expected);
 
-// The day number of a date given as `what` ("date of birth 1"), read as
-// every scripting command reads dates; or why not, naming it and the text.
-Result<std::int64_t> CountGiven(std::string_view what, std::string_view given);
+// A date given to a command, counted: its day number, and the note on what
+// it was read as where that may not be what was meant (see date_notes.h;
+// empty otherwise), for standard error.
+struct GivenDay {
+  std::int64_t day_number = 0;
+  std::string note;
+};
 
-// The first of `days` days: the date --from gives, or today; refused when
+// A date given as `what` ("date of birth 1"), read as every scripting
+// command reads dates; or why not, naming it and the text.
+Result<GivenDay> CountGiven(std::string_view what, std::string_view given);
+
+// A day given to --from or --on: a date as CountGiven reads it, or `today`,
+// `today+N` or `today-N`, N days after or before `today` (the local date;
+// the letters in any case, blanks ignored).
+Result<GivenDay> DayGiven(std::string_view what, std::string_view given, const CivilDate& today);
+
+// The first of `days` days: the day --from gives, or today; refused when
 // the days would run past the calendar's last.
-Result<std::int64_t> FirstDay(std::optional<std::string_view> from, int days,
-                              const CivilDate& today);
+Result<GivenDay> FirstDay(std::optional<std::string_view> from, int days, const CivilDate& today);
+
+// Refused when the first day asked for comes before a date of birth (`whose`:
+// "the date of birth", "date of birth 2"), where the cycles have not begun.
+MaybeRefusal CheckNotBeforeBirth(std::int64_t first_day, std::int64_t birth,
+                                 std::string_view whose);
 
 }  // namespace velquora

@@ -4,6 +4,7 @@
 
 #include "frontend/console/program_exit.h"
 #include "frontend/scripting/command_words.h"
+#include "frontend/scripting/date_notes.h"
 #include "frontend/scripting/pair_report.h"
 
 namespace velquora {
@@ -35,6 +36,12 @@ int RunCompare(const CompareCommand& command, CommandIo& io) {
   const std::vector<std::string_view>& words = command.operands;
   const Result<ComparedPair> pair = ComparePair({words[0], words[1], words[2], words[3]});
   if (!pair) return io.Refuse(pair.refusal());
+  const std::string_view dates[] = {pair->given.date1, pair->given.date2};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const TypedDate& typed = pair->dates[k].numbers;
+    if (const DateNoteKinds kinds = NoteKindsOf(typed); kinds != 0)
+      io.Note(DateNote("date of birth " + std::to_string(k + 1), dates[k], typed, kinds));
+  }
   if (command.json) {
     AppendPairJson(io.out(), *pair);
     io.out() += '\n';

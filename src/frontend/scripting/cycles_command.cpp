@@ -31,8 +31,12 @@ Result<CyclesCommand> ParseCycles(const OptionWords& words) {
       }
       case CyclesOption::kJson: refused = take_format(CyclesFormat::kJsonLines); break;
       case CyclesOption::kCsv: refused = take_format(CyclesFormat::kCsv); break;
+      case CyclesOption::kHeader: command.header = true; break;
     }
     if (refused) return *refused;
+  }
+  if (command.header && command.format == CyclesFormat::kJsonLines) {
+    return Refusal{"option '--header' goes with tab-separated or CSV lines, not '--json'"};
   }
   if (MaybeRefusal refused = CheckOperandCount(words.operands, {2}, "NAME DATE")) return *refused;
   command.name = words.operands[0];
@@ -42,20 +46,30 @@ Result<CyclesCommand> ParseCycles(const OptionWords& words) {
 
 Result<CyclesPlan> PlanCycles(const CyclesCommand& command, const CivilDate& today) {
   if (Result<std::string> name = TakeName(1, command.name); !name) return name.refusal();
-  const Result<std::int64_t> birth = CountGiven("date of birth", command.date);
+  const Result<GivenDay> birth = CountGiven("date of birth", command.date);
   if (!birth) return birth.refusal();
-  const Result<std::int64_t> first_day = FirstDay(command.from, command.days, today);
+  const Result<GivenDay> first_day = FirstDay(command.from, command.days, today);
   if (!first_day) return first_day.refusal();
-  if (*first_day < *birth) {
-    return Refusal{"the first day, " + IsoDate(*first_day) + ", is before the date of birth, " +
-                   IsoDate(*birth) + ": the cycles start on the day of birth"};
+  if (MaybeRefusal refused =
+          CheckNotBeforeBirth(first_day->day_number, birth->day_number, "the date of birth")) {
+    return *refused;
   }
-  return CyclesPlan{*birth, *first_day, command.days};
+  CyclesPlan plan{birth->day_number, first_day->day_number, command.days, {}};
+  for (const GivenDay* given : {&*birth, &*first_day})
+    if (!given->note.empty()) plan.notes.push_back(given->note);
+  return plan;
 }
 
 int RunCycles(const CyclesCommand& command, CommandIo& io) {
   const Result<CyclesPlan> plan = PlanCycles(command, io.Today());
   if (!plan) return io.Refuse(plan.refusal());
+  for (const std::string& note : plan->notes)
+    io.Note(note);
+  if (command.header) {
+    io.out() += command.format == CyclesFormat::kCsv
+                    ? "date,days_alive,physical,emotional,intellectual,critical\n"
+                    : "date\tdays_alive\tphysical\temotional\tintellectual\tcritical\n";
+  }
   for (int day = 0; day < plan->days && io.FlushIfFull(); ++day) {
     AppendCycleDay(io.out(), CycleDayOf(plan->birth_day_number, plan->first_day + day),
                    command.format);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -190,9 +191,11 @@ struct alignas(64) Chunk {
   std::size_t next = 0;
   std::size_t lines = 0;
   // What a worker makes of its lines up to `next`: the results, the lines
-  // skipped, numbered from the chunk's first line, and the bytes they hold.
+  // skipped, numbered from the chunk's first line, the notes for the run to
+  // place among the errors (see BatchNotes), and the bytes they hold.
   std::string results;
   std::vector<SkippedLine> skipped;
+  ChunkNotes notes;
   std::size_t held = 0;
   bool compared = false;  // guarded by the pipeline's mutex once handed over
 };
@@ -238,6 +241,7 @@ void CompareChunk(BatchCompare& comparer, Chunk& chunk, BatchFormat format) {
     chunk.held = chunk.results.size() + skipped_held;
   } while (chunk.next < lines.size() && chunk.held + margin <= room);
   chunk.lines = comparer.line_number();
+  chunk.notes = comparer.TakeNotes();
 }
 
 // Whether standard output and standard error are one file (a terminal, a
@@ -280,6 +284,7 @@ class ChunkWriter {
   bool reported_ = false;
   bool in_chunk_ = false;  // a chunk is written in parts, and more are to come
   bool in_line_order_ = OutputsAreOneFile();
+  BatchNotes notes_;
   std::atomic<bool> failed_ = false;
 };
 
@@ -302,21 +307,44 @@ void ChunkWriter::Write(const Chunk& chunk) {
   if (!in_chunk_) lines_before_ += chunk.lines;
 }
 
-// The results up to each run of error lines, then those error lines, all
-// together, and the results after the last.
+// The results up to each place where error lines and notes stand, then
+// those, together, and the results after the last: in line order where
+// both outputs are one file, all after the results otherwise. The notes at
+// a place are placed as a chunk of their own would place them.
 void ChunkWriter::WriteLines(const Chunk& chunk) {
   const std::string_view results = chunk.results;
-  std::size_t written = 0;
-  for (auto line = chunk.skipped.begin(); line != chunk.skipped.end();) {
-    const std::size_t place = in_line_order_ ? line->results_before : results.size();
-    output_.Write(results.substr(written, place - written));
-    written = place;
-    for (; line != chunk.skipped.end() && (!in_line_order_ || line->results_before == place);
-         ++line) {
-      AppendSkippedLine(errors_, chunk.source, lines_before_ + line->line, line->why);
+  const std::vector<SkippedLine>& skipped = chunk.skipped;
+  const std::vector<ChunkNotes::FirstDate>& firsts = chunk.notes.firsts;
+  const auto place = [&](std::size_t results_before) {
+    return in_line_order_ ? results_before : results.size();
+  };
+  std::size_t written = 0, skip = 0, note = 0;
+  bool counted = false;  // the chunk's counts of notes, given with its first place
+  while (skip < skipped.size() || note < firsts.size() || !counted) {
+    std::size_t at = results.size();
+    if (skip < skipped.size()) at = std::min(at, place(skipped[skip].results_before));
+    if (note < firsts.size()) at = std::min(at, place(firsts[note].results_before));
+    std::size_t skip_end = skip;
+    while (skip_end < skipped.size() && place(skipped[skip_end].results_before) == at)
+      ++skip_end;
+    ChunkNotes here;
+    for (; note < firsts.size() && place(firsts[note].results_before) == at; ++note) {
+      here.firsts.push_back(firsts[note]);
+      here.firsts.back().skipped_before -= skip;
     }
+    if (const std::optional<std::size_t> hint = chunk.notes.comma_hint_skip;
+        hint && *hint >= skip && *hint < skip_end) {
+      here.comma_hint_skip = *hint - skip;
+    }
+    if (!counted) here.counts = chunk.notes.counts;
+    counted = true;
+    output_.Write(results.substr(written, at - written));
+    written = at;
+    AppendChunkErrors(errors_, chunk.source, lines_before_,
+                      std::span(skipped).subspan(skip, skip_end - skip), here, notes_);
     if (!output_.failed()) output_.Errors(errors_);
     errors_.clear();
+    skip = skip_end;
   }
   output_.Write(results.substr(written));
 }
@@ -332,6 +360,7 @@ void ChunkWriter::Report(std::string_view why) {
 
 int ChunkWriter::Finish() {
   const WholeWrite whole;
+  if (std::string closing = notes_.Closing(); !output_.failed()) output_.Errors(closing);
   return output_.Finish(skipped_ > 0 || reported_ ? kExitRefused : kExitOk);
 }
 

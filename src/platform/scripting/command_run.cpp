@@ -1,7 +1,12 @@
 #include "platform/scripting/command_run.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +15,20 @@
 #include "platform/option_reader.h"
 #include "platform/script_output.h"
 #include "platform/scripting/batch_input.h"
+#include "platform/stderr_lines.h"
 
 namespace velquora {
 namespace {
+
+constexpr std::string_view kTypingPairs =
+    "pairs from the terminal, one a line, divided by tabs; Ctrl+D to end";
+constexpr std::string_view kTypingCsvPairs =
+    "pairs from the terminal, one a line, as CSV; Ctrl+D to end";
+
+// Whether a batch of `files` reads standard input: none named, or "-".
+bool ReadsStandardInput(const std::vector<std::string_view>& files) {
+  return files.empty() || std::ranges::find(files, std::string_view("-")) != files.end();
+}
 
 // The command's words on the real process: standard output and error, the
 // clock, and the batch's files and threads.
@@ -22,6 +38,13 @@ class ProcessIo final : public CommandIo {
   bool FlushIfFull() override { return output_.FlushIfFull(); }
   int Finish(int status) override { return output_.Finish(status); }
   int Refuse(const Refusal& why) override { return ReportRefusal(why.text); }
+  void Note(std::string_view line) override { WriteErrorLine(line); }
+
+  std::optional<int> TerminalRows() override {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return std::nullopt;
+    return size.ws_row;
+  }
 
   CivilDate Today() override {
     const std::time_t now = std::time(nullptr);
@@ -38,6 +61,11 @@ class ProcessIo final : public CommandIo {
     request.csv_input = command.csv;
     request.header = command.header;
     request.files = command.operands;
+    if (ReadsStandardInput(request.files) && isatty(STDIN_FILENO) == 1) {
+      // Typed at a prompt, the pairs are read until the end of input, which
+      // someone new to it would not know how to give.
+      WriteErrorLine(command.csv ? kTypingCsvPairs : kTypingPairs);
+    }
     return RunBatchCompare(request);
   }
 
@@ -49,7 +77,7 @@ int CommandUsageError(const CommandSpec& command, std::string_view error) {
   std::string message(command.name);
   message += ": ";
   message += error;
-  return ReportUsageError(message);
+  return ReportUsageError(message, command.name);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(ReadScriptDate, TakesTheItemThenTheDialogsFormOrIso) {
       {"\"9/15\",43", "", 0, "more follows the closing quote"},
       {"\"9/15/43\" x", "", 0, "more follows the closing quote"},
       {"1950-13-01", "", 0, "there is no month 13"},
-      {"13/1/50", "", 0, "there is no month 13"},
+      {"13/1/50", "", 0, "there is no month 13; dates are month first: did you mean 1/13/50?"},
       {"1/1/1700", "", 0, kEarly},
       {"1700-01-01", "", 0, kEarly},
   };

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace velquora {
 namespace {
@@ -31,7 +32,8 @@ TEST(BatchCompare, GoodBadAndEmptyLines) {
     batch.Lines(input, out, errors);
     EXPECT_EQ(errors,
               "line 4: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n"
-              "line 6: date of birth 1 '13/1/50': there is no month 13\n"
+              "line 6: date of birth 1 '13/1/50': there is no month 13; dates are month first: did "
+              "you mean 1/13/50?\n"
               "line 7: 5 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
               "DATE2\n"
               "line 8: 3 fields, expected 4 divided by tabs: NAME1, DATE1, NAME2, "
@@ -187,6 +189,61 @@ TEST(BatchCompare, ALineBeginningWithHashIsACommentUnlessItIsAPair) {
   EXPECT_TRUE(PassedOver("", false));
   EXPECT_TRUE(PassedOver("\r", true));
   EXPECT_FALSE(PassedOver("just one field", false));
+}
+
+// What a run says once: the first date of each kind of note with its
+// line, among the error lines in line order, the hint to use --csv on the
+// first comma-separated line, and the count of the other dates at the end;
+// the same however the input is cut into chunks, each compared apart.
+TEST(BatchNotes, SaidOnceARunHoweverTheLinesAreChunked) {
+  const std::vector<std::string> lines = {
+      "Ann\t9/15/1943\tBob\t12/31/1999\n", "Ann,9/15/1943,Bob,12/31/1999\n",
+      "Cy\t13/1/50\tDi\t1/1/50\n",  // refused: its two-digit year is not counted
+      "Cy\t1/13/50\tDi\t2/29/1950\n",      "Ed\t2/30/43\tFy\t1/1/1950\n",
+      "Gus,1/1/50,Hal,1/1/50\n",           "Ivy\t4/31/2001\tJo\t7/7/07\n",
+  };
+  const std::string expected =
+      "pairs.tsv:2: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2 "
+      "(comma-separated? use --csv)\n"
+      "pairs.tsv:3: date of birth 1 '13/1/50': there is no month 13; dates are month first: did "
+      "you mean 1/13/50?\n"
+      "pairs.tsv:4: date of birth 1 '1/13/50' is read as 1950-01-13; write the year in full "
+      "(1/13/2050 or 2050-01-13) to mean another century\n"
+      "pairs.tsv:4: date of birth 2 '2/29/1950' is read as 1950-03-01: February 1950 has 28 days, "
+      "and the days past its end count on into March\n"
+      "pairs.tsv:6: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n"
+      "2 more dates with a two-digit year were read in the 1900s\n"
+      "2 more dates with a day past the end of their month were counted on into the next month\n";
+  // Cut before each line in turn, and into a chunk a line.
+  std::vector<std::vector<std::size_t>> cuts = {{}};
+  for (std::size_t k = 1; k < lines.size(); ++k)
+    cuts.push_back({k});
+  cuts.emplace_back();
+  for (std::size_t k = 1; k < lines.size(); ++k)
+    cuts.back().push_back(k);
+  for (const std::vector<std::size_t>& cut : cuts) {
+    SCOPED_TRACE(::testing::PrintToString(cut));
+    BatchNotes run;
+    std::string said, out;
+    std::size_t start = 0;
+    std::vector<std::size_t> ends = cut;
+    ends.push_back(lines.size());
+    for (const std::size_t end : ends) {
+      std::string chunk;
+      for (std::size_t k = start; k < end; ++k)
+        chunk += lines[k];
+      // As the batch compares a chunk: its lines counted from its first,
+      // numbered only as it is written.
+      BatchCompare comparer(BatchFormat::kTabSeparated);
+      std::vector<SkippedLine> skipped;
+      comparer.Lines(chunk, out, skipped);
+      AppendChunkErrors(said, "pairs.tsv", start, skipped, comparer.TakeNotes(), run);
+      start = end;
+    }
+    said += run.Closing();
+    EXPECT_EQ(said, expected);
+    EXPECT_EQ(std::ranges::count(out, '\n'), 4);
+  }
 }
 
 }  // namespace

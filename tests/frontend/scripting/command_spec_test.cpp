@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@
 #include "frontend/scripting/chart_command.h"
 #include "frontend/scripting/compare_command.h"
 #include "frontend/scripting/cycles_command.h"
+#include "frontend/scripting/day_command.h"
+#include "frontend/scripting/recorded_io.h"
 
 #ifndef VELQUORA_SOURCE_DIR
 #error "VELQUORA_SOURCE_DIR must name the source tree"
@@ -217,6 +220,35 @@ TEST(CommandSpec, HelpShowsEveryFormAndOption) {
   EXPECT_EQ(FindCommand(""), nullptr);
 }
 
+// A word that is no command: every command named, and those one slip away
+// (a letter added, dropped or changed, two neighbours swapped) suggested.
+TEST(CommandSpec, UnknownCommandNamesTheNearestAndEveryCommand) {
+  const std::string all = " (commands: chart, compare, cycles, day)";
+  struct Case {
+    std::string word, meant;
+  };
+  const Case cases[] = {
+      {"cycle", "; did you mean 'cycles'?"},
+      {"cycless", "; did you mean 'cycles'?"},
+      {"cylces", "; did you mean 'cycles'?"},
+      {"chrat", "; did you mean 'chart'?"},
+      {"compar", "; did you mean 'compare'?"},
+      {"dya", "; did you mean 'day'?"},
+      {"days", "; did you mean 'day'?"},
+      {"Day", "; did you mean 'day'?"},
+      {"dat", "; did you mean 'day'?"},
+      {"chart2", "; did you mean 'chart'?"},
+      {"cyc", ""},
+      {"Ann", ""},
+      {"", ""},
+      {"ycclse", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(UnknownCommand(c.word), "unknown command '" + c.word + "'" + c.meant + all);
+  }
+}
+
 // The forms and summaries as the program's help lays them out: a form too
 // long for a line goes on under its first word, a summary's lines under
 // its first.
@@ -242,33 +274,6 @@ TEST(CommandSpec, LaysOutFormsAndSummaries) {
       "  chart      "));
 }
 
-// What a command said, on a day of the test's choosing.
-class RecordedIo final : public CommandIo {
- public:
-  std::string& out() override { return out_; }
-  bool FlushIfFull() override { return true; }
-  int Finish(int status) override {
-    written += out_;
-    out_.clear();
-    return status;
-  }
-  int Refuse(const Refusal& why) override {
-    refused += why.text;
-    return 1;
-  }
-  CivilDate Today() override { return {.year = 2026, .month = 6, .day = 15}; }
-  int CompareBatch(const CompareCommand& command) override {
-    batch_files = command.operands.size();
-    return 7;
-  }
-
-  std::string written, refused;
-  std::size_t batch_files = 0;
-
- private:
-  std::string out_;
-};
-
 template <typename Option>
 OptionUse Use(Option option, std::string_view value = {}) {
   return {OptionId(option), value};
@@ -286,15 +291,25 @@ TEST(CommandSpec, RunsEachCommandOnItsPort) {
     std::string written;
     std::size_t lines;
     std::string refused;
+    std::optional<int> rows = {};  // standard output a terminal of so many rows
+    std::string noted = {};
   };
+  const std::string two_digits =
+      "date of birth 1 '3/4/05' is read as 1905-03-04; write the year in full (3/4/2005 or "
+      "2005-03-04) to mean another century\n";
+  const std::string forties =
+      "'9/15/43' is read as 1943-09-15; write the year in full (9/15/2043 or 2043-09-15) to mean "
+      "another century\n";
   const Case cases[] = {
       {"cycles",
        {{Use(CyclesOption::kDays, "2")}, {"Ann", "9/15/43"}, {}},
        0,
        "2026-06-15\t30224\t52\t43\t-69\t\n2026-06-16\t30225\t73\t22\t-54\t\n",
        2,
-       ""},
-      {"cycles", {{}, {"Ann", "9/15/43"}, {}}, 0, "2026-06-15\t30224\t", 29, ""},
+       "",
+       {},
+       "date of birth " + forties},
+      {"cycles", {{}, {"Ann", "1943-09-15"}, {}}, 0, "2026-06-15\t30224\t", 29, ""},
       {"cycles",
        {{Use(CyclesOption::kJson), Use(CyclesOption::kCsv)}, {"Ann", "9/15/43"}, {}},
        -1,
@@ -307,7 +322,9 @@ TEST(CommandSpec, RunsEachCommandOnItsPort) {
        "Ann (P E I): born 09/15/1943, 30224 days",
        38,  // the person, the key, a blank, the axis, its marks, 29 days, the marks,
             // the axis, a blank and the key again
-       ""},
+       "",
+       {},
+       "date of birth 1 " + forties},
       {"chart",
        {{Use(ChartOption::kSvg), Use(ChartOption::kHtml)}, {"Ann", "9/15/43"}, {}},
        -1,
@@ -322,6 +339,53 @@ TEST(CommandSpec, RunsEachCommandOnItsPort) {
        "date of birth 2 '1/1/1700': The year 1753 is the earliest this system works."},
       {"compare", {{Use(CompareOption::kBatch)}, {"a.tsv", "-"}, {}}, 7, "", 0, ""},
       {"compare",
+       {{}, {"Kid", "3/4/05", "Mum", "6/1/1975"}, {}},
+       0,
+       "Velquora of Kid and Mum:\nDates of birth are 3/4/05 and 6/1/1975.\n",
+       12,
+       "",
+       {},
+       two_digits},
+      {"cycles",
+       {{Use(CyclesOption::kDays, "1"), Use(CyclesOption::kHeader)}, {"Ann", "1943-09-15"}, {}},
+       0,
+       "date\tdays_alive\tphysical\temotional\tintellectual\tcritical\n"
+       "2026-06-15\t30224\t52\t43\t-69\t\n",
+       2,
+       ""},
+      {"cycles",
+       {{Use(CyclesOption::kHeader), Use(CyclesOption::kDays, "1"), Use(CyclesOption::kCsv)},
+        {"Ann", "1943-09-15"},
+        {}},
+       0,
+       "date,days_alive,physical,emotional,intellectual,critical\n2026-06-15,30224,52,43,-69,\n",
+       2,
+       ""},
+      {"cycles",
+       {{Use(CyclesOption::kJson), Use(CyclesOption::kHeader)}, {"Ann", "9/15/43"}, {}},
+       -1,
+       "",
+       0,
+       "option '--header' goes with tab-separated or CSV lines, not '--json'"},
+      // On a terminal, as many days as fit below the heading with a row
+      // for the prompt, at least 7; --days, or a picture, as asked.
+      {"chart", {{}, {"Ann", "1943-09-15"}, {}}, 0, "Ann (P E I)", 24, "", 25},
+      {"chart", {{}, {"Ann", "1943-09-15", "Bob", "1999-12-31"}, {}}, 0, "Ann (P E I)", 24, "", 25},
+      {"chart", {{}, {"Ann", "1943-09-15"}, {}}, 0, "Ann (P E I)", 12, "", 10},
+      {"chart", {{Use(ChartOption::kDays, "3")}, {"Ann", "1943-09-15"}, {}}, 0, "Ann", 8, "", 25},
+      {"chart",
+       {{Use(ChartOption::kWidth, "100"), Use(ChartOption::kSvg)}, {"Ann", "9/15/43"}, {}},
+       -1,
+       "",
+       0,
+       "options '--width' and '--svg' exclude each other: the width is the text chart's"},
+      {"day",
+       {{Use(DayOption::kOn, "today-1")}, {"Ann", "1943-09-15"}, {}},
+       0,
+       "Ann, born 1943-09-15: 30223 days alive on 2026-06-14\n\n",
+       8,
+       ""},
+      {"compare",
        {{Use(CompareOption::kCsv)}, {"A", "1/1/50", "B", "1/1/50"}, {}},
        -1,
        "",
@@ -331,6 +395,7 @@ TEST(CommandSpec, RunsEachCommandOnItsPort) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.written + c.refused);
     RecordedIo io;
+    io.rows = c.rows;
     const Result<int> status = FindCommand(c.command)->run(c.words, io);
     if (c.status < 0) {
       ASSERT_FALSE(status.ok());
@@ -342,7 +407,9 @@ TEST(CommandSpec, RunsEachCommandOnItsPort) {
     EXPECT_EQ(io.refused, c.refused);
     EXPECT_TRUE(io.written.starts_with(c.written)) << io.written;
     EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(io.written, '\n')), c.lines);
+    EXPECT_EQ(io.noted, c.noted);
   }
+
   RecordedIo batch;
   ASSERT_EQ(*FindCommand("compare")->run({{Use(CompareOption::kBatch)}, {"a.tsv", "-"}, {}}, batch),
             7);

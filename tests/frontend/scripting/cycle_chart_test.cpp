@@ -251,9 +251,6 @@ TEST(PlanChart, NarrowHeadersWrapAndNamesCountInCodes) {
   EXPECT_EQ(heading[1], "  1 days alive on 03/01/2000");
   for (const std::string& line : heading)
     EXPECT_LE(line.size(), 41u) << line;  // the one e-acute is two bytes
-  plan = PlanChart(Command({"A", "1/2/2000"}, "1/1/2000", 1), {});
-  ASSERT_TRUE(plan.ok());
-  EXPECT_EQ(plan->chart.Heading()[0], "A (P E I): born 01/02/2000, born 1 days after 01/01/2000");
   // The compatibility line breaks between its figures like any other.
   plan = PlanChart(Command({"Ann", "9/15/43", "Bob", "12/31/1999"}, "6/15/2026", 1, 40), {});
   ASSERT_TRUE(plan.ok());
@@ -283,7 +280,9 @@ TEST(PlanChart, RefusalsNameWhatWasGivenAndWhy) {
     std::string why;
   };
   const Case cases[] = {
-      {Command({"A", "13/1/50"}, std::nullopt), "date of birth 1 '13/1/50': there is no month 13"},
+      {Command({"A", "13/1/50"}, std::nullopt),
+       "date of birth 1 '13/1/50': there is no month 13; dates are month first: did you mean "
+       "1/13/50?"},
       {Command({"A", "1/1/50", "B", "1/1/1700"}, std::nullopt),
        "date of birth 2 '1/1/1700': The year 1753 is the earliest this system works."},
       {Command({"A\xe2\x98\x83", "1/1/50"}, std::nullopt),
@@ -294,6 +293,14 @@ TEST(PlanChart, RefusalsNameWhatWasGivenAndWhy) {
        "date of birth 1 '" + long_date + "': 257 characters, over the 255 an answer holds"},
       {Command({"A", "1/1/50"}, "12/31/47686", 2),
        "2 days from 12/31/47686 run past 12/31/47686, the latest day this system counts"},
+      // No day before a birth, as cycles refuses it: a first day given, or
+      // today before a birth date in the future.
+      {Command({"Ann", "1/1/2000"}, "6/15/26", 2),
+       "the first day, 1926-06-15, is before the date of birth, 2000-01-01: the cycles start on "
+       "the day of birth"},
+      {Command({"A", "1/1/50", "B", "1/2/2026"}, std::nullopt),
+       "the first day, 2026-01-01, is before date of birth 2, 2026-01-02: the cycles start on the "
+       "day of birth"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

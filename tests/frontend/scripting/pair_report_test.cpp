@@ -102,7 +102,9 @@ TEST(ComparePair, RefusalsNameWhatWasGivenAndWhy) {
   const std::string long_name(256, 'n');
   const std::string long_date = "1/1/1" + std::string(251, ' ');
   const Case cases[] = {
-      {{"Ann", "13/1/50", "Bob", "1/1/50"}, "date of birth 1 '13/1/50': there is no month 13"},
+      {{"Ann", "13/1/50", "Bob", "1/1/50"},
+       "date of birth 1 '13/1/50': there is no month 13; dates are month first: did you mean "
+       "1/13/50?"},
       {{"Ann", "1/1/50", "Bob", "abc"},
        "date of birth 2 'abc': too short for a date: 3 characters, at least 5 (mm/dd/yy)"},
       {{"Ann", "1/1/50", "Bob", "1/1/1700"},

@@ -165,7 +165,7 @@ Lines MakeLines(std::size_t count, std::string_view where, std::size_t first = 1
       lines.err += "velquora: " + std::string(where) + number + std::string(kFieldError);
       lines.both += "velquora: " + std::string(where) + number + std::string(kFieldError);
     } else {
-      lines.input += "P" + number + "\t9/15/43\tQ\t12/31/1999\n";
+      lines.input += "P" + number + "\t9/15/1943\tQ\t12/31/1999\n";
       lines.out += "P" + number + "\tQ\t91\t35\t87\t71\n";
       lines.both += "P" + number + "\tQ\t91\t35\t87\t71\n";
     }
@@ -208,6 +208,35 @@ TEST(BatchInput, NumbersLinesAndKeepsOrderAcrossChunks) {
         }
       }
     }
+  }
+}
+
+// In one file, the run's notes stand in line order too: a note before its
+// pair's result, the hint to use --csv at the end of its line's error, and
+// the count of the dates noted no more at the very end.
+TEST(BatchInput, NotesStandInLineOrderInOneFile) {
+  const std::string input =
+      "Ann\t9/15/1943\tBob\t12/31/1999\nCy\t1/1/50\tDi\t1/1/1960\nbad\n"
+      "Ed\t1/1/51\tFy\t1/1/1960\nGus,1/1/1950,Hal,1/1/1960\nIvy\t2/30/1950\tJo\t1/1/1960\n";
+  const std::string expected =
+      "Ann\tBob\t91\t35\t87\t71\n"
+      "velquora: line 2: date of birth 1 '1/1/50' is read as 1950-01-01; write the year in full "
+      "(1/1/2050 or 2050-01-01) to mean another century\n"
+      "Cy\tDi\t56\t14\t33\t34.33\n"
+      "velquora: line 3" +
+      std::string(kFieldError) +
+      "Ed\tFy\t82\t21\t21\t41.33\n"
+      "velquora: line 5: 1 field, expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2 "
+      "(comma-separated? use --csv)\n"
+      "velquora: line 6: date of birth 1 '2/30/1950' is read as 1950-03-02: February 1950 has 28 "
+      "days, and the days past its end count on into March\n"
+      "Ivy\tJo\t65\t42\t69\t58.66\n"
+      "velquora: 1 more date with a two-digit year was read in the 1900s\n";
+  for (const unsigned processors : {1u, 3u}) {
+    SCOPED_TRACE(processors);
+    const Outcome run = RunBatch({}, input, processors, Outputs::kOneFile);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, expected);
   }
 }
 
@@ -270,9 +299,9 @@ TEST(BatchInput, NamesEachFileAndCountsItsOwnLines) {
 // the longest length is read whole.
 TEST(BatchInput, CutsAnOverlongLineToOneError) {
   const std::string longest(4096, 'x');
-  const std::string input = "Ann\t9/15/43\tBob\t12/31/1999\n" + longest + "\n" + longest + "y\n" +
+  const std::string input = "Ann\t9/15/1943\tBob\t12/31/1999\n" + longest + "\n" + longest + "y\n" +
                             std::string(300000, 'z') + "\n" + longest + "\tz\n" +
-                            "Cy\t9/15/43\tDi\t12/31/1999";
+                            "Cy\t9/15/1943\tDi\t12/31/1999";
   const std::string err = "velquora: line 2" + std::string(kFieldError) +
                           "velquora: line 3: longer than 4096 bytes\n"
                           "velquora: line 4: longer than 4096 bytes\n"
@@ -291,7 +320,7 @@ TEST(BatchInput, CutsAnOverlongLineToOneError) {
 // one, or a mark within a line, belongs to the line.
 TEST(BatchInput, PassesOverAByteOrderMarkAtEachInputsStart) {
   const std::string mark = "\xEF\xBB\xBF";
-  const std::string pair = "Ann,9/15/43,Bob,12/31/1999";
+  const std::string pair = "Ann,9/15/1943,Bob,12/31/1999";
   const std::string result = "Ann,Bob,91,35,87,71\n";
   struct Case {
     bool header;
