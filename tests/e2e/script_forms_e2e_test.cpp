@@ -68,9 +68,16 @@ TEST(ScriptDatesE2eTest, RefusalsSayWhatIsWrong) {
        "asked for\n"},
       {{"chart", "--from", "2023-02-29", "Ann", "9/15/43"},
        "velquora: --from date '2023-02-29': February 2023 has 28 days\n"},
-      {{"cycles", "--from", "1943-09-14", "Ann", "9/15/43"},
-       "velquora: the first day, 1943-09-14, is before the date of birth, 1943-09-15: the cycles "
+      // Each day named in the form its date was typed in.
+      {{"cycles", "--from", "1943-09-14", "Ann", "9/15/1943"},
+       "velquora: the first day, 1943-09-14, is before the date of birth, 09/15/1943: the cycles "
        "start on the day of birth\n"},
+      {{"cycles", "--from", "47686-12-30", "--days", "5", "Ann", "9/15/1943"},
+       "velquora: 5 days from 47686-12-30 run past 47686-12-31, the latest day this system "
+       "counts\n"},
+      {{"chart", "--from", "12/30/47686", "--days", "5", "Ann", "1943-09-15"},
+       "velquora: 5 days from 12/30/47686 run past 12/31/47686, the latest day this system "
+       "counts\n"},
   };
   for (const auto& [args, err] : cases) {
     SCOPED_TRACE(args[0] + " " + args.back());
