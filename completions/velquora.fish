@@ -13,7 +13,7 @@ complete -c velquora -n __fish_use_subcommand -a day -d "One person's day: each 
 complete -c velquora -n '__fish_seen_subcommand_from compare' -l batch -d 'A pair a line from files or standard input'
 complete -c velquora -n '__fish_seen_subcommand_from compare' -l json -d 'JSON output'
 complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l csv -d 'CSV input and output (RFC 4180)'
-complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l header -d 'The first line of the input is a header'
+complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l header -d 'Each file begins with a header line'
 complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -F -a - -d 'Standard input'
 
 complete -c velquora -n '__fish_seen_subcommand_from chart cycles' -l from -x -d 'First day (mm/dd/yyyy, YYYY-MM-DD, today, today+N)'
