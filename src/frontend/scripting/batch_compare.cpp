@@ -107,6 +107,8 @@ bool IsComment(std::string_view line, bool csv_input) {
 }  // namespace
 
 bool PassedOver(std::string_view line, bool csv_input) {
+  // Too long to be read, it is refused whatever it begins with.
+  if (line.size() > BatchCompare::kMaxLineBytes) return false;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line.empty() || IsComment(line, csv_input);
 }

@@ -45,7 +45,8 @@ void AppendSkippedLine(std::string& errors, std::string_view source, std::size_t
 // Whether a line (its line feed gone) holds no pair and says nothing: it is
 // empty, but for a carriage return, or a comment, which begins with # and
 // does not read as a pair: four fields whose two dates read ("#1 fan" is a
-// name). `csv_input`: the fields are divided as CSV, not by tabs.
+// name). A line too long to be read says so. `csv_input`: the fields are
+// divided as CSV, not by tabs.
 bool PassedOver(std::string_view line, bool csv_input);
 // A chunk's error lines, appended: those of its `skipped` lines, which
 // follow line `lines_before` of `source`, with the notes its comparer took

@@ -240,6 +240,42 @@ TEST(BatchInput, NotesStandInLineOrderInOneFile) {
   }
 }
 
+// Lines that give far more than they hold, each line of two bytes an error
+// line of some seventy: a chunk stops at its share of memory and is
+// compared on as it is written, and the reads shrink until their chunks fit
+// and grow again for the pairs after them; every line in order all the
+// same, on one processor and on several, apart and on one file.
+TEST(BatchInput, KeepsOrderWhereErrorsOutgrowTheirLines) {
+  std::string input, out, err, both;
+  std::size_t number = 0;
+  for (std::size_t k = 0; k < 200000; ++k) {
+    const std::string line = "line " + std::to_string(++number);
+    if (k % 5000 == 0 || k >= 150000) {
+      input += "P" + std::to_string(number) + "\t9/15/1943\tQ\t12/31/1999\n";
+      out += "P" + std::to_string(number) + "\tQ\t91\t35\t87\t71\n";
+      both += "P" + std::to_string(number) + "\tQ\t91\t35\t87\t71\n";
+    } else {
+      input += "x\n";
+      err += "velquora: " + line + std::string(kFieldError);
+      both += "velquora: " + line + std::string(kFieldError);
+    }
+  }
+  for (const unsigned processors : {1u, 3u}) {
+    for (const Outputs outputs : {Outputs::kApart, Outputs::kOneFile}) {
+      SCOPED_TRACE("processors " + std::to_string(processors) +
+                   (outputs == Outputs::kOneFile ? ", one file" : ""));
+      const Outcome run = RunBatch({}, input, processors, outputs);
+      EXPECT_EQ(run.status, 1);
+      if (outputs == Outputs::kOneFile) {
+        EXPECT_TRUE(run.out == both) << run.out.substr(0, 300);
+      } else {
+        EXPECT_TRUE(run.out == out) << run.out.substr(0, 300);
+        EXPECT_TRUE(run.err == err) << run.err.substr(0, 300);
+      }
+    }
+  }
+}
+
 // A folder of the test's own, gone at the end.
 class TempFolder {
  public:
