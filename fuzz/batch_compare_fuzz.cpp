@@ -14,8 +14,9 @@
 // pair (four fields whose two dates read), by this target's own division of
 // the fields. The skipped count is the number of error lines. The
 // tab-separated and JSON results of the same line agree, and agree with the
-// input's fields; a CSV line, its fields divided here by RFC 4180, gives
-// what the same fields divided by tabs give.
+// input's fields, and each is what the pair compared alone gives; a CSV
+// line, its fields divided here by RFC 4180, gives what the same fields
+// divided by tabs give.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include "common/shown_text.h"
 #include "frontend/report/date_entry.h"
 #include "frontend/scripting/batch_compare.h"
+#include "frontend/scripting/pair_report.h"
 #include "fuzz_check.h"
 #include "text_checks.h"
 
@@ -207,6 +209,27 @@ void CheckErrorLine(std::string_view error, std::size_t number) {
   FUZZ_CHECK(error.back() == '\n' && IsShowable(shown), shown);
 }
 
+// The line's result or error is what a pair compared alone gives: the
+// batch's short way reads what the general way reads.
+template <typename Fields>
+void CheckGeneralWay(BatchFormat format, const Fields& fields, std::size_t number,
+                     const std::string& out, const std::string& errors) {
+  const Result<ComparedPair> pair = ComparePair({fields[0], fields[1], fields[2], fields[3]});
+  if (!pair) {
+    FUZZ_CHECK(out.empty() &&
+                   errors == "line " + std::to_string(number) + ": " + pair.refusal().text + "\n",
+               errors);
+    return;
+  }
+  std::string expected;
+  switch (format) {
+    case BatchFormat::kTabSeparated: AppendPairTabSeparated(expected, *pair); break;
+    case BatchFormat::kJsonLines: AppendPairJson(expected, *pair); break;
+    case BatchFormat::kCsv: AppendPairCsv(expected, *pair); break;
+  }
+  FUZZ_CHECK(errors.empty() && out == expected + "\n", out + "\n--\n" + expected);
+}
+
 // The fields of a CSV record on one line, as RFC 4180 divides them (a field
 // in double quotes may hold commas and doubled quotes); nothing for a line
 // that is no record: a quote left open, or text after a closing quote.
@@ -287,6 +310,7 @@ void CheckCsvLine(std::string_view line, std::size_t number, const std::string& 
                errors);
     return;
   }
+  CheckGeneralWay(BatchFormat::kCsv, *fields, number, out, errors);
   if (!out.empty()) {
     const std::optional<std::vector<std::string>> columns =
         CsvFields(std::string_view(out.data(), out.size() - 1));
@@ -326,7 +350,7 @@ Written OneByOne(Form form, const std::vector<std::string>& lines,
     const std::string_view line(lines[k].data(), lines[k].size() - 1);
     if (line.size() > BatchCompare::kMaxLineBytes) {
       comparer.ContinueAfter(k + 1);
-      errors = "velquora: line " + std::to_string(k + 1) + ": longer than " +
+      errors = "line " + std::to_string(k + 1) + ": longer than " +
                std::to_string(BatchCompare::kMaxLineBytes) + " bytes\n";
       ++written.skipped;
       written.errors += errors;
@@ -342,17 +366,20 @@ Written OneByOne(Form form, const std::vector<std::string>& lines,
     if (!out.empty()) FUZZ_CHECK(out.find('\n') == out.size() - 1, out);
     if (form.csv_input) {
       if (!silent) CheckCsvLine(line, k + 1, out, errors, tabs);
-    } else if (!out.empty()) {
+    } else {
       std::string_view fields_text = line;
       if (fields_text.ends_with('\r')) fields_text.remove_suffix(1);
       const std::vector<std::string_view> fields = Split(fields_text, '\t');
-      FUZZ_CHECK(fields.size() == 4, lines[k]);
-      const std::string_view result(out.data(), out.size() - 1);
-      if (form.format == BatchFormat::kTabSeparated) {
-        CheckTabSeparated(result, fields);
-        results[k] = result;
-      } else {
-        CheckJson(result, fields, results[k]);
+      if (!silent && fields.size() == 4) CheckGeneralWay(form.format, fields, k + 1, out, errors);
+      if (!out.empty()) {
+        FUZZ_CHECK(fields.size() == 4, lines[k]);
+        const std::string_view result(out.data(), out.size() - 1);
+        if (form.format == BatchFormat::kTabSeparated) {
+          CheckTabSeparated(result, fields);
+          results[k] = result;
+        } else {
+          CheckJson(result, fields, results[k]);
+        }
       }
     }
     written.out += out;

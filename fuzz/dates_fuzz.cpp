@@ -5,7 +5,8 @@
 // calendar. The two day counts then go through the cycle calculator. Every
 // result is compared with a reference computed here another way: the
 // acceptance rule as a predicate, the day count from a civil-date formula,
-// the percentages from integer remainders.
+// the percentages from integer remainders. The batch's reading of a date
+// in place agrees with the checker.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -132,6 +133,19 @@ float CountTypedDate(std::string_view typed) {
   const Result<TypedDate> read = ReadTypedDate(typed);
   FUZZ_CHECK(read.ok() == accepted, cleaned);
   FUZZ_CHECK(!read || *read == checked->numbers, cleaned);
+  // So does the batch's, which reads a date in place, a block at a time:
+  // here followed by bytes that would make another date, were they read.
+  const std::string in_place = std::string(typed) + "1/2/3/4/5/6/7/89";
+  WholeTypedDate whole;
+  const OnePassVerdict verdict =
+      ReadPaddedDateInOnePass(std::string_view(in_place).substr(0, typed.size()), whole);
+  FUZZ_CHECK(verdict == ReadDateInOnePass(typed).verdict, cleaned);
+  if (verdict != OnePassVerdict::kUndecided) {
+    FUZZ_CHECK((verdict == OnePassVerdict::kAccepted) == accepted, cleaned);
+    const TypedDate numbers{static_cast<float>(whole.month), static_cast<float>(whole.day),
+                            static_cast<float>(whole.year)};
+    FUZZ_CHECK(!accepted || numbers == checked->numbers, cleaned);
+  }
   // The scripting commands say why exactly when the checker refuses.
   FUZZ_CHECK(WhyCheckerRefuses(cleaned).empty() == accepted, cleaned);
   if (LooksLikeIsoDate(cleaned)) CheckIsoDate(cleaned);

@@ -51,35 +51,6 @@ float AverageOf(float physical, float emotional, float intellectual) {
   return StoreSingle(static_cast<double>(a) / 100);
 }
 
-// The percentages in whole numbers: floor(100 |2r - L| / L) for each
-// remainder r from 1 to L, the form the steps above come to.
-template <std::uint32_t kLength>
-constexpr std::array<std::uint8_t, kLength + 1> WholePercents() {
-  std::array<std::uint8_t, kLength + 1> percents{};
-  for (std::uint32_t r = 1; r <= kLength; ++r) {
-    const std::uint32_t distance = 2 * r > kLength ? 2 * r - kLength : kLength - 2 * r;
-    percents[r] = static_cast<std::uint8_t>(100 * distance / kLength);
-  }
-  return percents;
-}
-
-constexpr auto kPhysicalPercents = WholePercents<23>();
-constexpr auto kEmotionalPercents = WholePercents<28>();
-constexpr auto kIntellectualPercents = WholePercents<33>();
-
-// The remainder from 1 to the length: the length in place of 0.
-template <std::uint32_t kLength>
-constexpr std::uint32_t WholeRemainder(std::uint32_t gap) {
-  const std::uint32_t r = gap % kLength;
-  return r == 0 ? kLength : r;
-}
-
-template <std::uint32_t kLength, std::size_t kSize>
-CycleResult WholeCycle(std::uint32_t gap, const std::array<std::uint8_t, kSize>& percents) {
-  const std::uint32_t r = WholeRemainder<kLength>(gap);
-  return {static_cast<float>(kLength), static_cast<float>(r), static_cast<float>(percents[r])};
-}
-
 bool IsWholeCount(float count) {
   return WholeIn(count, 0, kLargestWholeGap).has_value();
 }
@@ -92,13 +63,15 @@ float AverageOfPercentSum(std::uint32_t sum) {
 }
 
 Compatibility CompareDayGapInWholes(std::uint32_t days_apart) {
+  const WholeCycles wholes = WholeCyclesOfGap(days_apart);
   Compatibility result;
   result.days_apart = static_cast<float>(days_apart);
-  result.cycles[0] = WholeCycle<23>(days_apart, kPhysicalPercents);
-  result.cycles[1] = WholeCycle<28>(days_apart, kEmotionalPercents);
-  result.cycles[2] = WholeCycle<33>(days_apart, kIntellectualPercents);
-  result.average = AverageOfPercentSum(static_cast<std::uint32_t>(
-      result.cycles[0].percent + result.cycles[1].percent + result.cycles[2].percent));
+  for (std::size_t k = 0; k < result.cycles.size(); ++k) {
+    result.cycles[k] = {static_cast<float>(kCycleLengths[k]),
+                        static_cast<float>(wholes.remainders[k]),
+                        static_cast<float>(wholes.percents[k])};
+  }
+  result.average = AverageOfPercentSum(wholes.PercentSum());
   return result;
 }
 

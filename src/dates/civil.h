@@ -81,8 +81,11 @@ constexpr CivilDate NextDay(CivilDate date) {
 constexpr std::int64_t CivilDayNumber(const CivilDate& date) {
   // Counted from 1 March of the year 0, each year starting in March, so
   // that a leap day falls at the end of its year.
-  const std::int64_t year = date.year - (date.month <= 2 ? 1 : 0);
-  const std::int64_t month_from_march = date.month > 2 ? date.month - 3 : date.month + 9;
+  // (In arithmetic rather than choices: the batch counts dates of every
+  // month in turn, which a branch would mispredict.)
+  const bool before_march = date.month <= 2;
+  const std::int64_t year = date.year - std::int64_t{before_march};
+  const std::int64_t month_from_march = date.month + 9 - 12 * std::int64_t{!before_march};
   const std::int64_t day_of_year = (153 * month_from_march + 2) / 5 + date.day - 1;
   const std::int64_t days = year * 365 + LeapYearsThrough(year) + day_of_year;
   // 1 January 1753 is 640211 days after 1 March of the year 0.

@@ -1,9 +1,11 @@
 #include "dates/date_parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,29 +77,22 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// The checker's rules in one pass over a typed date, blanks skipped as they
-// come: for the dates whose fields have at most nine digits, which every
-// real date has, where each field's value is exact as a 32-bit integer.
-// Nothing for any other text, which the general reading decides.
-struct QuickRead {
-  bool accepted = false;
-  TypedDate numbers;
-};
-
-std::optional<QuickRead> ReadQuickly(std::string_view typed) {
+// The one pass a character at a time, for any text.
+OnePassDate ReadByCharacters(std::string_view typed) {
   constexpr int kMostQuickDigits = 9;
   // The field being read is kept apart from those done, so that each digit
   // depends on the one before it alone.
   std::uint32_t done[2] = {0, 0};
   std::uint32_t value = 0;
   int digits = 0;
+  bool too_many_digits = false;
   int field = 0;
   std::size_t blanks = 0;
   for (char c : typed) {
     // Digits first: most of a date is digits.
     const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
     if (digit <= 9) {
-      if (++digits > kMostQuickDigits) return std::nullopt;
+      too_many_digits = too_many_digits || ++digits > kMostQuickDigits;
       value = value * 10 + digit;
     } else if (IsSeparator(c) && field < 2) {
       done[field++] = value;
@@ -108,19 +103,17 @@ std::optional<QuickRead> ReadQuickly(std::string_view typed) {
     } else {
       // Any other character, or a separator within the year, fails the
       // digit test whatever the ranges say.
-      return QuickRead{};
+      return {};
     }
   }
+  if (too_many_digits) return {.numbers = {}, .verdict = OnePassVerdict::kUndecided};
   // A missing year field (a text with one separator) is an empty one, 0;
   // a missing day field fails the day's range.
   std::uint32_t month = done[0], day = done[1], year = value;
   if (field == 0) month = value, day = 0, year = 0;
   if (field == 1) day = value, year = 0;
-  QuickRead read;
-  read.accepted = typed.size() - blanks >= 5 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
-  if (!read.accepted) return read;
-  read.numbers = {static_cast<float>(month), static_cast<float>(day), static_cast<float>(year)};
-  return read;
+  if (typed.size() - blanks < 5 || month < 1 || month > 12 || day < 1 || day > 31) return {};
+  return {.numbers = {month, day, year}, .verdict = OnePassVerdict::kAccepted};
 }
 
 }  // namespace
@@ -163,10 +156,17 @@ Result<DateFields> CheckCleanDate(std::string_view cleaned) {
   return Refusal{std::string(kBadDateMessage)};
 }
 
+OnePassDate ReadDateInOnePass(std::string_view typed) {
+  return ReadByCharacters(typed);
+}
+
 Result<TypedDate> ReadTypedDate(std::string_view typed) {
-  if (const std::optional<QuickRead> quick = ReadQuickly(typed)) {
-    if (quick->accepted) return quick->numbers;
-    return Refusal{std::string(kBadDateMessage)};
+  const OnePassDate quick = ReadDateInOnePass(typed);
+  if (quick.verdict == OnePassVerdict::kRefused) return Refusal{std::string(kBadDateMessage)};
+  if (quick.verdict == OnePassVerdict::kAccepted) {
+    const WholeTypedDate& whole = quick.numbers;
+    return TypedDate{static_cast<float>(whole.month), static_cast<float>(whole.day),
+                     static_cast<float>(whole.year)};
   }
   auto numbers = [](const Result<DateFields>& fields) -> Result<TypedDate> {
     if (!fields) return fields.refusal();

@@ -64,13 +64,15 @@ Result<float> DayNumberInSingles(const TypedDate& date) {
 std::optional<std::int64_t> DayNumberInWholes(const TypedDate& date) {
   const std::optional<std::int64_t> month = WholeIn(date.month, 1, 12);
   const std::optional<std::int64_t> day = WholeIn(date.day, 1, 31);
-  std::optional<std::int64_t> year = WholeIn(date.year, 0, kLatestCountedYear);
+  const std::optional<std::int64_t> year = WholeIn(date.year, 0, kLatestCountedYear);
   if (!month || !day || !year) return std::nullopt;
-  if (*year < 100) *year += 1900;
-  if (*year < kEarliestCountedYear) return std::nullopt;
-  return CivilDayNumber({.year = static_cast<int>(*year),
-                         .month = static_cast<int>(*month),
-                         .day = static_cast<int>(*day)});
+  WholeCountedDate counted;
+  if (!CountWholeDate({static_cast<std::uint32_t>(*month), static_cast<std::uint32_t>(*day),
+                       static_cast<std::uint32_t>(*year)},
+                      counted)) {
+    return std::nullopt;
+  }
+  return counted.day_number;
 }
 
 Result<float> DayNumberOf(const TypedDate& date) {

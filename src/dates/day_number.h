@@ -8,6 +8,7 @@
 
 #include "common/result.h"
 #include "dates/civil.h"
+#include "dates/date_parser.h"
 #include "dates/typed_date.h"
 
 namespace velquora {
@@ -45,5 +46,36 @@ Result<float> DayNumberInSingles(const TypedDate& date);
 // 1 to 31 and a working year in the counted years, all whole; nothing for
 // any other date.
 std::optional<std::int64_t> DayNumberInWholes(const TypedDate& date);
+
+// A date counted in whole numbers: its month and day as typed, its year as
+// counted (1943 for 43) and as typed, and its day number.
+struct WholeCountedDate {
+  std::uint32_t month = 0;
+  std::uint32_t day = 0;
+  std::uint32_t year = 0;
+  std::uint32_t day_number = 0;
+  std::uint32_t typed_year = 0;
+};
+
+// The whole-number way on numbers read whole (see ReadDateInOnePass), into
+// `counted`: the same count as DayNumberInWholes, and false for the same
+// dates, which DayNumberOf refuses or counts in singles. Inline, with the
+// date apart from the answer: the batch counts every date so (see
+// ReadPaddedDateInOnePass).
+constexpr bool CountWholeDate(const WholeTypedDate& date, WholeCountedDate& counted) {
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return false;
+  // 1900 added below 100, by the sign of year - 100 (every year read whole
+  // is below 2^31): a test the compiler would make a branch of, which the
+  // two-digit years among the others would mispredict.
+  const std::uint32_t year = date.year + 1900 * ((date.year - 100) >> 31);
+  constexpr auto kEarliest = static_cast<std::uint32_t>(kEarliestCountedYear);
+  constexpr auto kLatest = static_cast<std::uint32_t>(kLatestCountedYear);
+  if (year < kEarliest || year > kLatest) return false;
+  const std::int64_t count = CivilDayNumber({.year = static_cast<int>(year),
+                                             .month = static_cast<int>(date.month),
+                                             .day = static_cast<int>(date.day)});
+  counted = {date.month, date.day, year, static_cast<std::uint32_t>(count), date.year};
+  return true;
+}
 
 }  // namespace velquora

@@ -263,5 +263,35 @@ TEST(NumberText, ExtremesAndSubnormalsAgreeWithTheReference) {
   }
 }
 
+// The digits written at once, against the standard library's, on every
+// number below 10^6, on every value of each half of eight digits beside
+// either end of the other's (each half is made apart from the other), and
+// at every change of length up to the largest.
+TEST(WriteWhole, WritesTheDigitsOfEveryNumber) {
+  std::vector<std::uint32_t> values;
+  for (std::uint32_t value = 0; value < 1000000; ++value)
+    values.push_back(value);
+  for (std::uint32_t half = 0; half < 10000; ++half) {
+    for (const std::uint32_t other : {0u, 1u, 9998u, 9999u}) {
+      values.push_back(half * 10000 + other);
+      values.push_back(other * 10000 + half);
+    }
+  }
+  for (std::uint64_t power = 10; power <= 1000000000; power *= 10) {
+    for (const std::uint64_t value : {power - 1, power, power + 1})
+      values.push_back(static_cast<std::uint32_t>(value));
+  }
+  values.push_back(4294967295u);
+  std::size_t wrong = 0;
+  std::string first;
+  for (const std::uint32_t value : values) {
+    char text[kMostWholeDigits] = {};
+    const std::string written(text, WriteWhole(text, value));
+    if (written == std::to_string(value)) continue;
+    if (wrong++ == 0) first = std::to_string(value) + " written " + written;
+  }
+  EXPECT_EQ(wrong, 0u) << "first: " << first;
+}
+
 }  // namespace
 }  // namespace velquora

@@ -61,20 +61,33 @@ bool SameSingle(float a, float b) {
 
 // Every month 1-12 and day 1-31 of every year as typed from 0 to 47686:
 // the two-digit years, the years before 1753 that are refused, every year
-// counted, and the days past the end of their month that count on.
+// counted, and the days past the end of their month that count on; by the
+// singles, by whole numbers from singles and from numbers read whole.
 TEST(WholeNumbers, CalendarAgreesWithItsSinglesOnEveryDate) {
   const Mismatches found = CheckAll(0, kLatestCountedYear, [](std::int64_t typed_year) {
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= 31; ++day) {
         const TypedDate date{static_cast<float>(month), static_cast<float>(day),
-                               static_cast<float>(typed_year)};
+                             static_cast<float>(typed_year)};
         const Result<float> singles = DayNumberInSingles(date);
         const std::optional<std::int64_t> wholes = DayNumberInWholes(date);
         const Result<float> chosen = DayNumberOf(date);
-        const bool agree = singles.ok() == wholes.has_value() && singles.ok() == chosen.ok() &&
-                           (singles ? SameSingle(*singles, static_cast<float>(*wholes)) &&
-                                          SameSingle(*singles, *chosen)
-                                    : singles.refusal() == chosen.refusal());
+        // The batch's count from numbers read whole, with the year counted.
+        WholeCountedDate counted;
+        const bool counted_whole =
+            CountWholeDate({static_cast<std::uint32_t>(month), static_cast<std::uint32_t>(day),
+                            static_cast<std::uint32_t>(typed_year)},
+                           counted);
+        const bool agree =
+            singles.ok() == wholes.has_value() && singles.ok() == chosen.ok() &&
+            singles.ok() == counted_whole &&
+            (singles ? SameSingle(*singles, static_cast<float>(*wholes)) &&
+                           SameSingle(*singles, *chosen) &&
+                           SameSingle(*singles, static_cast<float>(counted.day_number)) &&
+                           SameSingle(WorkingYear(date.year), static_cast<float>(counted.year)) &&
+                           counted.month == static_cast<std::uint32_t>(month) &&
+                           counted.day == static_cast<std::uint32_t>(day)
+                     : singles.refusal() == chosen.refusal());
         if (agree) continue;
         std::ostringstream why;
         why << month << '/' << day << '/' << typed_year << ": singles "
@@ -90,7 +103,8 @@ TEST(WholeNumbers, CalendarAgreesWithItsSinglesOnEveryDate) {
 }
 
 // Every gap from the same day to the span from 1/1/1753 to 12/31/47686,
-// between real day counts, in every figure the calculator gives.
+// between real day counts, in every figure the calculator gives (the whole
+// numbers' figures are WholeCyclesOfGap's, as singles).
 TEST(WholeNumbers, CalculatorAgreesWithItsSinglesOnEveryDayGap) {
   constexpr std::int64_t kLargestGap = kLastCountedDay - kFirstCountedDay;
   ASSERT_EQ(kLargestGap, 16777048);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <ostream>
@@ -102,6 +103,121 @@ TEST(CheckDate, AcceptsOrRejectsEachTypedText) {
     } else {
       EXPECT_EQ(read.refusal().text, kBadDateMessage);
     }
+  }
+}
+
+// What the one pass says of a text, read in place (followed by bytes that
+// would make another date of it, were they read as its own) and read from
+// the text alone, held against the checker's general path: the same
+// verdict and numbers, or undecided, which is only for a field of more
+// than nine digits. "" when all agree.
+std::string OnePassDisagrees(const std::string& text) {
+  const std::string in_place = text + "1/2/3/4/5/6/7/89";
+  WholeTypedDate in_place_numbers;
+  const OnePassVerdict in_place_verdict =
+      ReadPaddedDateInOnePass(std::string_view(in_place).substr(0, text.size()), in_place_numbers);
+  const OnePassDate alone = ReadDateInOnePass(text);
+  const Result<DateFields> checked = CheckCleanDate(RemoveBlanks(text));
+  const std::string cleaned = RemoveBlanks(text);
+  const bool long_field = cleaned.find_first_not_of("/-") != std::string::npos && [&] {
+    std::size_t run = 0, longest = 0;
+    for (char c : cleaned) {
+      run = c >= '0' && c <= '9' ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    return longest > 9;
+  }();
+  auto numbers_of = [](const WholeTypedDate& n) {
+    return TypedDate{static_cast<float>(n.month), static_cast<float>(n.day),
+                     static_cast<float>(n.year)};
+  };
+  if (in_place_verdict != alone.verdict) return "in place and alone differ";
+  if (alone.verdict == OnePassVerdict::kUndecided) {
+    return long_field ? "" : "undecided without a long field";
+  }
+  if ((alone.verdict == OnePassVerdict::kAccepted) != checked.ok()) return "verdicts differ";
+  if (!checked) return "";
+  if (numbers_of(alone.numbers) != checked->numbers) return "numbers differ";
+  if (numbers_of(in_place_numbers) != checked->numbers) return "numbers in place differ";
+  return "";
+}
+
+// Every text of up to six characters of those dates are made of (and one
+// that no date holds): each field's digits in one run or broken by blanks,
+// too few characters, separators anywhere.
+TEST(ReadDateInOnePass, GivesTheCheckersVerdictOnEveryShortText) {
+  const std::string alphabet = "0129/- \tx";
+  std::size_t disagreeing = 0;
+  std::string first;
+  std::string text;
+  for (std::size_t size = 0; size <= 6; ++size) {
+    std::size_t count = 1;
+    for (std::size_t k = 0; k < size; ++k)
+      count *= alphabet.size();
+    text.assign(size, ' ');
+    for (std::size_t index = 0; index < count; ++index) {
+      for (std::size_t k = 0, rest = index; k < size; ++k, rest /= alphabet.size())
+        text[k] = alphabet[rest % alphabet.size()];
+      const std::string why = OnePassDisagrees(text);
+      if (why.empty()) continue;
+      if (disagreeing++ == 0) first = "\"" + text + "\": " + why;
+    }
+  }
+  EXPECT_EQ(disagreeing, 0u) << "first: " << first;
+}
+
+// The forms dates come in, at the edges of every field: months 0 to 13,
+// days 0 to 32, years of every length the calendar turns on (0, 05, 0050,
+// 1752, 1753, 47686, 47687 and past what a field of nine digits holds),
+// both separators, and blanks around, between and within the fields; up to
+// a block long and longer.
+TEST(ReadDateInOnePass, GivesTheCheckersVerdictOnEveryFormAndEdge) {
+  const char* const months[] = {"",   "0",  "1",  "9",  "00",  "01",
+                                "09", "10", "12", "13", "012", "0013"};
+  const char* const days[] = {"", "0", "1", "9", "01", "29", "31", "32", "031"};
+  const char* const years[] = {"",          "0",          "05",         "43",    "0050",
+                               "99",        "100",        "1752",       "1753",  "1999",
+                               "2000",      "47686",      "47687",      "99999", "00001753",
+                               "123456789", "1234567890", "00000000012"};
+  // Where blanks go: none, around the separators, before and after, and
+  // within the month (which joins its digits).
+  const char* const layouts[] = {"M/D/Y",    "M / D / Y",   " M/D/Y",
+                                 "M/D/Y \t", " M / D / Y ", "1 M/D/Y"};
+  std::size_t disagreeing = 0, tried = 0;
+  std::string first;
+  for (const char* layout : layouts) {
+    for (const char* separators : {"//", "--", "-/", "/-"}) {
+      for (const char* month : months) {
+        for (const char* day : days) {
+          for (const char* year : years) {
+            std::string text;
+            int separator = 0;
+            for (const char* c = layout; *c != 0; ++c) {
+              if (*c == 'M')
+                text += month;
+              else if (*c == 'D')
+                text += day;
+              else if (*c == 'Y')
+                text += year;
+              else if (*c == '/')
+                text += separators[separator++];
+              else
+                text += *c;
+            }
+            ++tried;
+            const std::string why = OnePassDisagrees(text);
+            if (why.empty()) continue;
+            if (disagreeing++ == 0) first = "\"" + text + "\": " + why;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(disagreeing, 0u) << "first: " << first << " (of " << tried << ")";
+  // A few that are neither: one separator, three, an ISO date, quotes.
+  for (const char* text : {"12/31", "01/02", "1/2/3/4", "1943-09-15", "\"9/15/43\"", "9/15/43x",
+                           "9/15/43 1", "              9/15/43"}) {
+    EXPECT_EQ(OnePassDisagrees(text), "") << text;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/command_run.h"
+#include "support/csv_text.h"
 #include "support/reference_calendar.h"
 
 namespace velquora::e2e {
@@ -206,13 +207,7 @@ std::vector<Pair> SomePairs(int count) {
   return pairs;
 }
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text)
-    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
+using support::CsvField;
 
 std::string Tsv(const std::vector<Pair>& pairs, std::size_t from, std::size_t to) {
   std::string text;

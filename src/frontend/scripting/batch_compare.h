@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,25 +95,50 @@ class BatchCompare {
   ChunkNotes TakeNotes() { return std::exchange(notes_, {}); }
 
  private:
-  // One line, its line feed gone, whose first three tabs stand at `tabs`
-  // (of `tab_count` in all).
-  void Compare(std::string_view line, const std::array<std::size_t, 3>& tabs, std::size_t tab_count,
-               std::string& out, std::vector<SkippedLine>& skipped);
-  void OneLine(std::string_view line, std::string& out, std::vector<SkippedLine>& skipped);
-  // One CSV line, its line feed gone.
+  // One line, its line feed gone, counted already, its memory going on for
+  // a block past its end (see CompareCommonPair).
+  void CompareLine(std::string_view line, std::string& out, std::vector<SkippedLine>& skipped);
+  // The same for a line whose memory may end with it: in a padded copy.
+  void ComparePaddedCopy(std::string_view line, std::string& out,
+                         std::vector<SkippedLine>& skipped);
+  // The same for a line of up to 64 bytes whose dividers (tabs, or commas
+  // for CSV) and double quotes stand at the bits of the masks.
+  void CompareShortLine(std::string_view line, std::uint64_t dividers, std::uint64_t quotes,
+                        std::string& out, std::vector<SkippedLine>& skipped);
+  // The same for such a CSV line with quotes: its commas within quoted
+  // fields found from the quotes' bits.
+  void CompareQuotedShortLine(std::string_view line, std::uint64_t commas, std::uint64_t quotes,
+                              std::string& out, std::vector<SkippedLine>& skipped);
+  // A CSV line, its line end gone, read field by field.
   void CompareCsv(std::string_view line, std::string& out, std::vector<SkippedLine>& skipped);
-  void CompareLine(const PairInput& input, std::string& out, std::vector<SkippedLine>& skipped);
+  void ComparePairOf(const PairInput& input, std::string& out, std::vector<SkippedLine>& skipped);
+  // A result line into the results not yet appended to `out`, which
+  // Flush appends.
+  void Write(const WholePair& pair, std::string& out);
+  char* WriteResult(char* out, const WholePair& pair) const;
+  void Flush(std::string& out);
+  // A line skipped, after the results written so far (those not yet
+  // appended to `out` among them).
   void Skip(std::string_view why, const std::string& out, std::vector<SkippedLine>& skipped);
   // The skipped lines' error lines, appended to `errors`.
   void Report(const std::vector<SkippedLine>& skipped, std::string& errors) const;
-  void NoteDates(const PairInput& input, const ComparedPair& pair, std::size_t skipped_before,
-                 std::size_t results_before);
+  // A tab-separated line of another count of fields, skipped.
+  void SkipTabFieldCount(std::string_view line, std::size_t fields, std::string& out,
+                         std::vector<SkippedLine>& skipped);
+  // The notes the dates of a pair call for, as typed, before its result is
+  // written after `out`.
+  void NoteDates(const PairInput& input, const std::array<TypedDate, 2>& typed,
+                 std::size_t skipped_before, const std::string& out);
 
   BatchFormat format_;
   bool csv_input_ = false;
   std::string_view source_;
-  // The unquoted CSV fields that needed a copy (a doubled quote inside).
+  // The unquoted CSV fields that needed a copy (a doubled quote inside),
+  // and a line copied with room after it; both padded.
   std::array<std::string, 4> unquoted_;
+  std::string padded_;
+  std::vector<char> results_;
+  std::size_t results_used_ = 0;
   std::size_t line_number_ = 0;
   std::size_t skipped_ = 0;
   ChunkNotes notes_;

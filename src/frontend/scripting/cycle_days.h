@@ -6,8 +6,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "dates/civil.h"
 
 namespace velquora {
 
@@ -27,6 +30,12 @@ enum class CyclesFormat { kTabSeparated, kCsv, kJsonLines };
 // alive, the three percentages and the critical cycles' names divided by
 // commas (empty when none).
 void AppendCycleDay(std::string& out, const CycleDay& day, CyclesFormat format);
+
+// The same written into a buffer of kMostCycleDayBytes, returning the end
+// of what was written, with the day's date given: for a run of days, whose
+// dates step on from the first.
+inline constexpr std::size_t kMostCycleDayBytes = 256;
+char* WriteCycleDay(char* out, const CycleDay& day, const CivilDate& date, CyclesFormat format);
 
 // A day count's date as YYYY-MM-DD.
 std::string IsoDate(std::int64_t day_number);

@@ -7,6 +7,11 @@
 #include "frontend/scripting/script_text.h"
 
 namespace velquora {
+namespace {
+
+constexpr std::size_t kCycleLinesBlock = std::size_t{16} * 1024;
+
+}  // namespace
 
 Result<CyclesCommand> ParseCycles(const OptionWords& words) {
   CyclesCommand command;
@@ -69,11 +74,23 @@ int RunCycles(const CyclesCommand& command, CommandIo& io) {
                     ? "date,days_alive,physical,emotional,intellectual,critical\n"
                     : "date\tdays_alive\tphysical\temotional\tintellectual\tcritical\n";
   }
-  for (int day = 0; day < plan->days && io.FlushIfFull(); ++day) {
-    AppendCycleDay(io.out(), CycleDayOf(plan->birth_day_number, plan->first_day + day),
-                   command.format);
-    io.out() += '\n';
+  // Lines gathered in a block and appended a block at a time, each day's
+  // date the day after the one before's.
+  char block[kCycleLinesBlock];
+  std::size_t used = 0;
+  CivilDate date = CivilDateOf(plan->first_day);
+  for (int day = 0; day < plan->days; ++day, date = NextDay(date)) {
+    if (sizeof block - used < kMostCycleDayBytes + 1) {
+      io.out().append(block, used);
+      used = 0;
+      if (!io.FlushIfFull()) break;
+    }
+    const CycleDay values = CycleDayOf(plan->birth_day_number, plan->first_day + day);
+    char* const end = WriteCycleDay(block + used, values, date, command.format);
+    *end = '\n';
+    used = static_cast<std::size_t>(end + 1 - block);
   }
+  io.out().append(block, used);
   return io.Finish(kExitOk);
 }
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include "common/byte_block.h"
 #include "common/utf8.h"
 #include "frontend/console/cp437.h"
 #include "frontend/console/input_item.h"
@@ -85,12 +88,24 @@ Result<std::string> NameCodesFromUtf8(std::string_view utf8) {
 Result<NameTraits> CheckNameUtf8(std::string_view utf8) {
   NameTraits traits;
   std::size_t characters = 0;
+  const std::array<std::uint8_t, 0x100>& latin1 = Latin1Codes();
   for (std::size_t at = 0; at < utf8.size(); ++characters) {
     const auto byte = static_cast<std::uint8_t>(utf8[at]);
     if (byte < 0x80) {
       traits.raw_controls = traits.raw_controls || byte < 0x20 || byte == 0x7F;
       ++at;
       continue;
+    }
+    // The Latin-1 letters, which names hold most, at once: C2 and C3 lead
+    // the code points from 0x80 to 0xFF.
+    const auto next = static_cast<std::uint8_t>(at + 1 < utf8.size() ? utf8[at + 1] : 0);
+    if ((byte == 0xC2 || byte == 0xC3) && IsUtf8Continuation(next)) {
+      const std::uint8_t code = latin1[(byte & 0x1Fu) << 6 | (next & 0x3Fu)];
+      if (code != 0) {
+        traits.control_glyphs = traits.control_glyphs || code < 0x20 || code == 0x7F;
+        at += 2;
+        continue;
+      }
     }
     const std::optional<char32_t> code_point = NextCodePoint(utf8, at);
     if (!code_point) return Refusal{"not valid UTF-8"};
@@ -126,40 +141,95 @@ std::string TooLongForAnAnswer(std::size_t characters) {
          " an answer holds";
 }
 
-void AppendJsonString(std::string& out, std::string_view utf8) {
-  out.push_back('"');
-  // Runs of characters that need no escape go out whole.
-  std::size_t run = 0;
-  for (std::size_t k = 0; k < utf8.size(); ++k) {
-    const char c = utf8[k];
+char* WriteJsonString(char* out, std::string_view utf8) {
+  *out++ = '"';
+  for (const char c : utf8) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (c != '"' && c != '\\' && byte >= 0x20) continue;
-    out.append(utf8, run, k - run);
-    run = k + 1;
-    if (byte >= 0x20) {
-      out.push_back('\\');
-      out.push_back(c);
+    if (c != '"' && c != '\\' && byte >= 0x20) {
+      *out++ = c;
+    } else if (byte >= 0x20) {
+      *out++ = '\\';
+      *out++ = c;
     } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
-      out += escape;
+      static constexpr char kHex[] = "0123456789abcdef";
+      *out++ = '\\';
+      *out++ = 'u';
+      *out++ = '0';
+      *out++ = '0';
+      *out++ = kHex[byte >> 4];
+      *out++ = kHex[byte & 0xF];
     }
   }
-  out.append(utf8, run);
-  out.push_back('"');
+  *out++ = '"';
+  return out;
+}
+
+char* WritePaddedJsonString(char* out, std::string_view padded) {
+  if (padded.size() <= kBlockBytes) {
+    const ByteBlock block = ByteBlock::Load(padded.data());
+    const std::uint32_t escaped =
+        (block.AtMost(0x1F) | block.Equal('"') | block.Equal('\\')) & FirstBytes(padded.size());
+    if (escaped == 0) {
+      *out = '"';
+      std::memcpy(out + 1, padded.data(), kBlockBytes);
+      out += 1 + padded.size();
+      *out++ = '"';
+      return out;
+    }
+  }
+  return WriteJsonString(out, padded);
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  AppendWritten(out, JsonStringRoom(utf8.size()),
+                [utf8](char* at) { return WriteJsonString(at, utf8); });
+}
+
+namespace {
+
+bool NeedsCsvQuotes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
+// The field in double quotes, each quote doubled.
+char* WriteQuotedCsvField(char* out, std::string_view text) {
+  *out++ = '"';
+  for (const char c : text) {
+    if (c == '"') *out++ = '"';
+    *out++ = c;
+  }
+  *out++ = '"';
+  return out;
+}
+
+}  // namespace
+
+char* WriteCsvField(char* out, std::string_view text) {
+  if (NeedsCsvQuotes(text)) return WriteQuotedCsvField(out, text);
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+char* WritePaddedCsvField(char* out, std::string_view padded) {
+  if (padded.size() <= kBlockBytes) {
+    const ByteBlock block = ByteBlock::Load(padded.data());
+    const std::uint32_t quoted =
+        (block.Equal(',') | block.Equal('"') | block.Equal('\r') | block.Equal('\n')) &
+        FirstBytes(padded.size());
+    return quoted == 0 ? WritePadded(out, padded) : WriteQuotedCsvField(out, padded);
+  }
+  return WriteCsvField(out, padded);
+}
+
+char* WritePadded(char* out, std::string_view padded) {
+  std::memcpy(out, padded.data(), padded.size() <= kBlockBytes ? kBlockBytes : padded.size());
+  return out + padded.size();
 }
 
 void AppendCsvField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  AppendWritten(out, CsvFieldRoom(text.size()),
+                [text](char* at) { return WriteCsvField(at, text); });
 }
 
 }  // namespace velquora

@@ -176,28 +176,30 @@ struct alignas(64) Chunk {
     results.reserve(result_bytes);
   }
 
-  // What the reading thread hands over.
+  // What the reading thread hands over: the bytes, the whole lines' size
+  // (each ended by a line feed), and the input's name (see BatchCompare),
+  // empty for standard input. Where comparing goes on (size: every line is
+  // compared), and how many lines come before that: the input's header
+  // names its columns, and it is passed over, unread, with the lines before
+  // it, which hold nothing to compare, but they are lines of the input all
+  // the same. What a worker makes of its lines up to `next`: its lines
+  // skipped, numbered from its first line, its results, the notes for the
+  // run to place among the errors (see BatchNotes), and the bytes they
+  // hold. (In the order that leaves the least padding.)
   std::unique_ptr<char[]> bytes;
-  std::size_t size = 0;        // of the whole lines, each ended by a line feed
-  std::string_view source;     // the input's name (see BatchCompare), empty for standard input
-  bool starts_source = false;  // its lines are the first of `source`
+  std::size_t size = 0;
+  std::size_t next = 0;
+  std::size_t lines = 0;
+  std::size_t held = 0;
+  std::string_view source;
+  std::vector<SkippedLine> skipped;
   // In place of lines: the reason a file could not be read, said after
   // every result before it.
   std::string report;
-  // Where comparing goes on (size: every line is compared), and how many
-  // lines come before that. The input's header names its columns: it is
-  // passed over, unread, with the lines before it, which hold nothing to
-  // compare, but they are lines of the input all the same.
-  std::size_t next = 0;
-  std::size_t lines = 0;
-  // What a worker makes of its lines up to `next`: the results, the lines
-  // skipped, numbered from the chunk's first line, the notes for the run to
-  // place among the errors (see BatchNotes), and the bytes they hold.
   std::string results;
-  std::vector<SkippedLine> skipped;
   ChunkNotes notes;
-  std::size_t held = 0;
-  bool compared = false;  // guarded by the pipeline's mutex once handed over
+  bool starts_source = false;  // its lines are the first of `source`
+  bool compared = false;       // guarded by the pipeline's mutex once handed over
 };
 
 // The lines compared at a time, about, between looks at what a chunk holds.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/csv_text.h"
 
 namespace velquora {
 namespace {
@@ -84,6 +87,26 @@ TEST(BatchCompare, NumbersLinesAcrossChunksAndSkipsOverlongOnes) {
   batch.Line("A\t1/1/50\tB\t1/1/1700", out, errors);
   EXPECT_NE(errors.find("line 1001: date of birth 2"), std::string::npos);
   EXPECT_EQ(batch.skipped(), 3u);
+}
+
+// Skipped lines handed back in place of error lines, each numbered and
+// standing where it came among the results.
+TEST(BatchCompare, SkippedLinesStandWhereTheyCameAmongTheResults) {
+  BatchCompare batch(BatchFormat::kTabSeparated);
+  batch.ContinueAfter(10);
+  std::string out;
+  std::vector<SkippedLine> skipped;
+  batch.Lines(
+      "Ann\t9/15/43\tBob\t12/31/1999\nbad\nCy\t1/1/1753\tDi\t1/2/1753\n"
+      "Ann\t9/15/43\tBob\t12/31/1999\nA\t13/1/50\tB\t1/1/50\n",
+      out, skipped);
+  ASSERT_EQ(skipped.size(), 2u);
+  EXPECT_EQ(skipped[0].line, 12u);
+  EXPECT_EQ(out.substr(0, skipped[0].results_before), "Ann\tBob\t91\t35\t87\t71\n");
+  EXPECT_EQ(skipped[1].line, 15u);
+  EXPECT_EQ(skipped[1].results_before, out.size());
+  EXPECT_TRUE(skipped[1].why.starts_with("date of birth 1 '13/1/50': there is no month 13"));
+  EXPECT_EQ(batch.line_number(), 15u);
 }
 
 // CSV records as RFC 4180 writes them, one a line; comments pass over in
@@ -189,6 +212,264 @@ TEST(BatchCompare, ALineBeginningWithHashIsACommentUnlessItIsAPair) {
   EXPECT_TRUE(PassedOver("", false));
   EXPECT_TRUE(PassedOver("\r", true));
   EXPECT_FALSE(PassedOver("just one field", false));
+}
+
+// The fields of a line as the test divides them: at every `divider`.
+std::vector<std::string> Divided(const std::string& line, char divider) {
+  std::vector<std::string> fields(1);
+  for (const char c : line) {
+    if (c == divider) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+// What the general way makes of four fields: the pair's result line, or
+// its error line.
+void ExpectGeneral(const std::vector<std::string>& fields, BatchFormat format, std::size_t number,
+                   std::string& out, std::string& errors) {
+  const Result<ComparedPair> pair = ComparePair({fields[0], fields[1], fields[2], fields[3]});
+  if (!pair) {
+    errors += "line " + std::to_string(number) + ": " + pair.refusal().text + "\n";
+    return;
+  }
+  switch (format) {
+    case BatchFormat::kJsonLines: AppendPairJson(out, *pair); break;
+    case BatchFormat::kCsv: AppendPairCsv(out, *pair); break;
+    case BatchFormat::kTabSeparated: AppendPairTabSeparated(out, *pair); break;
+  }
+  out += '\n';
+}
+
+// The notes the general way's dates call for, a first of each kind and the
+// counts, as a chunk's comparer keeps them, with the line and the lines
+// skipped before it; written out, to be compared.
+std::string ExpectedNotes(const std::vector<std::vector<std::string>>& pairs) {
+  std::array<std::size_t, kDateNoteKindCount> counts{};
+  std::string firsts;
+  std::size_t skipped = 0;
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const std::vector<std::string>& fields = pairs[k];
+    const Result<ComparedPair> pair = ComparePair({fields[0], fields[1], fields[2], fields[3]});
+    if (!pair) {
+      ++skipped;
+      continue;
+    }
+    for (std::size_t person = 0; person < 2; ++person) {
+      const DateNoteKinds kinds = NoteKindsOf(pair->dates[person].numbers);
+      DateNoteKinds first = 0;
+      for (std::size_t bit = 0; bit < kDateNoteKindCount; ++bit) {
+        if ((kinds >> bit & 1) != 0 && counts[bit]++ == 0) first |= 1u << bit;
+      }
+      if (first != 0) {
+        firsts += std::to_string(skipped) + " " + std::to_string(k + 1) + " " +
+                  std::to_string(person + 1) + " " + fields[1 + 2 * person] + " " +
+                  std::to_string(first) + "\n";
+      }
+    }
+  }
+  return firsts + std::to_string(counts[0]) + " " + std::to_string(counts[1]);
+}
+
+std::string NotesOf(const ChunkNotes& notes) {
+  std::string firsts;
+  for (const ChunkNotes::FirstDate& first : notes.firsts) {
+    firsts += std::to_string(first.skipped_before) + " " + std::to_string(first.line) + " " +
+              first.what.substr(first.what.size() - 1) + " " + first.given + " " +
+              std::to_string(first.kinds) + "\n";
+  }
+  return firsts + std::to_string(notes.counts[0]) + " " + std::to_string(notes.counts[1]);
+}
+
+// The short way a batch takes for most pairs, against the general way of a
+// pair compared alone, on every form and edge of a date and every kind of
+// name: each in both places of a pair, tab-separated and as CSV, in each
+// output form; short lines and long, in place and at the end of what is
+// handed over, all at once and a line at a time; and the notes on the
+// dates.
+TEST(BatchCompare, TheShortWayAgreesWithTheGeneralWay) {
+  std::vector<std::string> dates = {"9/15/43",
+                                    "09-15-1943",
+                                    " 9 / 15 / 43 ",
+                                    "9-15/ 43",
+                                    "12/31/1999",
+                                    "1/1/1753",
+                                    "12/31/1752",
+                                    "2/29/1950",
+                                    "2/30/1950",
+                                    "4/31/1999",
+                                    "2/29/2000",
+                                    "2/29/1900",
+                                    "12/31/47686",
+                                    "1/1/47687",
+                                    "1/1/0",
+                                    "1/1/05",
+                                    "1/1/0050",
+                                    "1/1/100",
+                                    "1/1/",
+                                    "2/30/43",
+                                    "0/1/50",
+                                    "13/1/50",
+                                    "1/0/50",
+                                    "1/32/50",
+                                    "1/31/50",
+                                    "012/1/50",
+                                    "1 2/3 1/1 999",
+                                    "1/1/1234567890",
+                                    "1/1/00000001753",
+                                    "1/2",
+                                    "12/31",
+                                    "1/2/3/4",
+                                    "1943-09-15",
+                                    "1950-02-30",
+                                    "\"9/15/43\"",
+                                    " \"9/15/43\" ",
+                                    "9/15,43",
+                                    "abc",
+                                    "",
+                                    "  ",
+                                    "9/15/43x",
+                                    "1/1/1" + std::string(250, ' '),
+                                    "1/1/1" + std::string(251, ' '),
+                                    "0000000009/15/43",
+                                    "1/1/12345678901",
+                                    "       12/31/1999"};
+  for (int month = 0; month <= 13; ++month) {
+    for (int day = 0; day <= 32; day += 8)
+      dates.push_back(std::to_string(month) + "/" + std::to_string(day) + "/1950");
+  }
+  const std::vector<std::string> names = {"Ann",
+                                          "",
+                                          "Zo\xc3\xab",
+                                          "Mar\xc3\xad"
+                                          "a Fern\xc3\xa1"
+                                          "ndez",
+                                          "O'Neil",
+                                          "Al \"Bud\" Ray",
+                                          "Doe, Jo",
+                                          "x\x01y",
+                                          "\xe2\x98\xba"
+                                          "A",
+                                          "A\\B",
+                                          "\xc2\xa7",
+                                          std::string(16, 'n'),
+                                          std::string(17, 'n'),
+                                          std::string(255, 'n'),
+                                          std::string(256, 'n'),
+                                          "B\xff",
+                                          "Zo\xc3\xab\xe2\x98\x83",
+                                          "\xc3\x28"};
+  std::vector<std::vector<std::string>> pairs;
+  // Each beside a date that calls for no note.
+  for (const std::string& date : dates) {
+    pairs.push_back({"Ann", date, "Bob", "12/28/1999"});
+    pairs.push_back({"Ann", "9/15/1943", "Bob", date});
+  }
+  for (const std::string& name : names) {
+    pairs.push_back({name, "9/15/1943", "Bob", "12/28/1999"});
+    pairs.push_back({"Ann", "9/15/1943", name, "12/28/1999"});
+  }
+  for (const bool csv_input : {false, true}) {
+    std::string lines;
+    std::vector<std::string> each;
+    for (const std::vector<std::string>& pair : pairs) {
+      std::string line;
+      for (std::size_t k = 0; k < 4; ++k) {
+        if (k > 0) line += csv_input ? ',' : '\t';
+        line += csv_input ? support::CsvField(pair[k]) : pair[k];
+      }
+      each.push_back(line + (each.size() % 3 == 0 ? "\r" : ""));
+      lines += each.back() + "\n";
+    }
+    for (const BatchFormat format :
+         {BatchFormat::kTabSeparated, BatchFormat::kCsv, BatchFormat::kJsonLines}) {
+      SCOPED_TRACE(std::string(csv_input ? "CSV" : "tabs") + " in, format " +
+                   std::to_string(static_cast<int>(format)));
+      std::string expected_out, expected_errors;
+      for (std::size_t k = 0; k < pairs.size(); ++k)
+        ExpectGeneral(pairs[k], format, k + 1, expected_out, expected_errors);
+      BatchCompare whole(format, csv_input);
+      std::string out, errors;
+      whole.Lines(lines, out, errors);
+      EXPECT_EQ(errors, expected_errors);
+      EXPECT_EQ(out, expected_out);
+      EXPECT_EQ(NotesOf(whole.TakeNotes()), ExpectedNotes(pairs));
+      BatchCompare one_by_one(format, csv_input);
+      std::string line_out, line_errors;
+      for (const std::string& line : each)
+        one_by_one.Lines(line + "\n", line_out, line_errors);
+      EXPECT_EQ(line_errors, expected_errors);
+      EXPECT_EQ(line_out, expected_out);
+    }
+  }
+}
+
+// Quoted CSV fields in short lines, whose commas within quotes are found
+// from the quotes' bits: quoted as a whole, doubled quotes, a quote within
+// an unquoted field, and the refusals of fields not quoted as a whole.
+TEST(BatchCompare, QuotedCsvFieldsOfShortLines) {
+  struct Case {
+    std::string line, out, error;
+  };
+  const std::string figures = ",100,71,39,70\n";
+  const Case cases[] = {
+      {R"("A""B",9/15/43,"C",1/1/50)", R"("A""B",C)" + figures, ""},
+      {R"(A"B,9/15/43,C,1/1/50)", R"("A""B",C)" + figures, ""},
+      {R"("A""",9/15/43,C,1/1/50)", R"("A""",C)" + figures, ""},
+      {R"("a,b",9/15/43,"c,d,e",1/1/50)", R"("a,b","c,d,e")" + figures, ""},
+      {R"(A,"9/15/43",B,"1/1/50")", "A,B" + figures, ""},
+      {R"("""",9/15/43,B,1/1/50)", R"("""",B)" + figures, ""},
+      {R"(",",9/15/43,B,1/1/50)", R"(",",B)" + figures, ""},
+      {R"("A"B,9/15/43,C,1/1/50)", "", "field 1: text after its closing quote"},
+      {R"("A,9/15/43,C,1/1/50)", "", "field 1: a quoted field does not end on its line"},
+      {R"("A",9/15/43,C,"1/1/50"x)", "", "field 4: text after its closing quote"},
+      {R"("a"",x,"y",1/1/50)", "", "field 1: text after its closing quote"},
+      {R"("A"""",9/15/43,B,1/1/50)", "", "field 1: a quoted field does not end on its line"},
+      {R"("A","B",9/15/43,C,1/1/50)", "",
+       "5 fields, expected 4 divided by commas: NAME1, DATE1, NAME2, DATE2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    BatchCompare batch(BatchFormat::kCsv, /*csv_input=*/true);
+    std::string out, errors;
+    batch.Lines(c.line + "\n" + std::string(80, '#') + "\n", out, errors);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(errors, c.error.empty() ? "" : "line 1: " + c.error + "\n");
+  }
+}
+
+// Where the tabs stand in lines about as long as the lines read a block at
+// a time, and the field count said of each kind of line.
+TEST(BatchCompare, CountsFieldsOfLinesAroundTheShortLength) {
+  for (std::size_t size = 56; size <= 72; ++size) {
+    for (std::size_t tabs = 0; tabs <= 5; ++tabs) {
+      std::string line = "9/15/43";
+      for (std::size_t k = 0; k < tabs; ++k)
+        line += k % 2 == 0 ? "\t1/1/1950" : "\tA";
+      line.insert(0, size > line.size() ? size - line.size() : 0, 'x');
+      SCOPED_TRACE(std::to_string(size) + " bytes, " + std::to_string(tabs) + " tabs");
+      const std::vector<std::string> fields = Divided(line, '\t');
+      std::string expected_out, expected_errors;
+      if (fields.size() == 4) {
+        ExpectGeneral(fields, BatchFormat::kTabSeparated, 1, expected_out, expected_errors);
+      } else {
+        expected_errors = "line 1: " + std::to_string(fields.size()) +
+                          (fields.size() == 1 ? " field" : " fields") +
+                          ", expected 4 divided by tabs: NAME1, DATE1, NAME2, DATE2\n";
+      }
+      // In place, with lines after it, and alone at the end.
+      for (const std::string& text : {line + "\n" + std::string(80, '#') + "\n", line + "\n"}) {
+        BatchCompare batch(BatchFormat::kTabSeparated);
+        std::string out, errors;
+        batch.Lines(text, out, errors);
+        EXPECT_EQ(out, expected_out);
+        EXPECT_EQ(errors, expected_errors);
+      }
+    }
+  }
 }
 
 // What a run says once: the first date of each kind of note with its

@@ -7,16 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontend/scripting/chart_command.h"
+#include "frontend/scripting/command_words.h"
 #include "frontend/scripting/compare_command.h"
+#include "frontend/scripting/cycle_days.h"
 #include "frontend/scripting/cycles_command.h"
 #include "frontend/scripting/day_command.h"
 #include "frontend/scripting/recorded_io.h"
@@ -414,6 +418,44 @@ TEST(CommandSpec, RunsEachCommandOnItsPort) {
   ASSERT_EQ(*FindCommand("compare")->run({{Use(CompareOption::kBatch)}, {"a.tsv", "-"}, {}}, batch),
             7);
   EXPECT_EQ(batch.batch_files, 2u);  // the files go to the batch as they are
+}
+
+// The cycles' lines as the command gathers them, a block at a time, each
+// day's date the day after the one before's: every line is the day's as
+// written alone, across the end of a block and of a year, at both ends of
+// the calendar and where the year takes a fifth digit.
+TEST(CommandSpec, CyclesDaysAreEachDaysLine) {
+  const struct {
+    const char* birth;
+    const char* from;
+    int days;
+  } spans[] = {{"1/1/1753", "1753-01-01", 800},
+               {"1/1/1753", "9999-11-15", 800},
+               {"1/1/47000", "47684-11-01", 791}};  // to 12/31/47686, the last day counted
+  const std::pair<CyclesFormat, std::vector<OptionUse>> formats[] = {
+      {CyclesFormat::kTabSeparated, {}},
+      {CyclesFormat::kCsv, {Use(CyclesOption::kCsv)}},
+      {CyclesFormat::kJsonLines, {Use(CyclesOption::kJson)}}};
+  for (const auto& span : spans) {
+    for (const auto& [format, options] : formats) {
+      SCOPED_TRACE(std::string(span.from) + " format " + std::to_string(static_cast<int>(format)));
+      std::vector<OptionUse> uses = options;
+      const std::string days = std::to_string(span.days);
+      uses.push_back(Use(CyclesOption::kFrom, span.from));
+      uses.push_back(Use(CyclesOption::kDays, days));
+      RecordedIo io;
+      ASSERT_EQ(*FindCommand("cycles")->run({uses, {"Ann", span.birth}, {}}, io), 0) << io.refused;
+      const std::int64_t birth = CountGiven("date of birth", span.birth)->day_number;
+      const std::int64_t first = CountGiven("--from date", span.from)->day_number;
+      std::string expected;
+      for (int day = 0; day < span.days; ++day) {
+        AppendCycleDay(expected, CycleDayOf(birth, first + day), format);
+        expected += '\n';
+      }
+      EXPECT_TRUE(io.written == expected);
+      EXPECT_GT(expected.size(), std::size_t{16} * 1024);  // more than one block
+    }
+  }
 }
 
 }  // namespace

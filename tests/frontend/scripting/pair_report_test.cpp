@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "common/byte_block.h"
 #include "common/real.h"
+#include "dates/civil.h"
+#include "dates/day_number.h"
+#include "frontend/scripting/batch_compare.h"
 
 namespace velquora {
 namespace {
@@ -94,6 +98,28 @@ TEST(ComparePair, NamesCountInCodesAndComeBackAsUtf8) {
             std::string::npos);
 }
 
+// The longest line a pair can give: two names of an answer's length of
+// glyphs that stand for controls, which JSON escapes six bytes a code, and
+// two dates of an answer's length, nearly all tabs, which it escapes too.
+// It fits the writers' buffer (the sanitizers hold it to that).
+TEST(ComparePair, TheLongestLineFitsTheWritersBuffer) {
+  std::string glyphs;
+  for (int k = 0; k < 255; ++k)
+    glyphs += "\xe2\x98\xba";
+  const std::string tabs = "1/1/1" + std::string(250, '\t');
+  const Output out = Report({glyphs, tabs, glyphs, tabs});
+  ASSERT_EQ(out.why, "");
+  std::string escaped_tabs;
+  for (int k = 0; k < 250; ++k)
+    escaped_tabs += "\\u0009";
+  std::string escaped_codes;
+  for (int k = 0; k < 255; ++k)
+    escaped_codes += "\\u0001";
+  EXPECT_TRUE(out.json.starts_with("{\"names\":[\"" + escaped_codes + "\",\"" + escaped_codes +
+                                   "\"],\"dates\":[{\"typed\":\"1/1/1" + escaped_tabs + "\""));
+  EXPECT_LT(out.json.size(), kMostPairLineBytes - kBlockBytes);
+}
+
 TEST(ComparePair, RefusalsNameWhatWasGivenAndWhy) {
   struct Case {
     PairInput input;
@@ -127,6 +153,47 @@ TEST(ComparePair, RefusalsNameWhatWasGivenAndWhy) {
   }
   // The longest answer is taken.
   EXPECT_EQ(Report({std::string(255, 'n'), "1/1/1" + std::string(250, ' '), "B", "1/1/1"}).why, "");
+}
+
+// The three cycles repeat together every 23 x 28 x 33 days: every class of
+// the day gap's remainders, and the first gaps again beyond, through the
+// writers of a pair and of a batch, against the calculator's steps in
+// singles written out by the test.
+TEST(ComparePair, FiguresOfEveryRemainderClassAreTheSinglesSteps) {
+  constexpr std::int64_t kPeriod = 23 * 28 * 33;
+  std::string batch_lines, expected_tsv, expected_json;
+  for (std::int64_t gap = 0; gap < kPeriod + 40; ++gap) {
+    std::string later;
+    AppendIsoDate(later, CivilDateOf(kFirstCountedDay + gap));
+    const Compatibility singles = CompareDayCountsInSingles(
+        static_cast<float>(kFirstCountedDay), static_cast<float>(kFirstCountedDay + gap));
+    auto whole = [](float value) { return std::to_string(static_cast<long>(value)); };
+    std::string tsv = "A\tB";
+    std::string cycles = ",\"days_apart\":" + whole(singles.days_apart) + ",\"cycles\":{";
+    for (std::size_t k = 0; k < 3; ++k) {
+      const CycleResult& cycle = singles.cycles[k];
+      tsv += "\t" + whole(cycle.percent);
+      cycles += std::string(k > 0 ? "," : "") + "\"" + std::string(kCycleNames[k]) +
+                "\":{\"length\":" + whole(cycle.length) +
+                ",\"remainder\":" + whole(cycle.remainder) +
+                ",\"percent\":" + whole(cycle.percent) + "}";
+    }
+    tsv += "\t" + PercentDigits(singles.average);
+    cycles += "},\"average\":" + PercentDigits(singles.average) + "}";
+    const Output out = Report({"A", "1753-01-01", "B", later});
+    ASSERT_EQ(out.tsv, tsv) << gap;
+    ASSERT_TRUE(out.json.ends_with(cycles)) << gap << ": " << out.json;
+    batch_lines += "A\t1753-01-01\tB\t" + later + "\n";
+    expected_tsv += tsv + "\n";
+    expected_json += out.json + "\n";
+  }
+  for (const BatchFormat format : {BatchFormat::kTabSeparated, BatchFormat::kJsonLines}) {
+    BatchCompare batch(format);
+    std::string out, errors;
+    batch.Lines(batch_lines, out, errors);
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(out == (format == BatchFormat::kJsonLines ? expected_json : expected_tsv));
+  }
 }
 
 // The table of averages is the report's digits of the calculator's average
