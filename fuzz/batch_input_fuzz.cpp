@@ -32,6 +32,7 @@
 #include "frontend/scripting/batch_notes.h"
 #include "fuzz_check.h"
 #include "platform/scripting/batch_input.h"
+#include "support/descriptor_text.h"
 
 namespace velquora::fuzz {
 namespace {
@@ -115,19 +116,9 @@ Written RunCaught(const BatchRequest& request, PiecesInputs& inputs, bool one_fi
   dup2(saved_err, STDERR_FILENO);
   close(saved_out);
   close(saved_err);
-  auto read_back = [](int fd) {
-    std::string text;
-    char piece[65536];
-    for (off_t at = 0;;) {
-      const ssize_t got = pread(fd, piece, sizeof piece, at);
-      if (got <= 0) return text;
-      text.append(piece, static_cast<std::size_t>(got));
-      at += got;
-    }
-  };
-  written.out = read_back(out);
+  written.out = support::TextOf(out);
   if (err != out) {
-    written.err = read_back(err);
+    written.err = support::TextOf(err);
     close(err);
   }
   close(out);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,12 +17,6 @@
 
 namespace velquora::e2e {
 namespace {
-
-std::string Written(const TempDir& dir, const std::string& name, const std::string& text) {
-  const std::string path = dir.File(name);
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
 
 // The date `days` from today in UTC (the runs' time zone), as YYYY-MM-DD, by
 // the C library's calendar.

@@ -15,9 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,19 +27,6 @@ extern char** environ;
 
 namespace velquora::e2e {
 namespace {
-
-std::string Written(const TempDir& dir, const std::string& name, const std::string& text) {
-  std::ofstream(dir.File(name), std::ios::binary) << text;
-  return dir.File(name);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);)
-    lines.push_back(line);
-  return lines;
-}
 
 // Runs a bash script with the binary in $V and the folder `dir` current.
 CommandRun RunScript(const TempDir& dir, const std::string& script) {

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <numbers>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,14 +20,6 @@ namespace {
 
 std::string WithoutTypedDates(const std::string& json) {
   return std::regex_replace(json, std::regex(R"re("typed":"(\\.|[^"\\])*",)re"), "");
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);)
-    lines.push_back(line);
-  return lines;
 }
 
 TEST(ScriptDatesE2eTest, IsoAndTheDialogsFormGiveTheSameFigures) {
@@ -244,11 +234,6 @@ std::string CsvToTsv(const std::string& line) {
     }
   }
   return fields;
-}
-
-std::string Written(const TempDir& dir, const std::string& name, const std::string& text) {
-  std::ofstream(dir.File(name), std::ios::binary) << text;
-  return dir.File(name);
 }
 
 // Files and standard input read in order as one stream, comments passed

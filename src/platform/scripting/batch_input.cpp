@@ -40,15 +40,17 @@ std::size_t LargestPiece(BatchFormat format) {
   return (format == BatchFormat::kJsonLines ? 32u : 128u) * std::size_t{1024};
 }
 // The room for a piece's results that each chunk holds for the whole run: a
-// JSON object is up to some sixteen times a short line, a tab-separated or
-// CSV result shorter than its line. A chunk whose results need more grows.
+// JSON object is up to some twenty times the shortest pair's line, a
+// tab-separated or CSV result shorter than its line.
 std::size_t ResultBytes(BatchFormat format, std::size_t piece) {
-  return format == BatchFormat::kJsonLines ? 16 * piece : piece + piece / 2;
+  return format == BatchFormat::kJsonLines ? 20 * piece : piece + piece / 2;
 }
 // What the chunks in flight hold in all, their input and their results,
-// whatever the number of workers: with many workers each piece is smaller,
-// so that memory does not grow with the processors.
-constexpr std::size_t kRingBytes = std::size_t{12} * 1024 * 1024;
+// whatever the number of workers: with more than fifteen (more than thirty
+// for tab-separated and CSV results) each piece is smaller, so that memory
+// does not grow with the processors. Where an address-space limit has no
+// room for it, fewer workers are made (see MakeRing).
+constexpr std::size_t kRingBytes = std::size_t{20} * 1024 * 1024;
 // Below a few lines a piece, a chunk would cost more to hand over than to
 // compare.
 constexpr std::size_t kSmallestPiece = std::size_t{4} * 1024;
@@ -204,12 +206,6 @@ struct alignas(64) Chunk {
 
 // The lines compared at a time, about, between looks at what a chunk holds.
 constexpr std::size_t kLinesAtOnce = std::size_t{2} * 1024;
-// The most a result line holds for a byte of its line: a JSON object is
-// some twenty times the shortest pair, a tab-separated or CSV result little
-// more than its line.
-std::size_t MostResultPerByte(BatchFormat format) {
-  return format == BatchFormat::kJsonLines ? 20 : 2;
-}
 
 // What a skipped line holds in memory, its reason's block (and the
 // allocator's word before it) too.
@@ -219,13 +215,14 @@ std::size_t HeldBytes(const SkippedLine& line) {
 
 // A chunk's lines compared from where they stopped, sharing nothing with any
 // other chunk, until all are, or until its results and skipped lines would
-// hold more than its results have room for: then the rest is compared as the
-// chunk is written, a part at a time, so that memory stays bounded whatever
-// the lines give (a line of two bytes may give an error line of a hundred).
-void CompareChunk(BatchCompare& comparer, Chunk& chunk, BatchFormat format) {
+// hold more than its results have room for, if the lines to come give what
+// those before gave: then the rest is compared as the chunk is written, a
+// part at a time, so that memory stays bounded whatever the lines give (a
+// line of two bytes may give an error line of a hundred).
+void CompareChunk(BatchCompare& comparer, Chunk& chunk) {
   const std::string_view lines(chunk.bytes.get(), chunk.size);
   const std::size_t room = chunk.results.capacity();
-  const std::size_t margin = kLinesAtOnce * MostResultPerByte(format);
+  const std::size_t first = chunk.next;
   comparer.ContinueAfter(chunk.lines);
   chunk.results.clear();
   chunk.skipped.clear();
@@ -241,7 +238,8 @@ void CompareChunk(BatchCompare& comparer, Chunk& chunk, BatchFormat format) {
     for (std::size_t k = skipped_before; k < chunk.skipped.size(); ++k)
       skipped_held += HeldBytes(chunk.skipped[k]);
     chunk.held = chunk.results.size() + skipped_held;
-  } while (chunk.next < lines.size() && chunk.held + margin <= room);
+  } while (chunk.next < lines.size() &&
+           chunk.held + (chunk.held / (chunk.next - first) + 1) * kLinesAtOnce <= room);
   chunk.lines = comparer.line_number();
   chunk.notes = comparer.TakeNotes();
 }
@@ -585,7 +583,7 @@ void BatchPipeline::HandOver(Chunk& chunk) {
   chunk.starts_source = starts_source_;
   starts_source_ = false;
   if (comparer_) {
-    CompareChunk(*comparer_, chunk, format_);
+    CompareChunk(*comparer_, chunk);
     WriteWhole(chunk, *comparer_);
     ++handed_, ++written_;
     return;
@@ -618,7 +616,7 @@ void BatchPipeline::ServeChunks() {
     if (stopping_ || failure_) return;
     Chunk& chunk = ring_[taken_++ % ring_.size()];
     lock.unlock();
-    CompareChunk(comparer, chunk, format_);
+    CompareChunk(comparer, chunk);
     lock.lock();
     chunk.compared = true;
     if (!writing_) WriteCompared(lock, comparer);
@@ -646,7 +644,7 @@ void BatchPipeline::WriteWhole(Chunk& chunk, BatchCompare& comparer) {
   FitPiece(chunk, chunk.next < chunk.size);
   writer_.Write(chunk);
   while (chunk.next < chunk.size && !writer_.failed()) {
-    CompareChunk(comparer, chunk, format_);
+    CompareChunk(comparer, chunk);
     writer_.Write(chunk);
   }
 }

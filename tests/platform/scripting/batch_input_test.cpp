@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/descriptor_text.h"
+
 namespace velquora {
 namespace {
 
@@ -28,17 +30,6 @@ struct Outcome {
   int status = -1;
   std::string out, err;
 };
-
-std::string ReadBack(int fd) {
-  std::string text;
-  char piece[65536];
-  for (off_t at = 0;;) {
-    const ssize_t got = pread(fd, piece, sizeof piece, at);
-    if (got <= 0) return text;
-    text.append(piece, static_cast<std::size_t>(got));
-    at += got;
-  }
-}
 
 // Keeps the first `count` of the processors this process may use.
 void UseProcessors(unsigned count) {
@@ -124,9 +115,9 @@ Outcome RunInChild(Run run, const std::string& input, unsigned processors,
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
     outcome.status = WEXITSTATUS(status);
-  outcome.out = ReadBack(out);
+  outcome.out = support::TextOf(out);
   if (err != out) {
-    outcome.err = ReadBack(err);
+    outcome.err = support::TextOf(err);
     close(err);
   }
   close(out);
