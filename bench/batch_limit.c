@@ -12,8 +12,9 @@
  * in large pieces. It does the same job as velquora on what the benchmark
  * generates: names checked (printable ASCII, or UTF-8 letters that code
  * page 437 draws) and quoted where JSON and CSV need it; dates in the
- * dialog's month, day, year forms; lines that are blank, comments, too long
- * or of the wrong field count; and refused dates reported under their line
+ * dialog's month, day, year forms; lines that are blank, comments (but
+ * not a # line of four fields, which may be a pair), too long or of the
+ * wrong field count; and refused dates reported under their line
  * number, all byte for byte as velquora writes them, which the benchmark
  * checks before it times anything. What it does not read (ISO dates, names
  * with control codes or other characters, overlong names or dates) it
@@ -583,7 +584,19 @@ static void GeneralLine(const char* at, const char* line_end) {
     return;
   }
   if (length > 0 && at[length - 1] == '\r') --length;
-  if (length == 0 || at[0] == '#') return;
+  if (length == 0) return;
+  if (at[0] == '#') {
+    /* A comment, unless it reads as a pair: four fields whose dates read,
+     * which this limit leaves to velquora. */
+    const char divider = format == kCsv ? ',' : '\t';
+    size_t dividers = 0;
+    for (size_t k = 0; k < length; ++k)
+      dividers += at[k] == divider || (format == kCsv && at[k] == '"');
+    if (dividers == 3 || (format == kCsv && dividers > 3)) {
+      Unsupported("a line that begins with # and may read as a pair");
+    }
+    return;
+  }
   if (format == kCsv) {
     CsvLine(at, length);
   } else {

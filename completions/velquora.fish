@@ -14,7 +14,7 @@ complete -c velquora -n __fish_use_subcommand -a group -d "Every pair of a group
 complete -c velquora -n '__fish_seen_subcommand_from compare' -l batch -d 'A pair a line from files or standard input'
 complete -c velquora -n '__fish_seen_subcommand_from compare' -l json -d 'JSON output'
 complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l csv -d 'CSV input and output (RFC 4180)'
-complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l header -d 'The first line of the input is a header'
+complete -c velquora -n '__fish_seen_subcommand_from compare; and __fish_contains_opt batch' -l header -d 'Each file begins with a header line'
 # Files after compare --batch and for group, each whole (a name may hold a line feed); a name that
 # begins with - only after --, which is offered too, since before it the
 # name would be read as an option.
@@ -61,5 +61,5 @@ complete -c velquora -n '__fish_seen_subcommand_from group; and not __fish_conta
 complete -c velquora -n '__fish_seen_subcommand_from group; and not __fish_contains_opt top best with json' -l matrix -d 'A table of the averages'
 complete -c velquora -n '__fish_seen_subcommand_from group; and not __fish_contains_opt matrix' -l json -d 'JSON Lines'
 complete -c velquora -n '__fish_seen_subcommand_from group' -l csv -d 'CSV input and output (RFC 4180)'
-complete -c velquora -n '__fish_seen_subcommand_from group' -l header -d 'The first line of the input is a header'
+complete -c velquora -n '__fish_seen_subcommand_from group' -l header -d 'Each file begins with a header line'
 complete -c velquora -n '__fish_seen_subcommand_from compare chart cycles day group' -s h -l help -d 'Show the help'

@@ -1,25 +1,34 @@
-// Batch input through the batch comparer, in both output formats.
+// Batch input through the batch comparer, in every form: divided by tabs
+// into tab-separated results and into JSON, and read as CSV into CSV.
 //
 // The first input byte chooses where the text is cut into chunks; the rest
 // is the batch text, a pair a line. The text goes through one comparer
 // whole, through two comparers in chunks of whole lines (as the reading
 // thread hands them to its workers, each told the lines before), and a line
 // at a time; all three must write the same result and error lines. Each
-// non-empty line gives exactly one of them: a result line that is
-// well-formed (six tab-separated fields, names showable; or one JSON object
-// of every figure, its names the codes as given), or an error line under
-// its own number, showable as standard error shows it. The skipped count is the number of error
-// lines. The tab-separated and JSON results of the same line agree, and agree with the input's
-// fields, and each is what the pair compared alone gives.
+// line that is not blank or a comment gives exactly one of them: a result
+// line that is well-formed (six tab-separated fields, names showable; one
+// JSON object of every figure, its names the codes as given; a CSV record
+// of six fields), or an error line under its own number, showable as
+// standard error shows it. A comment begins with # and does not read as a
+// pair (four fields whose two dates read), by this target's own division of
+// the fields. The skipped count is the number of error lines. The
+// tab-separated and JSON results of the same line agree, and agree with the
+// input's fields, and each is what the pair compared alone gives; a CSV
+// line, its fields divided here by RFC 4180, gives what the same fields
+// divided by tabs give.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/shown_text.h"
+#include "frontend/report/date_entry.h"
 #include "frontend/scripting/batch_compare.h"
 #include "frontend/scripting/pair_report.h"
 #include "fuzz_check.h"
@@ -36,6 +45,22 @@ struct Written {
   std::size_t skipped = 0;
 };
 
+// What the comparer reads and writes.
+struct Form {
+  BatchFormat format;
+  bool csv_input = false;
+};
+
+std::vector<std::string_view> Split(std::string_view text, char divider) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(divider, start);
+    parts.push_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
 // The text's lines, each with its line feed; the last, unended, gets one.
 std::vector<std::string> LinesOf(std::string_view text) {
   std::vector<std::string> lines;
@@ -45,11 +70,11 @@ std::vector<std::string> LinesOf(std::string_view text) {
   return lines;
 }
 
-Written Whole(BatchFormat format, const std::vector<std::string>& lines) {
+Written Whole(Form form, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines)
     text += line;
-  BatchCompare comparer(format);
+  BatchCompare comparer(form.format, form.csv_input);
   Written written;
   comparer.Lines(text, written.out, written.errors);
   written.skipped = comparer.skipped();
@@ -58,8 +83,9 @@ Written Whole(BatchFormat format, const std::vector<std::string>& lines) {
 
 // Chunks of whole lines, ending where the seed's generator says, dealt in
 // turn to two comparers.
-Written Chunked(BatchFormat format, const std::vector<std::string>& lines, std::uint8_t seed) {
-  BatchCompare comparers[2] = {BatchCompare(format), BatchCompare(format)};
+Written Chunked(Form form, const std::vector<std::string>& lines, std::uint8_t seed) {
+  BatchCompare comparers[2] = {BatchCompare(form.format, form.csv_input),
+                               BatchCompare(form.format, form.csv_input)};
   Written written;
   std::uint32_t state = seed * 2654435761u + 1;
   std::size_t chunks = 0, lines_before = 0;
@@ -187,8 +213,9 @@ void CheckErrorLine(std::string_view error, std::size_t number) {
 
 // The line's result or error is what a pair compared alone gives: the
 // batch's short way reads what the general way reads.
-void CheckGeneralWay(BatchFormat format, const std::vector<std::string_view>& fields,
-                     std::size_t number, const std::string& out, const std::string& errors) {
+template <typename Fields>
+void CheckGeneralWay(BatchFormat format, const Fields& fields, std::size_t number,
+                     const std::string& out, const std::string& errors) {
   const Result<ComparedPair> pair = ComparePair({fields[0], fields[1], fields[2], fields[3]});
   if (!pair) {
     FUZZ_CHECK(out.empty() &&
@@ -197,18 +224,128 @@ void CheckGeneralWay(BatchFormat format, const std::vector<std::string_view>& fi
     return;
   }
   std::string expected;
-  if (format == BatchFormat::kTabSeparated) {
-    AppendPairTabSeparated(expected, *pair);
-  } else {
-    AppendPairJson(expected, *pair);
+  switch (format) {
+    case BatchFormat::kTabSeparated: AppendPairTabSeparated(expected, *pair); break;
+    case BatchFormat::kJsonLines: AppendPairJson(expected, *pair); break;
+    case BatchFormat::kCsv: AppendPairCsv(expected, *pair); break;
   }
   FUZZ_CHECK(errors.empty() && out == expected + "\n", out + "\n--\n" + expected);
 }
 
+// The fields of a CSV record on one line, as RFC 4180 divides them (a field
+// in double quotes may hold commas and doubled quotes); nothing for a line
+// that is no record: a quote left open, or text after a closing quote.
+std::optional<std::vector<std::string>> CsvFields(std::string_view line) {
+  std::vector<std::string> fields;
+  for (std::size_t at = 0;;) {
+    std::string field;
+    if (at < line.size() && line[at] == '"') {
+      for (++at;; ++at) {
+        if (at >= line.size()) return std::nullopt;
+        if (line[at] != '"') {
+          field += line[at];
+        } else if (at + 1 < line.size() && line[at + 1] == '"') {
+          field += line[++at];
+        } else {
+          ++at;
+          break;
+        }
+      }
+      if (at < line.size() && line[at] != ',') return std::nullopt;
+    } else {
+      while (at < line.size() && line[at] != ',')
+        field += line[at++];
+    }
+    fields.push_back(std::move(field));
+    if (at >= line.size()) return fields;
+    ++at;
+  }
+}
+
+// A line's fields, its carriage return gone: divided by tabs, or as CSV.
+std::optional<std::vector<std::string>> FieldsOf(std::string_view line, bool csv) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (csv) return CsvFields(line);
+  std::vector<std::string> fields;
+  for (const std::string_view field : Split(line, '\t'))
+    fields.emplace_back(field);
+  return fields;
+}
+
+// A date as a pair reads it; the dates' reader has targets of its own.
+bool DateReads(std::string_view typed) {
+  return typed.size() <= 255 && ReadScriptDate(typed);
+}
+
+// A line that gives neither a result nor an error: blank (but for its
+// carriage return), or a comment, which begins with # and does not read as
+// a pair.
+bool IsSilent(std::string_view line, bool csv) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (line.empty()) return true;
+  if (!line.starts_with('#')) return false;
+  const std::optional<std::vector<std::string>> fields = FieldsOf(line, csv);
+  return !fields || fields->size() != 4 || !DateReads((*fields)[1]) || !DateReads((*fields)[3]);
+}
+
+std::string Joined(const std::vector<std::string>& fields, char divider) {
+  std::string text;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (k > 0) text += divider;
+    text += fields[k];
+  }
+  return text;
+}
+
+// A CSV line's result or error against the input's fields: a line that is
+// no record of four fields is refused for that; a record gives the result
+// (a CSV record of the same six columns) or the error the same fields give
+// divided by tabs, where they can be (no tab in a field, nothing that makes
+// one form a comment and the other not). `tabs` counts as the CSV comparer.
+void CheckCsvLine(std::string_view line, std::size_t number, const std::string& out,
+                  const std::string& errors, BatchCompare& tabs) {
+  const std::optional<std::vector<std::string>> fields = FieldsOf(line, true);
+  if (!fields || fields->size() != 4) {
+    FUZZ_CHECK(out.empty() && !errors.empty(), std::string(line));
+    FUZZ_CHECK(!fields ? errors.find(": field ") != std::string::npos
+                       : errors.find(" expected 4 divided by commas") != std::string::npos,
+               errors);
+    return;
+  }
+  CheckGeneralWay(BatchFormat::kCsv, *fields, number, out, errors);
+  if (!out.empty()) {
+    const std::optional<std::vector<std::string>> columns =
+        CsvFields(std::string_view(out.data(), out.size() - 1));
+    FUZZ_CHECK(columns && columns->size() == 6, out);
+    const std::vector<std::string_view> given((*fields).begin(), (*fields).end());
+    CheckTabSeparated(Joined(*columns, '\t'), given);
+  }
+  const std::string tab_line = Joined(*fields, '\t');
+  const bool same_comment_rule = tab_line.starts_with('#') == line.starts_with('#');
+  if (std::ranges::any_of(
+          *fields,
+          [](const std::string& field) { return field.find('\t') != std::string::npos; }) ||
+      tab_line.ends_with('\r') || !same_comment_rule) {
+    return;
+  }
+  std::string tab_out, tab_errors;
+  tabs.ContinueAfter(number - 1);
+  tabs.Line(tab_line, tab_out, tab_errors);
+  FUZZ_CHECK(tab_errors == errors, tab_errors + "--\n" + errors);
+  if (!tab_out.empty()) {
+    const std::optional<std::vector<std::string>> columns =
+        CsvFields(std::string_view(out.data(), out.size() - 1));
+    FUZZ_CHECK(columns && Joined(*columns, '\t') + "\n" == tab_out, tab_out + "--\n" + out);
+  }
+}
+
 // One line at a time: each line's result or error, checked, in order.
-Written OneByOne(BatchFormat format, const std::vector<std::string>& lines,
-                 std::vector<std::string>* results) {
-  BatchCompare comparer(format);
+// `results` holds the tab-separated results, which the JSON ones are held
+// against.
+Written OneByOne(Form form, const std::vector<std::string>& lines,
+                 std::vector<std::string>& results) {
+  BatchCompare comparer(form.format, form.csv_input);
+  BatchCompare tabs(BatchFormat::kTabSeparated);
   Written written;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     std::string out, errors;
@@ -218,31 +355,33 @@ Written OneByOne(BatchFormat format, const std::vector<std::string>& lines,
       errors = "line " + std::to_string(k + 1) + ": longer than " +
                std::to_string(BatchCompare::kMaxLineBytes) + " bytes\n";
       ++written.skipped;
-    } else {
-      comparer.Line(line, out, errors);
+      written.errors += errors;
+      continue;
     }
-    // Blank lines and comment lines give neither a result nor an error.
-    const bool silent = line.empty() || line == "\r" || line.starts_with('#');
+    comparer.Line(line, out, errors);
+    const bool silent = IsSilent(line, form.csv_input);
     FUZZ_CHECK(silent ? out.empty() && errors.empty() : out.empty() != errors.empty(), lines[k]);
     if (!errors.empty()) {
       FUZZ_CHECK(errors.find('\n') == errors.size() - 1, errors);
       CheckErrorLine(errors, k + 1);
     }
-    std::string_view fields_text = line;
-    if (fields_text.ends_with('\r')) fields_text.remove_suffix(1);
-    const std::vector<std::string_view> fields = Split(fields_text, '\t');
-    if (!silent && fields.size() == 4 && line.size() <= BatchCompare::kMaxLineBytes) {
-      CheckGeneralWay(format, fields, k + 1, out, errors);
-    }
-    if (!out.empty()) {
-      FUZZ_CHECK(out.find('\n') == out.size() - 1, out);
-      FUZZ_CHECK(fields.size() == 4, lines[k]);
-      const std::string_view result(out.data(), out.size() - 1);
-      if (format == BatchFormat::kTabSeparated) {
-        CheckTabSeparated(result, fields);
-        (*results)[k] = result;
-      } else {
-        CheckJson(result, fields, (*results)[k]);
+    if (!out.empty()) FUZZ_CHECK(out.find('\n') == out.size() - 1, out);
+    if (form.csv_input) {
+      if (!silent) CheckCsvLine(line, k + 1, out, errors, tabs);
+    } else {
+      std::string_view fields_text = line;
+      if (fields_text.ends_with('\r')) fields_text.remove_suffix(1);
+      const std::vector<std::string_view> fields = Split(fields_text, '\t');
+      if (!silent && fields.size() == 4) CheckGeneralWay(form.format, fields, k + 1, out, errors);
+      if (!out.empty()) {
+        FUZZ_CHECK(fields.size() == 4, lines[k]);
+        const std::string_view result(out.data(), out.size() - 1);
+        if (form.format == BatchFormat::kTabSeparated) {
+          CheckTabSeparated(result, fields);
+          results[k] = result;
+        } else {
+          CheckJson(result, fields, results[k]);
+        }
       }
     }
     written.out += out;
@@ -277,15 +416,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> lines = LinesOf(text);
   std::vector<std::string> tab_separated(lines.size());
   std::string tsv_errors;
-  for (const BatchFormat format : {BatchFormat::kTabSeparated, BatchFormat::kJsonLines}) {
-    const Written single = OneByOne(format, lines, &tab_separated);
+  for (const Form form : {Form{BatchFormat::kTabSeparated}, Form{BatchFormat::kJsonLines},
+                          Form{BatchFormat::kCsv, true}}) {
+    const Written single = OneByOne(form, lines, tab_separated);
     FUZZ_CHECK(single.skipped == LineCount(single.errors), single.errors);
-    CheckSame(Whole(format, lines), single, "whole and one by one:");
-    CheckSame(Chunked(format, lines, data[0]), single, "chunked and one by one:");
-    // A line is refused for what it holds, whatever the format.
-    if (format == BatchFormat::kTabSeparated) {
+    CheckSame(Whole(form, lines), single, "whole and one by one:");
+    CheckSame(Chunked(form, lines, data[0]), single, "chunked and one by one:");
+    // A line is refused for what it holds, whatever the output's format.
+    if (form.format == BatchFormat::kTabSeparated) {
       tsv_errors = single.errors;
-    } else {
+    } else if (form.format == BatchFormat::kJsonLines) {
       FUZZ_CHECK(single.errors == tsv_errors, single.errors);
     }
   }

@@ -56,7 +56,7 @@ void CheckLine(GroupPeople& people, std::string_view line, std::size_t number, b
                bool header) {
   const std::size_t before = people.size();
   const MaybeRefusal refused = people.Take({{}, number, line});
-  const std::optional<std::string_view> record = RecordOfLine(line);
+  const std::optional<std::string_view> record = RecordOfLine(line, {1, csv});
   const auto fields = record && line.size() <= 4096 ? TwoFields(*record, csv) : std::nullopt;
   const std::string what = ShownText(line);
   if (header) {
@@ -143,10 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   GroupPeople people(csv, header);
   std::size_t number = 0;
+  // The header is the first line that holds something: a record or a line
+  // too long to read.
+  bool header_pending = header;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
     ++number;
-    CheckLine(people, text.substr(start, end - start), number, csv, header && number == 1);
+    const bool is_header =
+        header_pending && (line.size() > 4096 || RecordOfLine(line, {1, csv}).has_value());
+    if (is_header) header_pending = false;
+    CheckLine(people, line, number, csv, is_header);
     start = end + 1;
   }
   CheckWalks(people, cut);

@@ -3,8 +3,10 @@
 # modes:
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-#       Depth: each target (all by default) for SECONDS (default 600) on all
-#       cores (libFuzzer's -fork), starting from its committed seed corpus in
+#   scripts/fuzz.sh --runs EXECUTIONS [TARGET...]
+#       Depth: each target (all by default) for SECONDS (default 600), or
+#       until it has run EXECUTIONS inputs in all, on all cores (libFuzzer's
+#       -fork), starting from its committed seed corpus in
 #       fuzz/corpus/TARGET/. What the run found that covers something new is
 #       merged into that corpus (minimised with -merge=1: only inputs adding
 #       features are kept); commit it. Prints, per target, executions,
@@ -23,12 +25,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=grow
+runs=
 if [[ "${1:-}" == "--check" ]]; then
   mode=check
   shift
+elif [[ "${1:-}" == "--runs" ]]; then
+  runs=${2:?--runs takes a number of executions}
+  shift 2
 fi
-seconds=${1:-600}
-shift || true
+if [[ -n "${runs}" ]]; then
+  seconds=
+else
+  seconds=${1:-600}
+  shift || true
+fi
 if [[ $# -gt 0 ]]; then
   targets=("$@")
 else
@@ -114,10 +124,12 @@ check_target() {
 
 grow_target() {
   local target=$1 binary=$2 log="${work}/$1.log" found="${work}/$1.new"
-  echo "== fuzz ${target} (${seconds} s, ${jobs} jobs)"
+  local until=(-max_total_time="${seconds}")
+  [[ -n "${runs}" ]] && until=(-runs="${runs}")
+  echo "== fuzz ${target} (${seconds:+${seconds} s}${runs:+${runs} executions}, ${jobs} jobs)"
   mkdir -p "${found}"
   # New inputs go to the first folder; the committed corpus is only read.
-  if ! "${binary}" "${options[@]}" -fork="${jobs}" -max_total_time="${seconds}" -timeout=10 \
+  if ! "${binary}" "${options[@]}" -fork="${jobs}" "${until[@]}" -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="${work}/${target}-" "${found}" "fuzz/corpus/${target}" \
     >"${log}" 2>&1; then
     keep_findings "${target}" "${log}"

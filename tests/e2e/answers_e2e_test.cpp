@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,12 +17,6 @@
 
 namespace velquora::e2e {
 namespace {
-
-std::string Written(const TempDir& dir, const std::string& name, const std::string& text) {
-  const std::string path = dir.File(name);
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
 
 // The date `days` from today in UTC (the runs' time zone), as YYYY-MM-DD, by
 // the C library's calendar.
@@ -132,7 +125,7 @@ TEST(TodayE2eTest, FromAndOnTakeTodayAndItsDays) {
 // The chart draws no day before a birth, and says why as cycles does.
 TEST(RefusalsE2eTest, ChartRefusesADayBeforeBirthAsCyclesDoes) {
   const std::string why =
-      "velquora: the first day, 1926-06-15, is before the date of birth, 2000-01-01: the cycles "
+      "velquora: the first day, 1926-06-15, is before the date of birth, 01/01/2000: the cycles "
       "start on the day of birth\n";
   for (const char* command : {"chart", "cycles"}) {
     SCOPED_TRACE(command);
@@ -147,7 +140,7 @@ TEST(RefusalsE2eTest, ChartRefusesADayBeforeBirthAsCyclesDoes) {
   EXPECT_EQ(future.status, 1);
   EXPECT_TRUE(std::regex_match(future.err,
                                std::regex("velquora: the first day, [0-9-]+, is before the date of "
-                                          "birth, 2999-01-01: the cycles start on the day of "
+                                          "birth, 01/01/2999: the cycles start on the day of "
                                           "birth\n")))
       << future.err;
 }

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,22 @@ inline CommandRun RunCommand(const std::string& program, const std::vector<std::
   if (output_file.empty()) run.out = ReadFile(out);
   run.err = ReadFile(err);
   return run;
+}
+
+// A file of `dir` named `name` holding `text`, as the program reads it; its
+// path.
+inline std::string Written(const TempDir& dir, const std::string& name, const std::string& text) {
+  std::ofstream(dir.File(name), std::ios::binary) << text;
+  return dir.File(name);
+}
+
+// The lines of a command's output, without their line feeds.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);)
+    lines.push_back(line);
+  return lines;
 }
 
 // The program under test.

@@ -429,7 +429,7 @@ GroupFiles WriteGroup(const TempDir& dir, const std::vector<Line>& lines, std::s
     if (standard_input) files.standard_input = path;
     std::ofstream out(path, std::ios::binary);
     std::size_t number = 0;
-    if (part == 0 && !header.empty()) {
+    if (!header.empty()) {  // each input has its own
       out << header << '\n';
       ++number;
     }

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <numbers>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,14 +20,6 @@ namespace {
 
 std::string WithoutTypedDates(const std::string& json) {
   return std::regex_replace(json, std::regex(R"re("typed":"(\\.|[^"\\])*",)re"), "");
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);)
-    lines.push_back(line);
-  return lines;
 }
 
 TEST(ScriptDatesE2eTest, IsoAndTheDialogsFormGiveTheSameFigures) {
@@ -69,9 +59,16 @@ TEST(ScriptDatesE2eTest, RefusalsSayWhatIsWrong) {
        "asked for\n"},
       {{"chart", "--from", "2023-02-29", "Ann", "9/15/43"},
        "velquora: --from date '2023-02-29': February 2023 has 28 days\n"},
-      {{"cycles", "--from", "1943-09-14", "Ann", "9/15/43"},
-       "velquora: the first day, 1943-09-14, is before the date of birth, 1943-09-15: the cycles "
+      // Each day named in the form its date was typed in.
+      {{"cycles", "--from", "1943-09-14", "Ann", "9/15/1943"},
+       "velquora: the first day, 1943-09-14, is before the date of birth, 09/15/1943: the cycles "
        "start on the day of birth\n"},
+      {{"cycles", "--from", "47686-12-30", "--days", "5", "Ann", "9/15/1943"},
+       "velquora: 5 days from 47686-12-30 run past 47686-12-31, the latest day this system "
+       "counts\n"},
+      {{"chart", "--from", "12/30/47686", "--days", "5", "Ann", "1943-09-15"},
+       "velquora: 5 days from 12/30/47686 run past 12/31/47686, the latest day this system "
+       "counts\n"},
   };
   for (const auto& [args, err] : cases) {
     SCOPED_TRACE(args[0] + " " + args.back());
@@ -239,13 +236,10 @@ std::string CsvToTsv(const std::string& line) {
   return fields;
 }
 
-std::string Written(const TempDir& dir, const std::string& name, const std::string& text) {
-  std::ofstream(dir.File(name), std::ios::binary) << text;
-  return dir.File(name);
-}
-
 // Files and standard input read in order as one stream, comments passed
-// over, a header skipped and answered with one, and the same pairs in CSV.
+// over, each input's header skipped (its first line neither blank nor a
+// comment) and the output's given once, and the same pairs in CSV, two files
+// each with a header, one after a comment and a byte-order mark.
 TEST(BatchFilesE2eTest, FilesStandardInputCommentsHeaderAndCsv) {
   const std::vector<Pair> pairs = SomePairs(300);
   TempDir dir;
@@ -257,8 +251,10 @@ TEST(BatchFilesE2eTest, FilesStandardInputCommentsHeaderAndCsv) {
   const std::string first = Written(
       dir, "first.tsv", "NAME1\tDATE1\tNAME2\tDATE2\n# the first hundred\n" + Tsv(pairs, 0, 100));
   const std::string middle =
-      Written(dir, "middle.tsv", "# from standard input\n" + Tsv(pairs, 100, 200));
-  const std::string last = Written(dir, "last.tsv", Tsv(pairs, 200, 300) + "# the end\n");
+      Written(dir, "middle.tsv",
+              "# from standard input\n\nname1\tdate1\tname2\tdate2\n" + Tsv(pairs, 100, 200));
+  const std::string last =
+      Written(dir, "last.tsv", "n1\td1\tn2\td2\n" + Tsv(pairs, 200, 300) + "# the end\n");
   const CommandRun split =
       RunVelquora({"compare", "--batch", "--header", first, "-", last}, middle);
   EXPECT_EQ(split.status, 0) << split.err;
@@ -266,7 +262,8 @@ TEST(BatchFilesE2eTest, FilesStandardInputCommentsHeaderAndCsv) {
 
   const std::string first_csv =
       Written(dir, "first.csv", "name1,date1,name2,date2\r\n" + Csv(pairs, 0, 150));
-  const std::string last_csv = Written(dir, "last.csv", "# more\r\n" + Csv(pairs, 150, 300));
+  const std::string last_csv = Written(
+      dir, "last.csv", "\xEF\xBB\xBF# more\r\nname1,date1,name2,date2\r\n" + Csv(pairs, 150, 300));
   const CommandRun csv =
       RunVelquora({"compare", "--batch", "--csv", "--header", first_csv, last_csv});
   EXPECT_EQ(csv.status, 0) << csv.err;

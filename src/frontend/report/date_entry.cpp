@@ -44,4 +44,9 @@ Result<CountedDate> ReadScriptDate(std::string_view given) {
   return CountedDate{*numbers, *day_number, *item};
 }
 
+bool GivenAsIsoDate(std::string_view given) {
+  const Result<std::string_view> item = InputItemOf(given);
+  return item && !ReadTypedDate(*item) && LooksLikeIsoDate(RemoveBlanks(*item));
+}
+
 }  // namespace velquora

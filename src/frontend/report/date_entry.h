@@ -31,4 +31,8 @@ Result<CountedDate> EnterDate(std::string_view typed);
 // wrong ("there is no month 13") where the dialog would only ask again.
 Result<CountedDate> ReadScriptDate(std::string_view given);
 
+// Whether ReadScriptDate reads `given` as an ISO date: one the dialog's
+// reading does not take, written YYYY-MM-DD.
+bool GivenAsIsoDate(std::string_view given);
+
 }  // namespace velquora

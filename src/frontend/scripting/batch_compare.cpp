@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "common/byte_block.h"
 #include "frontend/scripting/record_line.h"
@@ -13,7 +15,8 @@
 namespace velquora {
 namespace {
 
-constexpr std::size_t kFields = 4;
+constexpr std::size_t kPeople = 2;
+constexpr std::size_t kFields = 2 * kPeople;
 // Results are written into a buffer of this size and appended from there
 // when it is nearly full, a piece at a time rather than a line at a time.
 constexpr std::size_t kResultBytes = std::size_t{64} * 1024;
@@ -116,6 +119,12 @@ void AppendBatchResult(std::string& out, BatchFormat format, const ComparedPair&
   out += '\n';
 }
 
+bool PassedOver(std::string_view line, bool csv_input) {
+  // Too long to be read, it is refused whatever it begins with.
+  if (line.size() > BatchCompare::kMaxLineBytes) return false;
+  return !RecordOfLine(line, {kPeople, csv_input});
+}
+
 std::string BatchHeader(BatchFormat format) {
   if (format == BatchFormat::kJsonLines) return {};
   std::string header = "name1,name2,physical,emotional,intellectual,average\n";
@@ -124,7 +133,7 @@ std::string BatchHeader(BatchFormat format) {
 }
 
 void AppendChunkErrors(std::string& errors, std::string_view source, std::size_t lines_before,
-                       const std::vector<SkippedLine>& skipped, const ChunkNotes& chunk_notes,
+                       std::span<const SkippedLine> skipped, const ChunkNotes& chunk_notes,
                        BatchNotes& notes) {
   std::vector<std::size_t> starts;
   starts.reserve(skipped.size() + 1);
@@ -163,7 +172,7 @@ void BatchCompare::CompareLine(std::string_view line, std::string& out,
                             bits.quotes & Below(line.size()), out, skipped);
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || IsCommentLine(line)) return;
+  if (line.empty() || IsCommentLine(line, {kPeople, csv_input_})) return;
   if (csv_input_) return CompareCsv(line, out, skipped);
   std::array<std::string_view, kFields> fields;
   std::size_t count = 0;
@@ -186,7 +195,7 @@ void BatchCompare::CompareShortLine(std::string_view line, std::uint64_t divider
   // A carriage return ending the line is not part of its last field; no
   // divider or quote is at its place.
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || IsCommentLine(line)) return;
+  if (line.empty() || IsCommentLine(line, {kPeople, csv_input_})) return;
   if (csv_input_ && quotes != 0)
     return CompareQuotedShortLine(line, dividers, quotes, out, skipped);
   const std::uint64_t after_first = dividers & (dividers - 1);
@@ -254,13 +263,13 @@ void BatchCompare::ComparePairOf(const PairInput& input, std::string& out,
     const WholeCountedDate& first = common->dates[0];
     const WholeCountedDate& second = common->dates[1];
     if (first.typed_year < 100 || first.day > 28 || second.typed_year < 100 || second.day > 28)
-      NoteDates(input, {TypedOf(first), TypedOf(second)}, skipped.size());
+      NoteDates(input, {TypedOf(first), TypedOf(second)}, skipped.size(), out);
     return Write(*common, out);
   }
   const Result<ComparedPair> pair = ComparePair(input);
   if (!pair) return Skip(pair.refusal().text, out, skipped);
   if (NoteKindsOf(pair->dates[0].numbers) != 0 || NoteKindsOf(pair->dates[1].numbers) != 0)
-    NoteDates(input, {pair->dates[0].numbers, pair->dates[1].numbers}, skipped.size());
+    NoteDates(input, {pair->dates[0].numbers, pair->dates[1].numbers}, skipped.size(), out);
   Write(WholePairOf(*pair), out);
 }
 
@@ -273,13 +282,13 @@ void BatchCompare::SkipTabFieldCount(std::string_view line, std::size_t fields, 
 }
 
 void BatchCompare::NoteDates(const PairInput& input, const std::array<TypedDate, 2>& typed,
-                             std::size_t skipped_before) {
+                             std::size_t skipped_before, const std::string& out) {
   for (std::size_t k = 0; k < typed.size(); ++k) {
     const DateNoteKinds kinds = NoteKindsOf(typed[k]);
     if (kinds == 0) continue;
     const DateNoteKinds first = notes_.Count(kinds);
     if (first == 0) continue;
-    notes_.firsts.push_back({skipped_before, line_number_,
+    notes_.firsts.push_back({skipped_before, out.size() + results_used_, line_number_,
                              k == 0 ? "date of birth 1" : "date of birth 2",
                              std::string(k == 0 ? input.date1 : input.date2), typed[k], first});
   }

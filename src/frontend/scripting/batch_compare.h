@@ -1,6 +1,7 @@
 // The batch form of compare: one pair a line in, one result a line out, a
 // line that cannot be read reported with its number and skipped, a line
-// that begins with # passed over as a comment. Lines are tab-separated or
+// that begins with # passed over as a comment unless it reads as a pair
+// (see PassedOver). Lines are tab-separated or
 // CSV (RFC 4180). Works line by line on what the caller reads, so memory
 // does not grow with the input.
 #pragma once
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,11 +38,18 @@ struct SkippedLine {
   std::string why;
 };
 
+// Whether a line (its line feed gone) holds no pair and says nothing: it is
+// empty, but for a carriage return, or a comment, which begins with # and
+// does not read as a pair: four fields whose two dates read ("#1 fan" is a
+// name). A line too long to be read says so. `csv_input`: the fields are
+// divided as CSV, not by tabs.
+bool PassedOver(std::string_view line, bool csv_input);
+
 // A chunk's error lines, appended: those of its `skipped` lines, which
 // follow line `lines_before` of `source`, with the notes its comparer took
 // placed among them as the run `notes` says (see BatchNotes).
 void AppendChunkErrors(std::string& errors, std::string_view source, std::size_t lines_before,
-                       const std::vector<SkippedLine>& skipped, const ChunkNotes& chunk_notes,
+                       std::span<const SkippedLine> skipped, const ChunkNotes& chunk_notes,
                        BatchNotes& notes);
 
 // The result line of a compared pair, with its line end, as the batch
@@ -116,9 +125,10 @@ class BatchCompare {
   // A tab-separated line of another count of fields, skipped.
   void SkipTabFieldCount(std::string_view line, std::size_t fields, std::string& out,
                          std::vector<SkippedLine>& skipped);
-  // The notes the dates of a pair call for, as typed.
+  // The notes the dates of a pair call for, as typed, before its result is
+  // written after `out`.
   void NoteDates(const PairInput& input, const std::array<TypedDate, 2>& typed,
-                 std::size_t skipped_before);
+                 std::size_t skipped_before, const std::string& out);
 
   BatchFormat format_;
   bool csv_input_ = false;

@@ -24,6 +24,7 @@ namespace velquora {
 struct ChunkNotes {
   struct FirstDate {
     std::size_t skipped_before = 0;  // the chunk's lines skipped before its line
+    std::size_t results_before = 0;  // the bytes of the chunk's results before its line's
     std::size_t line = 0;            // its line, as the comparer counted
     std::string what;                // "date of birth 2"
     std::string given;               // the date as given

@@ -51,6 +51,7 @@ Result<ChartCommand> ParseChart(const OptionWords& words) {
 
 Result<ChartPlan> PlanChart(const ChartCommand& command, const CivilDate& today) {
   std::vector<ChartPerson> people;
+  std::vector<GivenDay> births;
   std::vector<std::string> notes;
   for (std::size_t at = 0; at + 1 < command.operands.size(); at += 2) {
     const int number = static_cast<int>(at / 2 + 1);
@@ -61,6 +62,7 @@ Result<ChartPlan> PlanChart(const ChartCommand& command, const CivilDate& today)
     if (!birth) return birth.refusal();
     if (!birth->note.empty()) notes.push_back(birth->note);
     people.push_back({std::move(*name), birth->day_number});
+    births.push_back(*birth);
   }
   const Result<GivenDay> first_day = FirstDay(command.from, command.days, today);
   if (!first_day) return first_day.refusal();
@@ -68,8 +70,7 @@ Result<ChartPlan> PlanChart(const ChartCommand& command, const CivilDate& today)
   for (std::size_t k = 0; k < people.size(); ++k) {
     const std::string whose =
         people.size() == 1 ? "the date of birth" : "date of birth " + std::to_string(k + 1);
-    if (MaybeRefusal refused =
-            CheckNotBeforeBirth(first_day->day_number, people[k].birth_day_number, whose)) {
+    if (MaybeRefusal refused = CheckNotBeforeBirth(*first_day, births[k], whose)) {
       return *refused;
     }
   }

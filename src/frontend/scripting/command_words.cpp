@@ -50,6 +50,11 @@ std::optional<std::int64_t> DaysFromToday(std::string_view word) {
   return before ? -days : days;
 }
 
+// A day named in the form `given` was typed in.
+std::string DayInFormOf(std::int64_t day_number, const GivenDay& given) {
+  return given.month_first ? ChartDate(day_number) : IsoDate(day_number);
+}
+
 }  // namespace
 
 Result<int> WholeOptionValue(std::string_view name, std::string_view text, int low, int high) {
@@ -85,7 +90,7 @@ Result<GivenDay> CountGiven(std::string_view what, std::string_view given) {
   }
   const Result<CountedDate> date = ReadScriptDate(given);
   if (!date) return NamedRefusal(what, given, date.refusal().text);
-  GivenDay day{static_cast<std::int64_t>(date->day_number), {}};
+  GivenDay day{static_cast<std::int64_t>(date->day_number), {}, !GivenAsIsoDate(given)};
   if (const DateNoteKinds kinds = NoteKindsOf(date->numbers); kinds != 0) {
     day.note = DateNote(what, given, date->numbers, kinds);
   }
@@ -113,19 +118,22 @@ Result<GivenDay> FirstDay(std::optional<std::string_view> from, int days, const 
   Result<GivenDay> first_day =
       from ? DayGiven("--from date", *from, today) : CountGiven("today's date", TypedToday(today));
   if (!first_day) return first_day.refusal();
+  if (!from) first_day->month_first = false;
   if (first_day->day_number + days - 1 > kLastCountedDay) {
-    return Refusal{std::to_string(days) + " days from " + ChartDate(first_day->day_number) +
-                   " run past " + ChartDate(kLastCountedDay) +
+    return Refusal{std::to_string(days) + " days from " +
+                   DayInFormOf(first_day->day_number, *first_day) + " run past " +
+                   DayInFormOf(kLastCountedDay, *first_day) +
                    ", the latest day this system counts"};
   }
   return first_day;
 }
 
-MaybeRefusal CheckNotBeforeBirth(std::int64_t first_day, std::int64_t birth,
+MaybeRefusal CheckNotBeforeBirth(const GivenDay& first_day, const GivenDay& birth,
                                  std::string_view whose) {
-  if (first_day >= birth) return std::nullopt;
-  return Refusal{"the first day, " + IsoDate(first_day) + ", is before " + std::string(whose) +
-                 ", " + IsoDate(birth) + ": the cycles start on the day of birth"};
+  if (first_day.day_number >= birth.day_number) return std::nullopt;
+  return Refusal{"the first day, " + DayInFormOf(first_day.day_number, first_day) + ", is before " +
+                 std::string(whose) + ", " + DayInFormOf(birth.day_number, birth) +
+                 ": the cycles start on the day of birth"};
 }
 
 }  // namespace velquora

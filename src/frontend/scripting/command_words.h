@@ -28,12 +28,16 @@ MaybeRefusal CheckOperandCount(const std::vector<std::string_view>& operands,
                                std::initializer_list<std::size_t> counts,
                                std::string_view expected);
 
-// A date given to a command, counted: its day number, and the note on what
-// it was read as where that may not be what was meant (see date_notes.h;
-// empty otherwise), for standard error.
+// A date given to a command, counted: its day number, the note on what it
+// was read as where that may not be what was meant (see date_notes.h;
+// empty otherwise), for standard error, and whether it was written month
+// first, as the dialog reads dates: a refusal names the day in the form it
+// was given, YYYY-MM-DD otherwise (an ISO date, or today, which was not
+// typed).
 struct GivenDay {
   std::int64_t day_number = 0;
   std::string note;
+  bool month_first = false;
 };
 
 // A date given as `what` ("date of birth 1"), read as every scripting
@@ -51,7 +55,7 @@ Result<GivenDay> FirstDay(std::optional<std::string_view> from, int days, const 
 
 // Refused when the first day asked for comes before a date of birth (`whose`:
 // "the date of birth", "date of birth 2"), where the cycles have not begun.
-MaybeRefusal CheckNotBeforeBirth(std::int64_t first_day, std::int64_t birth,
+MaybeRefusal CheckNotBeforeBirth(const GivenDay& first_day, const GivenDay& birth,
                                  std::string_view whose);
 
 }  // namespace velquora

@@ -55,8 +55,7 @@ Result<CyclesPlan> PlanCycles(const CyclesCommand& command, const CivilDate& tod
   if (!birth) return birth.refusal();
   const Result<GivenDay> first_day = FirstDay(command.from, command.days, today);
   if (!first_day) return first_day.refusal();
-  if (MaybeRefusal refused =
-          CheckNotBeforeBirth(first_day->day_number, birth->day_number, "the date of birth")) {
+  if (MaybeRefusal refused = CheckNotBeforeBirth(*first_day, *birth, "the date of birth")) {
     return *refused;
   }
   CyclesPlan plan{birth->day_number, first_day->day_number, command.days, {}};

@@ -34,8 +34,7 @@ Result<DayPlan> PlanDay(const DayCommand& command, const CivilDate& today) {
   const Result<GivenDay> day =
       command.on ? DayGiven("--on date", *command.on, today) : FirstDay(std::nullopt, 1, today);
   if (!day) return day.refusal();
-  if (MaybeRefusal refused =
-          CheckNotBeforeBirth(day->day_number, birth->day_number, "the date of birth")) {
+  if (MaybeRefusal refused = CheckNotBeforeBirth(*day, *birth, "the date of birth")) {
     return *refused;
   }
   DayPlan plan{std::move(*name), birth->day_number, day->day_number, {}};

@@ -36,11 +36,16 @@ std::int32_t GroupDayOf(const CountedDate& date) {
   return static_cast<std::int32_t>(*day);
 }
 
+bool GroupPeople::IsHeader(const InputLine& line) {
+  const bool same_input = header_line_ != 0 && line.source == header_source_ &&
+                          line.number > header_line_;
+  if (!header_ || same_input) return false;
+  header_source_ = line.source;
+  header_line_ = line.number;
+  return true;
+}
+
 MaybeRefusal GroupPeople::Take(const InputLine& line) {
-  if (header_pending_) {
-    header_pending_ = false;
-    return std::nullopt;
-  }
   auto refuse = [&line](std::string_view why) {
     std::string text;
     AppendSkippedLine(text, line.source, line.number, why);
@@ -48,10 +53,11 @@ MaybeRefusal GroupPeople::Take(const InputLine& line) {
     return Refusal{std::move(text)};
   };
   if (line.text.size() > BatchCompare::kMaxLineBytes) {
+    if (IsHeader(line)) return std::nullopt;
     return refuse(OverlongLineError(BatchCompare::kMaxLineBytes));
   }
-  const std::optional<std::string_view> record = RecordOfLine(line.text);
-  if (!record) return std::nullopt;
+  const std::optional<std::string_view> record = RecordOfLine(line.text, {1, csv_});
+  if (!record || IsHeader(line)) return std::nullopt;
   std::array<std::string_view, 2> fields;
   std::size_t count = 0;
   std::array<std::string, 2> unquoted;
@@ -82,7 +88,7 @@ MaybeRefusal GroupPeople::Keep(const InputLine& line, std::string_view name,
     // A line is a chunk of its own: the run says each kind's first.
     ChunkNotes chunk;
     chunk.Count(kinds);
-    chunk.firsts.push_back({0, line.number, "date of birth", std::string(date), typed, kinds});
+    chunk.firsts.push_back({0, 0, line.number, "date of birth", std::string(date), typed, kinds});
     const std::size_t start[] = {notes_.size()};
     run_notes_.Place(chunk, line.source, 0, start, notes_);
   }

@@ -28,8 +28,9 @@ std::int32_t GroupDayOf(const CountedDate& date);
 
 class GroupPeople {
  public:
-  // `header`: the input's first line names its columns and is skipped.
-  GroupPeople(bool csv, bool header) : csv_(csv), header_pending_(header) {}
+  // `header`: each input's first line that is neither blank nor a comment
+  // names its columns and is skipped.
+  GroupPeople(bool csv, bool header) : csv_(csv), header_(header) {}
 
   // One line of the input: a person kept, or a line passed over; or the
   // line's refusal, naming its file and number ("people.txt:7: date of
@@ -61,8 +62,15 @@ class GroupPeople {
   // the date, two bytes each, then the two.
   const char* TextsOf(std::size_t person) const;
 
+  // Whether `line` is the header of its input, which it then passes.
+  bool IsHeader(const InputLine& line);
+
   bool csv_;
-  bool header_pending_;
+  bool header_;
+  // Where the last header stood: an input's lines count up from 1, so a
+  // line of another source or numbered no later begins the next input.
+  std::string_view header_source_;
+  std::size_t header_line_ = 0;
   // The texts, in blocks that never move, so that every person read stays
   // where it was put and no growth copies them.
   std::vector<std::unique_ptr<char[]>> blocks_;

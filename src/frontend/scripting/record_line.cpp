@@ -1,18 +1,59 @@
 #include "frontend/scripting/record_line.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/byte_block.h"
+#include "frontend/console/input_item.h"
+#include "frontend/report/date_entry.h"
 
 namespace velquora {
+namespace {
 
-bool IsCommentLine(std::string_view line) {
-  return !line.empty() && line.front() == '#';
+// The most people a record holds (compare's pair).
+constexpr std::size_t kMostPeople = 2;
+
+bool DateReads(std::string_view typed) {
+  return typed.size() <= kMaxAnswerLength && ReadScriptDate(typed);
 }
 
-std::optional<std::string_view> RecordOfLine(std::string_view line) {
+// Whether a line reads as a record of `shape`: its fields counted right
+// and every date among them read.
+bool ReadsAsRecord(std::string_view line, RecordShape shape) {
+  std::array<std::string_view, 2 * kMostPeople> fields;
+  std::array<std::string, 2 * kMostPeople> copies;
+  const std::size_t wanted = 2 * std::min(shape.people, kMostPeople);
+  std::size_t count = 0;
+  if (shape.csv) {
+    const Result<std::size_t> split =
+        SplitCsvFields(line, std::span(fields).first(wanted), std::span(copies).first(wanted));
+    if (!split) return false;
+    count = *split;
+  } else {
+    for (std::size_t start = 0;; ++count) {
+      const std::size_t tab = line.find('\t', start);
+      if (count < wanted) fields[count] = line.substr(start, tab - start);
+      if (tab == std::string_view::npos) break;
+      start = tab + 1;
+    }
+    ++count;
+  }
+  if (count != wanted) return false;
+  for (std::size_t date = 1; date < wanted; date += 2) {
+    if (!DateReads(fields[date])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsCommentLine(std::string_view line, RecordShape shape) {
+  return !line.empty() && line.front() == '#' && !ReadsAsRecord(line, shape);
+}
+
+std::optional<std::string_view> RecordOfLine(std::string_view line, RecordShape shape) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || IsCommentLine(line)) return std::nullopt;
+  if (line.empty() || IsCommentLine(line, shape)) return std::nullopt;
   return line;
 }
 

@@ -14,12 +14,23 @@
 
 namespace velquora {
 
-// Whether a line, its carriage return gone, is a comment: it begins with #.
-bool IsCommentLine(std::string_view line);
+// How a record's fields are divided and what they hold: `people` times a
+// name and then a date, divided by tabs or (csv) as CSV.
+struct RecordShape {
+  std::size_t people;
+  bool csv;
+};
+
+// Whether a line, its carriage return gone, is a comment: it begins with #
+// and does not read as a record of `shape`, its fields counted right and
+// its dates read. A name may begin with # ("#1 fan", which CSV writers
+// leave unquoted), and such a record must never be passed over in silence;
+// a heading such as "# NAME<tab>DATE" has no date to read.
+bool IsCommentLine(std::string_view line, RecordShape shape);
 
 // The record a line holds, a carriage return at its end dropped; nothing
 // for an empty line or a comment.
-std::optional<std::string_view> RecordOfLine(std::string_view line);
+std::optional<std::string_view> RecordOfLine(std::string_view line, RecordShape shape);
 
 // The fields of a CSV record on one line: divided by commas, a field in
 // double quotes may hold commas, and quotes doubled. The first

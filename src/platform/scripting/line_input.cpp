@@ -16,12 +16,14 @@ namespace {
 
 // Input is read in pieces of this size.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+// UTF-8's byte-order mark, which a spreadsheet's "CSV UTF-8" begins with.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 enum class SourceEnd { kEnd, kStopped, kFailed };
 
-// The lines of one input, numbered from 1, handed over as they complete; a
-// line that runs on past a read is gathered in `carried`, never more than
-// `longest` + 1 bytes of it.
+// The lines of one input, numbered from 1, handed over as they complete, a
+// byte-order mark that begins the first dropped; a line that runs on past a
+// read is gathered in `carried`, never more than `longest` + 1 bytes of it.
 class SourceLines {
  public:
   SourceLines(std::string_view source, std::size_t longest,
@@ -56,6 +58,7 @@ class SourceLines {
       Carry(rest);
       text = carried_;
     }
+    if (number_ == 0 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     const bool more = take_(InputLine{source_, ++number_, text});
     carried_.clear();
     return more;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/csv_text.h"
@@ -108,7 +110,8 @@ TEST(BatchCompare, SkippedLinesStandWhereTheyCameAmongTheResults) {
 }
 
 // CSV records as RFC 4180 writes them, one a line; comments pass over in
-// either form; errors name the file and its line.
+// either form, a line that reads as a pair is one though it begins with #;
+// errors name the file and its line.
 TEST(BatchCompare, CsvRecordsCommentsAndTheFileInErrors) {
   struct Case {
     std::string line;
@@ -121,7 +124,7 @@ TEST(BatchCompare, CsvRecordsCommentsAndTheFileInErrors) {
       {"\"Doe, Jo\",\"9/15/43\",\"Say \"\"hi\"\"\",1999-12-31\r",
        "\"Doe, Jo\",\"Say \"\"hi\"\"\",91,35,87,71\n", ""},
       {"\"\",\"9/15/43\",,9/15/43", ",,100,100,100,100\n", ""},
-      {"# Ann,9/15/43,Bob,12/31/1999", "", ""},
+      {"# Ann,9/15/43,Bob,12/31/1999", "# Ann,Bob,91,35,87,71\n", ""},
       {"", "", ""},
       {"Ann,9/15/43,Bob", "", "3 fields" + fields4},
       {"Ann,9/15/43,Bob,1/1/50,", "", "5 fields" + fields4},
@@ -147,6 +150,68 @@ TEST(BatchCompare, CsvRecordsCommentsAndTheFileInErrors) {
   EXPECT_EQ(BatchHeader(BatchFormat::kTabSeparated),
             "name1\tname2\tphysical\temotional\tintellectual\taverage\n");
   EXPECT_EQ(BatchHeader(BatchFormat::kJsonLines), "");
+}
+
+// A line that begins with # is a comment only when it does not read as a
+// pair, four fields whose two dates read: a name may begin with #. Each
+// case in both forms, its tabs as commas for CSV.
+TEST(BatchCompare, ALineBeginningWithHashIsACommentUnlessItIsAPair) {
+  struct Case {
+    std::string line;
+    std::string out;    // tab-separated; empty: nothing
+    std::string error;  // empty: none
+  };
+  const Case cases[] = {
+      {"#1 fan\t1/1/1950\tBob\t1/1/1960", "#1 fan\tBob\t56\t14\t33\t34.33\n", ""},
+      {"#\t1950-01-01\t\t 1/1/60 \r", "#\t\t56\t14\t33\t34.33\n", ""},
+      {"#a\t\"1/1/50\"\t#b\t1/1/60", "#a\t#b\t56\t14\t33\t34.33\n", ""},
+      // A pair whose name is refused says so: it is no comment.
+      {"#\xe2\x82\xac\t1/1/1950\tBob\t1/1/1960", "",
+       "line 1: name 1 '#\xe2\x82\xac': code page 437 has no '\xe2\x82\xac' (U+20AC)\n"},
+      // Comments: no dates, a date that does not read, too few or too many
+      // fields.
+      {"# NAME1\tDATE1\tNAME2\tDATE2", "", ""},
+      {"# pairs from the club's list", "", ""},
+      {"#", "", ""},
+      {"#x\t1/1/50\ty\t13/1/50", "", ""},
+      {"#x\t1/1/50\ty\t1/1/1700", "", ""},
+      {"#x\t1/1/50\ty", "", ""},
+      {"#x\t1/1/50\ty\t1/1/60\tz", "", ""},
+      {"#x\t1/1/50\ty\t" + std::string(300, ' ') + "1/1/60", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (const bool csv : {false, true}) {
+      std::string line = c.line, expected = c.out;
+      if (csv) {
+        std::replace(line.begin(), line.end(), '\t', ',');
+        std::replace(expected.begin(), expected.end(), '\t', ',');
+      }
+      BatchCompare batch(csv ? BatchFormat::kCsv : BatchFormat::kTabSeparated, csv);
+      std::string out, errors;
+      batch.Lines(line + "\n", out, errors);
+      EXPECT_EQ(out, expected) << (csv ? "CSV" : "tabs");
+      EXPECT_EQ(errors, c.error) << (csv ? "CSV" : "tabs");
+      EXPECT_EQ(PassedOver(line, csv), c.out.empty() && c.error.empty());
+    }
+  }
+  // CSV's own: a # line that is no CSV record is a comment; quotes and
+  // doubled quotes are read as in any record.
+  for (const auto& [line, out] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"#a,\"unclosed,b,1/1/60", ""},
+           {"#a,\"1/1/50\"x,b,1/1/60", ""},
+           {"#q,1/1/50,\"r \"\"s\"\"\",\"1/1/60\"", "#q,\"r \"\"s\"\"\",56,14,33,34.33\n"},
+       }) {
+    SCOPED_TRACE(line);
+    BatchCompare batch(BatchFormat::kCsv, true);
+    std::string results, errors;
+    batch.Lines(line + "\n", results, errors);
+    EXPECT_EQ(results, out);
+    EXPECT_EQ(errors, "");
+  }
+  EXPECT_TRUE(PassedOver("", false));
+  EXPECT_TRUE(PassedOver("\r", true));
+  EXPECT_FALSE(PassedOver("just one field", false));
 }
 
 // The fields of a line as the test divides them: at every `divider`.

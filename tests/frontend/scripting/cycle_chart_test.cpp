@@ -292,15 +292,22 @@ TEST(PlanChart, RefusalsNameWhatWasGivenAndWhy) {
       {Command({"A", long_date}, std::nullopt),
        "date of birth 1 '" + long_date.substr(0, 80) +
            "...' (257 bytes): 257 characters, over the 255 an answer holds"},
+       // Each day named in the form its date was given in; today, which
+       // was not typed, as an ISO date.
       {Command({"A", "1/1/50"}, "12/31/47686", 2),
        "2 days from 12/31/47686 run past 12/31/47686, the latest day this system counts"},
+      {Command({"A", "1/1/50"}, "47686-12-30", 5),
+       "5 days from 47686-12-30 run past 47686-12-31, the latest day this system counts"},
       // No day before a birth, as cycles refuses it: a first day given, or
       // today before a birth date in the future.
       {Command({"Ann", "1/1/2000"}, "6/15/26", 2),
+       "the first day, 06/15/1926, is before the date of birth, 01/01/2000: the cycles start on "
+       "the day of birth"},
+      {Command({"Ann", "2000-01-01"}, " 1926-06-15 ", 2),
        "the first day, 1926-06-15, is before the date of birth, 2000-01-01: the cycles start on "
        "the day of birth"},
       {Command({"A", "1/1/50", "B", "1/2/2026"}, std::nullopt),
-       "the first day, 2026-01-01, is before date of birth 2, 2026-01-02: the cycles start on the "
+       "the first day, 2026-01-01, is before date of birth 2, 01/02/2026: the cycles start on the "
        "day of birth"},
   };
   for (const Case& c : cases) {

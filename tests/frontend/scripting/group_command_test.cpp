@@ -35,7 +35,11 @@ TEST(GroupPeople, ReadLinesAsTheBatchDoes) {
       {false, "Ann\t 9 / 15 / 43\r", "Ann| 9 / 15 / 43", ""},
       {false, "\t1943-09-15", "|1943-09-15", ""},
       {false, "Zo\xc3\xab\t\"12/31/1999\"", "Zo\xc3\xab|\"12/31/1999\"", ""},
-      {false, "# Ann\t9/15/43", "", ""},
+      // A line that begins with # is a person where it reads as one.
+      {false, "# Ann\t9/15/43", "# Ann|9/15/43", ""},
+      {false, "# NAME\tDATE", "", ""},
+      {false, "#1 fan\t9/15/43\tmore", "", ""},
+      {true, "#1 fan,1943-09-15", "#1 fan|1943-09-15", ""},
       {false, "", "", ""},
       {false, "\r", "", ""},
       {false, "Ann 9/15/43", "", "1 field," + tabs},
@@ -67,13 +71,18 @@ TEST(GroupPeople, ReadLinesAsTheBatchDoes) {
       EXPECT_EQ(std::string(people.name(0)) + "|" + std::string(people.date(0)), c.kept);
     }
   }
-  // The header is the input's first line, whatever it holds; standard
-  // input's lines are "line N".
+  // The header is each input's first line that is neither empty nor a
+  // comment, whatever it holds; standard input's lines are "line N".
   GroupPeople people(false, /*header=*/true);
-  EXPECT_FALSE(people.Take({{}, 1, "NAME\tDATE\tmore"}).has_value());
-  EXPECT_EQ(people.Take({{}, 2, "NAME\tDATE\tmore"})->text,
-            "line 2: 3 fields, expected 2 divided by tabs: NAME, DATE");
-  EXPECT_FALSE(people.Take({{}, 3, "Ann\t9/15/43"}).has_value());
+  EXPECT_FALSE(people.Take({{}, 1, ""}).has_value());
+  EXPECT_FALSE(people.Take({{}, 2, "# people"}).has_value());
+  EXPECT_FALSE(people.Take({{}, 3, "NAME\tDATE\tmore"}).has_value());
+  EXPECT_EQ(people.Take({{}, 4, "NAME\tDATE\tmore"})->text,
+            "line 4: 3 fields, expected 2 divided by tabs: NAME, DATE");
+  EXPECT_FALSE(people.Take({{}, 5, "Ann\t9/15/43"}).has_value());
+  EXPECT_FALSE(people.Take({"b.tsv", 1, "NAME\tDATE"}).has_value());
+  EXPECT_FALSE(people.Take({"b.tsv", 2, "Bob\t12/31/1999"}).has_value());
+  ASSERT_EQ(people.size(), 2u);
   EXPECT_EQ(people.days()[0], 69763);
 }
 
@@ -160,9 +169,9 @@ TEST(RunGroup, FilesCsvAndRefusals) {
        1,
        "name1,name2,physical,emotional,intellectual,average\n"
        "\"Doe, Jo\",Bob,91,35,87,71\n",
-       {"gone.csv: No such file or directory",
-        "line 1: 1 field, expected 2 divided by commas: NAME, DATE",
-        "b.csv:2: date of birth 'x': "}},
+       // Each input's first line that holds something is its header, Ed's
+       // in b.csv, which begins with a comment.
+       {"gone.csv: No such file or directory"}},
       {{Use(GroupOption::kMatrix), Use(GroupOption::kCsv)},
        {"a.csv", "b.csv"},
        1,

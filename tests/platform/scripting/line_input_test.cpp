@@ -76,6 +76,18 @@ TEST_F(LineInputTest, FilesInOrderEachNumberedByItself) {
                              folder_.string() + ": Is a directory\n");
 }
 
+// A spreadsheet's "CSV UTF-8" begins with a byte-order mark, which is no
+// part of the first line's first field; elsewhere it is text as any other.
+TEST_F(LineInputTest, AByteOrderMarkBeginningAnInputDropped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string a = File("a", bom + "Ann\n" + bom + "Bob\n");
+  const std::string b = File("b", bom);
+  const std::string c = File("c", "\xEF\xBB" + std::string(200, 'x'));  // a mark cut short
+  const Read read = ReadAll({a, b, c}, 100);
+  EXPECT_EQ(read.lines, (std::vector<std::string>{"a:1:3:Ann", "a:2:6:" + bom + "Bob", "b:1:0:",
+                                                  "c:1:101:\xEF\xBBxxxx"}));
+}
+
 TEST_F(LineInputTest, StandardInputThroughAPipeAndAnEarlyStop) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
