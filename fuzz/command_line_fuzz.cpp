@@ -216,8 +216,8 @@ void CheckCompare(const OptionWords& read, const std::string& what) {
              csv = Holds(read, CompareOption::kCsv), header = Holds(read, CompareOption::kHeader);
   // A batch reads files named by its operands, an empty one naming none;
   // the CSV forms are the batch's alone.
-  const bool names_files = std::ranges::none_of(
-      read.operands, [](std::string_view operand) { return operand.empty(); });
+  const bool names_files =
+      std::ranges::none_of(read.operands, [](std::string_view operand) { return operand.empty(); });
   const bool takes =
       (batch && names_files) || (!batch && !csv && !header && read.operands.size() == 4);
   FUZZ_CHECK(parsed.ok() == takes, what);

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "common/shown_text.h"
 #include "frontend/scripting/command_spec.h"
 #include "platform/option_reader.h"
-#include "common/shown_text.h"
 #include "platform/script_output.h"
 #include "platform/stderr_lines.h"
 

@@ -37,8 +37,8 @@ std::int32_t GroupDayOf(const CountedDate& date) {
 }
 
 bool GroupPeople::IsHeader(const InputLine& line) {
-  const bool same_input = header_line_ != 0 && line.source == header_source_ &&
-                          line.number > header_line_;
+  const bool same_input =
+      header_line_ != 0 && line.source == header_source_ && line.number > header_line_;
   if (!header_ || same_input) return false;
   header_source_ = line.source;
   header_line_ = line.number;

@@ -389,11 +389,12 @@ void UseSmallStacks() {
 // Under an address-space limit, one allocator arena for every thread: a
 // thread's own reserves 64 MiB of address space, which the limit seldom
 // has room for, and a thread without one maps a block of its own for each
-// allocation, a page for a few bytes.
+// allocation, a page for a few bytes. Called before the first worker
+// starts, while the process has one thread.
 void ShareOneArenaUnderALimit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_ARENA_MAX, 1);  // NOLINT(concurrency-mt-unsafe): one thread yet
   }
 }
 

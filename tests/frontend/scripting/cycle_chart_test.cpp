@@ -292,8 +292,8 @@ TEST(PlanChart, RefusalsNameWhatWasGivenAndWhy) {
       {Command({"A", long_date}, std::nullopt),
        "date of birth 1 '" + long_date.substr(0, 80) +
            "...' (257 bytes): 257 characters, over the 255 an answer holds"},
-       // Each day named in the form its date was given in; today, which
-       // was not typed, as an ISO date.
+      // Each day named in the form its date was given in; today, which
+      // was not typed, as an ISO date.
       {Command({"A", "1/1/50"}, "12/31/47686", 2),
        "2 days from 12/31/47686 run past 12/31/47686, the latest day this system counts"},
       {Command({"A", "1/1/50"}, "47686-12-30", 5),

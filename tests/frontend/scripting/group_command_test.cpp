@@ -18,8 +18,6 @@
 namespace velquora {
 namespace {
 
-
-
 // Each line alone: the person it gives ("NAME|DATE"), or nothing, or its
 // refusal, named by its file and number.
 TEST(GroupPeople, ReadLinesAsTheBatchDoes) {
@@ -143,7 +141,9 @@ TEST(RunGroup, WritesEachModeOfTheReadmesGroup) {
     const Result<int> status = FindCommand("group")->run({c.options, {}, {}}, io);
     ASSERT_TRUE(status.ok()) << status.refusal().text;
     EXPECT_EQ(*status, 1);  // Cy's line
-    EXPECT_EQ(io.refused, "line 3: date of birth '13/1/50': there is no month 13; dates are month first: did you mean "
+    EXPECT_EQ(io.refused,
+              "line 3: date of birth '13/1/50': there is no month 13; dates are month first: did "
+              "you mean "
               "1/13/50?\n");
     EXPECT_EQ(io.written, c.written);
   }

@@ -84,8 +84,8 @@ TEST_F(LineInputTest, AByteOrderMarkBeginningAnInputDropped) {
   const std::string b = File("b", bom);
   const std::string c = File("c", "\xEF\xBB" + std::string(200, 'x'));  // a mark cut short
   const Read read = ReadAll({a, b, c}, 100);
-  EXPECT_EQ(read.lines, (std::vector<std::string>{"a:1:3:Ann", "a:2:6:" + bom + "Bob", "b:1:0:",
-                                                  "c:1:101:\xEF\xBBxxxx"}));
+  EXPECT_EQ(read.lines, (std::vector<std::string>{"a:1:3:Ann", "a:2:6:" + bom + "Bob",
+                                                  "b:1:0:", "c:1:101:\xEF\xBBxxxx"}));
 }
 
 TEST_F(LineInputTest, StandardInputThroughAPipeAndAnEarlyStop) {
