@@ -51,16 +51,6 @@ struct Form {
   bool csv_input = false;
 };
 
-std::vector<std::string_view> Split(std::string_view text, char divider) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find(divider, start);
-    parts.push_back(text.substr(start, end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
-
 // The text's lines, each with its line feed; the last, unended, gets one.
 std::vector<std::string> LinesOf(std::string_view text) {
   std::vector<std::string> lines;
