@@ -54,7 +54,10 @@ grep -qx 'Testsuite: autopkgtest' "${first}"/*.dsc ||
 echo "== lintian -I -E --pedantic on the .changes"
 changes=$(ls "${first}"/*.changes)
 lintian_status=0
-lintian -I -E --pedantic "${changes}" >"${out}/lintian" 2>"${out}/lintian.stderr" || lintian_status=$?
+# Its temporary folders are left behind when it is done, so they go here.
+mkdir -p "${out}/lintian-tmp"
+TMPDIR=${out}/lintian-tmp lintian -I -E --pedantic "${changes}" >"${out}/lintian" 2>"${out}/lintian.stderr" ||
+  lintian_status=$?
 cat "${out}/lintian"
 # As root it warns on stderr that it need not run as root; any other line
 # there is a fault of its own.
