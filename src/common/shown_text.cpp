@@ -82,4 +82,8 @@ std::string QuotedText(std::string_view text) {
   return quoted += " bytes)";
 }
 
+std::string MessageFileName(std::string_view name) {
+  return name.size() <= kMostQuotedWhole ? std::string(name) : QuotedText(name);
+}
+
 }  // namespace velquora

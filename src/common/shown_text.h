@@ -26,6 +26,10 @@ inline constexpr std::size_t kMostQuotedWhole = 100;
 inline constexpr std::size_t kQuotedBeginning = 80;
 std::string QuotedText(std::string_view text);
 
+// A file name as a message begins with it ("FILE: why", as cat says it):
+// as it is while short enough, otherwise cut as QuotedText cuts it.
+std::string MessageFileName(std::string_view name);
+
 inline std::string ShownText(std::string_view text) {
   std::string shown;
   AppendShown(shown, text);

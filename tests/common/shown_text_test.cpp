@@ -102,5 +102,14 @@ TEST(QuotedText, WholeWhenShortOtherwiseItsBeginningAndLength) {
   }
 }
 
+// A file name begins its message as cat writes it, but never as a line of
+// thousands of bytes.
+TEST(MessageFileName, AsItIsWhenShortOtherwiseCut) {
+  EXPECT_EQ(MessageFileName("pairs.tsv"), "pairs.tsv");
+  EXPECT_EQ(MessageFileName(std::string(100, 'x')), std::string(100, 'x'));
+  EXPECT_EQ(MessageFileName(std::string(4096, 'x')),
+            "'" + std::string(80, 'x') + "...' (4096 bytes)");
+}
+
 }  // namespace
 }  // namespace velquora

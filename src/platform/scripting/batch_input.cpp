@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/shown_text.h"
 #include "platform/error_text.h"
 #include "platform/script_output.h"
 #include "platform/whole_writes.h"
@@ -688,7 +689,7 @@ void ReadSource(BatchPipeline& pipeline, BatchInputs& inputs, std::string_view n
     if (status == ReadStatus::kEnd || pipeline.failed()) return;
     if (status == ReadStatus::kFailed) {
       const int error = errno;
-      pipeline.Report("cannot read " + std::string(name) + ": " + ErrorText(error));
+      pipeline.Report("cannot read " + MessageFileName(name) + ": " + ErrorText(error));
       return;
     }
   }
@@ -731,7 +732,7 @@ int RunBatchCompare(const BatchRequest& request, BatchInputs& inputs) {
     // A file that cannot be read is said and passed over, as cat does.
     if (!inputs.Open(file)) {
       const int error = errno;
-      pipeline.Report(std::string(file) + ": " + ErrorText(error));
+      pipeline.Report(MessageFileName(file) + ": " + ErrorText(error));
       continue;
     }
     const bool standard_input = file == kStandardInput;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/shown_text.h"
 #include "platform/error_text.h"
 #include "platform/script_output.h"
 
@@ -81,7 +82,7 @@ SourceEnd ReadSource(int fd, std::string_view source, std::string_view name, std
     const ssize_t got = ReadSome(fd, piece.data(), piece.size());
     if (got < 0) {
       const int error = errno;
-      ReportRefusal("cannot read " + std::string(name) + ": " + ErrorText(error));
+      ReportRefusal("cannot read " + MessageFileName(name) + ": " + ErrorText(error));
       return SourceEnd::kFailed;
     }
     if (got == 0) return lines.Finish() ? SourceEnd::kEnd : SourceEnd::kStopped;
@@ -106,7 +107,7 @@ bool ReadInputLines(const std::vector<std::string_view>& files, std::size_t long
       const int fd = open(std::string(file).c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
         const int error = errno;
-        ReportRefusal(std::string(file) + ": " + ErrorText(error));
+        ReportRefusal(MessageFileName(file) + ": " + ErrorText(error));
         all_read = false;
         continue;
       }

@@ -76,6 +76,15 @@ TEST_F(LineInputTest, FilesInOrderEachNumberedByItself) {
                              folder_.string() + ": Is a directory\n");
 }
 
+// A name too long for the system is refused by it, and said cut.
+TEST_F(LineInputTest, AHugeFileNameSaidCut) {
+  const std::string huge = folder_.string() + "/" + std::string(5000, 'n');
+  const Read read = ReadAll({huge}, 100);
+  EXPECT_FALSE(read.all_read);
+  EXPECT_EQ(read.errors, "velquora: '" + huge.substr(0, 80) + "...' (" +
+                             std::to_string(huge.size()) + " bytes): File name too long\n");
+}
+
 // A spreadsheet's "CSV UTF-8" begins with a byte-order mark, which is no
 // part of the first line's first field; elsewhere it is text as any other.
 TEST_F(LineInputTest, AByteOrderMarkBeginningAnInputDropped) {
