@@ -134,8 +134,7 @@ class GroupMaker {
         "O'Neil",
         "Doe, Jo",
         "Al \"Bud\" Ray",
-        "Esc\x1b"
-        "ape",                  // a control byte: shown as its glyph
+        "Esc\033ape",           // a control byte: shown as its glyph
         "\xe2\x98\xba Smiley",  // a control code's glyph: escaped in JSON
         ""};
     std::string name = kNames[pick(0, 9)];
