@@ -245,9 +245,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // No day before a birth is drawn.
   for (std::size_t p = 0; p < births.size() && !refusal; ++p) {
     if (first->count < births[p]) {
-      refusal = BeforeBirth(first->count,
-                            people == 1 ? "the date of birth" : "date of birth " + std::to_string(p + 1),
-                            births[p]);
+      refusal = BeforeBirth(
+          first->count,
+          people == 1 ? "the date of birth" : "date of birth " + std::to_string(p + 1), births[p]);
     }
   }
   if (!plan) {

@@ -185,9 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whether it can be planned, and if not, the first part at fault.
   std::optional<std::string> refusal;
   const std::optional<ReadDay> birth = ReadDate("date of birth", typed.birth);
-  const std::optional<ReadDay> first =
-      typed.from ? ReadFirstDay(*typed.from, CountOfToday(typed.today))
-                 : ReadDay{CountOfToday(typed.today), ""};
+  const std::optional<ReadDay> first = typed.from
+                                           ? ReadFirstDay(*typed.from, CountOfToday(typed.today))
+                                           : ReadDay{CountOfToday(typed.today), ""};
   if (!NameTaken(typed.name)) {
     refusal = RefusedWord("name 1", typed.name);
   } else if (!birth) {
@@ -215,8 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t last = first->count + typed.days - 1;
   for (std::int64_t day = first->count; day <= last && day < first->count + kDaysChecked; ++day)
     CheckDay(*plan, day, typed);
-  for (std::int64_t day = std::max(first->count + kDaysChecked, last - kDaysChecked + 1); day <= last;
-       ++day)
+  for (std::int64_t day = std::max(first->count + kDaysChecked, last - kDaysChecked + 1);
+       day <= last; ++day)
     CheckDay(*plan, day, typed);
   return 0;
 }

@@ -47,7 +47,9 @@ inline std::string TypedFromToday(FuzzedDataProvider& input) {
   switch (input.ConsumeIntegralInRange(0, 3)) {
     case 0: typed += std::to_string(input.ConsumeIntegralInRange(0, 400)); break;
     case 1: typed += std::to_string(input.ConsumeIntegralInRange(0, 17'000'000)); break;
-    case 2: typed += std::to_string(input.ConsumeIntegralInRange<std::int64_t>(0, 9'999'999'999)); break;
+    case 2:
+      typed += std::to_string(input.ConsumeIntegralInRange<std::int64_t>(0, 9'999'999'999));
+      break;
     default: typed += input.ConsumeRandomLengthString(12);
   }
   return typed;
@@ -216,9 +218,9 @@ inline std::string Quoted(std::string_view text) {
          " bytes)";
 }
 
-inline constexpr std::string_view kMonthNames[] = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
+inline constexpr std::string_view kMonthNames[] = {"January",   "February", "March",    "April",
+                                                   "May",       "June",     "July",     "August",
+                                                   "September", "October",  "November", "December"};
 
 // What a date given as `what` was read as, where that may not be what was
 // meant, as the commands document it: a year below 100 counted in the
@@ -236,7 +238,8 @@ inline std::string NoteOf(std::string_view what, std::string_view given,
   std::string note = std::string(what) + " " + Quoted(given) + " is read as " + IsoDateText(count);
   if (past_end) {
     note += ": " + std::string(kMonthNames[date.month - 1]) + " " + std::to_string(date.year) +
-            " has " + std::to_string(month_days) + " days, and the days past its end count on into " +
+            " has " + std::to_string(month_days) +
+            " days, and the days past its end count on into " +
             std::string(kMonthNames[date.month % 12]);
   }
   if (two_digit) {
