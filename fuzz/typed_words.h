@@ -307,12 +307,7 @@ inline std::optional<ReadDay> ReadFirstDay(std::string_view typed, std::int64_t 
   return ReadDay{day, ""};
 }
 
-// Today as the commands take it when no first day is given.
-inline std::string TypedToday(const CivilDate& today) {
-  return std::to_string(today.month) + "/" + std::to_string(today.day) + "/" +
-         std::to_string(today.year);
-}
-
+// Today's day count, the first day when none is given.
 inline std::int64_t CountOfToday(const CivilDate& today) {
   return CountOfDay({today.year, today.month, today.day});
 }
