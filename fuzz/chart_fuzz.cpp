@@ -210,26 +210,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   command.width = typed.width;
   const Result<ChartPlan> plan = PlanChart(command, typed.today);
 
-  // Whether it can be planned, from each part on its own.
-  bool takes = true;
+  // Whether it can be planned, from each part on its own, and if not, the
+  // first part at fault in the order the words come.
+  const std::size_t people = typed.words.size() / 2;
+  std::optional<std::string> refusal;
   std::vector<std::int64_t> births;
-  for (std::size_t at = 0; at < typed.words.size(); at += 2) {
-    const std::optional<std::int64_t> birth = CountOf(typed.words[at + 1]);
-    takes = takes && NameTaken(typed.words[at]) && birth;
-    births.push_back(birth.value_or(0));
+  std::vector<std::string> notes;
+  for (std::size_t p = 0; p < people && !refusal; ++p) {
+    const std::string number = std::to_string(p + 1);
+    const std::string& name = typed.words[2 * p];
+    const std::string& date = typed.words[2 * p + 1];
+    const std::optional<ReadDay> birth = ReadDate("date of birth " + number, date);
+    if (!NameTaken(name)) {
+      refusal = RefusedWord("name " + number, name);
+    } else if (!birth) {
+      refusal = RefusedWord("date of birth " + number, date);
+    } else {
+      births.push_back(birth->count);
+      if (!birth->note.empty()) notes.push_back(birth->note);
+    }
   }
-  const std::optional<std::int64_t> first =
-      CountOf(typed.from ? *typed.from : TypedToday(typed.today));
-  takes = takes && first && *first + typed.days - 1 <= kLastDay;
+  std::optional<ReadDay> first;
+  if (!refusal) {
+    first = typed.from ? ReadFirstDay(*typed.from, CountOfToday(typed.today))
+                       : ReadDay{CountOfToday(typed.today), ""};
+    if (!first) {
+      refusal = RefusedWord("--from date", *typed.from);
+    } else if (first->count + typed.days - 1 > kLastDay) {
+      refusal = PastTheEnd(typed.days);
+    } else if (!first->note.empty()) {
+      notes.push_back(first->note);
+    }
+  }
   // No day before a birth is drawn.
-  for (const std::int64_t birth : births)
-    takes = takes && *first >= birth;
+  for (std::size_t p = 0; p < births.size() && !refusal; ++p) {
+    if (first->count < births[p]) {
+      refusal = BeforeBirth(
+          first->count,
+          people == 1 ? "the date of birth" : "date of birth " + std::to_string(p + 1), births[p]);
+    }
+  }
   if (!plan) {
-    FUZZ_CHECK(!takes, Describe(typed) + "\n" + plan.refusal().text);
-    CheckRefusal(plan.refusal());
+    FUZZ_CHECK(refusal, Describe(typed) + "\n" + ShownText(plan.refusal().text));
+    CheckRefusal(plan.refusal(), *refusal, Describe(typed));
     return 0;
   }
-  FUZZ_CHECK(takes, Describe(typed));
-  CheckChart(*plan, typed, births, *first);
+  FUZZ_CHECK(!refusal, Describe(typed) + "\nnot refused: " + ShownText(refusal.value_or("")));
+  CheckNotes(plan->notes, notes, Describe(typed));
+  CheckChart(*plan, typed, births, first->count);
   return 0;
 }

@@ -13,8 +13,8 @@
 // operands, each a view into the caller's own words; a refusal is
 // showable once standard error shows it. Then each command's
 // interpretation: compare and chart take the operand counts and the
-// numbers they allow, group its numbers and the options that go together,
-// and nothing else.
+// numbers they allow and the options that go together, group its numbers
+// and the options that go together, and nothing else.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -244,12 +244,16 @@ void CheckChart(const OptionWords& read, const std::string& what) {
       from = use.value;
     }
   }
-  // The picture's width follows its days: --width is the text's alone.
-  takes = takes && !(Holds(read, ChartOption::kSvg) && Holds(read, ChartOption::kWidth));
+  // The picture's width follows its days: --width is the text's alone; and
+  // the picture comes alone or in its page, not both.
+  const bool svg = Holds(read, ChartOption::kSvg), html = Holds(read, ChartOption::kHtml);
+  takes = takes && !(svg && html) && !((svg || html) && Holds(read, ChartOption::kWidth));
   FUZZ_CHECK(parsed.ok() == takes, what);
   if (!parsed) return CheckUsageRefusal(parsed.refusal(), what);
   const ChartCommand& command = *parsed;
-  FUZZ_CHECK(command.days == days && command.width == width, what);
+  FUZZ_CHECK(
+      command.days == days && command.width == width && command.svg == svg && command.html == html,
+      what);
   FUZZ_CHECK(command.from.has_value() == from.has_value() &&
                  (!from || command.from->data() == from->data()),
              what);

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "common/shown_text.h"
-#include "frontend/scripting/chart_command.h"
 #include "frontend/scripting/cycle_days.h"
+#include "frontend/scripting/cycles_command.h"
 #include "fuzz_check.h"
 #include "text_checks.h"
 #include "typed_words.h"
@@ -41,7 +41,7 @@ constexpr int kLengths[] = {23, 28, 33};
 struct Typed {
   std::string name, birth;
   std::optional<std::string> from;
-  CalendarDate today;
+  CivilDate today;
   int days = 1;
 };
 
@@ -50,8 +50,9 @@ Typed ReadInput(FuzzedDataProvider& input) {
   typed.name = Name(input);
   typed.birth = TypedDate(input);
   if (input.ConsumeIntegralInRange(0, 3) != 0) typed.from = TypedDate(input);
-  typed.today = {input.ConsumeIntegralInRange(1, 12), input.ConsumeIntegralInRange(1, 28),
-                 input.ConsumeIntegralInRange(1753, 47686)};
+  const int month = input.ConsumeIntegralInRange(1, 12);
+  const int day = input.ConsumeIntegralInRange(1, 28);
+  typed.today = {.year = input.ConsumeIntegralInRange(1753, 47686), .month = month, .day = day};
   typed.days = input.ConsumeBool() ? input.ConsumeIntegralInRange(1, 100000)
                                    : input.ConsumeIntegralInRange(1, 2 * kDaysChecked);
   return typed;
@@ -181,25 +182,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   command.days = typed.days;
   const Result<CyclesPlan> plan = PlanCycles(command, typed.today);
 
-  const std::optional<std::int64_t> birth = CountOf(typed.birth);
-  const std::optional<std::int64_t> first =
-      CountOf(typed.from ? *typed.from : TypedToday(typed.today));
-  const bool takes = NameTaken(typed.name) && birth && first &&
-                     *first + typed.days - 1 <= kLastDay && *first >= *birth;
+  // Whether it can be planned, and if not, the first part at fault.
+  std::optional<std::string> refusal;
+  const std::optional<ReadDay> birth = ReadDate("date of birth", typed.birth);
+  const std::optional<ReadDay> first = typed.from
+                                           ? ReadFirstDay(*typed.from, CountOfToday(typed.today))
+                                           : ReadDay{CountOfToday(typed.today), ""};
+  if (!NameTaken(typed.name)) {
+    refusal = RefusedWord("name 1", typed.name);
+  } else if (!birth) {
+    refusal = RefusedWord("date of birth", typed.birth);
+  } else if (!first) {
+    refusal = RefusedWord("--from date", *typed.from);
+  } else if (first->count + typed.days - 1 > kLastDay) {
+    refusal = PastTheEnd(typed.days);
+  } else if (first->count < birth->count) {
+    refusal = BeforeBirth(first->count, "the date of birth", birth->count);
+  }
   if (!plan) {
-    FUZZ_CHECK(!takes, Describe(typed) + "\n" + plan.refusal().text);
-    CheckRefusal(plan.refusal());
+    FUZZ_CHECK(refusal, Describe(typed) + "\n" + ShownText(plan.refusal().text));
+    CheckRefusal(plan.refusal(), *refusal, Describe(typed));
     return 0;
   }
-  FUZZ_CHECK(takes, Describe(typed));
-  FUZZ_CHECK(
-      plan->birth_day_number == *birth && plan->first_day == *first && plan->days == typed.days,
-      Describe(typed));
-  const std::int64_t last = *first + typed.days - 1;
-  for (std::int64_t day = *first; day <= last && day < *first + kDaysChecked; ++day)
+  FUZZ_CHECK(!refusal, Describe(typed) + "\nnot refused: " + ShownText(refusal.value_or("")));
+  FUZZ_CHECK(plan->birth_day_number == birth->count && plan->first_day == first->count &&
+                 plan->days == typed.days,
+             Describe(typed));
+  std::vector<std::string> notes;
+  for (const ReadDay* given : {&*birth, &*first})
+    if (!given->note.empty()) notes.push_back(given->note);
+  CheckNotes(plan->notes, notes, Describe(typed));
+  const std::int64_t last = first->count + typed.days - 1;
+  for (std::int64_t day = first->count; day <= last && day < first->count + kDaysChecked; ++day)
     CheckDay(*plan, day, typed);
-  for (std::int64_t day = std::max(*first + kDaysChecked, last - kDaysChecked + 1); day <= last;
-       ++day)
+  for (std::int64_t day = std::max(first->count + kDaysChecked, last - kDaysChecked + 1);
+       day <= last; ++day)
     CheckDay(*plan, day, typed);
   return 0;
 }

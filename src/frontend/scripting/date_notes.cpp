@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/shown_text.h"
 #include "dates/civil.h"
 #include "dates/day_number.h"
 
@@ -41,9 +42,11 @@ std::string DateNote(std::string_view what, std::string_view given, const TypedD
                      DateNoteKinds kinds) {
   const WholeDate date = WholeOf(typed);
   std::string note(what);
-  note += " '";
-  note += given;
-  note += "' is read as ";
+  // Quoted as every message quotes what it repeats: a date padded past a
+  // line's worth of blanks, which is taken, by its beginning and length.
+  note += ' ';
+  note += QuotedText(given);
+  note += " is read as ";
   AppendIsoDate(note, DayOf(date));
   if (HasKind(kinds, DateNoteKind::kPastMonthEnd)) {
     const int days = DaysInMonth(date.year, date.month);

@@ -71,6 +71,18 @@ TEST(DateNote, SaysWhatATwoDigitYearOrADayPastItsMonthWasReadAs) {
             "2043-03-02) to mean another century");
 }
 
+// A date padded past a line's worth of blanks is taken, and repeated as
+// every message repeats a long text: by its first 80 bytes and its length.
+TEST(DateNote, QuotesALongDateByItsBeginning) {
+  const std::string given = "2/30/43" + std::string(150, ' ');
+  const Result<CountedDate> date = ReadScriptDate(given);
+  ASSERT_TRUE(date.ok());
+  EXPECT_EQ(DateNote("date of birth", given, date->numbers, kYear),
+            "date of birth '2/30/43" + std::string(73, ' ') +
+                "...' (157 bytes) is read as 1943-03-02; write the year in full (3/2/2043 or "
+                "2043-03-02) to mean another century");
+}
+
 TEST(DateNote, CountsTheDatesAfterTheFirst) {
   EXPECT_EQ(MoreDatesNote(DateNoteKind::kTwoDigitYear, 1),
             "1 more date with a two-digit year was read in the 1900s");
