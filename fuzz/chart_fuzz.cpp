@@ -215,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t people = typed.words.size() / 2;
   std::optional<std::string> refusal;
   std::vector<std::int64_t> births;
+  std::vector<ReadDay> birth_days;
   std::vector<std::string> notes;
   for (std::size_t p = 0; p < people && !refusal; ++p) {
     const std::string number = std::to_string(p + 1);
@@ -227,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       refusal = RefusedWord("date of birth " + number, date);
     } else {
       births.push_back(birth->count);
+      birth_days.push_back(*birth);
       if (!birth->note.empty()) notes.push_back(birth->note);
     }
   }
@@ -237,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!first) {
       refusal = RefusedWord("--from date", *typed.from);
     } else if (first->count + typed.days - 1 > kLastDay) {
-      refusal = PastTheEnd(typed.days);
+      refusal = PastTheEnd(typed.days, *first);
     } else if (!first->note.empty()) {
       notes.push_back(first->note);
     }
@@ -246,8 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t p = 0; p < births.size() && !refusal; ++p) {
     if (first->count < births[p]) {
       refusal = BeforeBirth(
-          first->count,
-          people == 1 ? "the date of birth" : "date of birth " + std::to_string(p + 1), births[p]);
+          *first, people == 1 ? "the date of birth" : "date of birth " + std::to_string(p + 1),
+          birth_days[p]);
     }
   }
   if (!plan) {

@@ -195,9 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (!first) {
     refusal = RefusedWord("--from date", *typed.from);
   } else if (first->count + typed.days - 1 > kLastDay) {
-    refusal = PastTheEnd(typed.days);
+    refusal = PastTheEnd(typed.days, *first);
   } else if (first->count < birth->count) {
-    refusal = BeforeBirth(first->count, "the date of birth", birth->count);
+    refusal = BeforeBirth(*first, "the date of birth", *birth);
   }
   if (!plan) {
     FUZZ_CHECK(refusal, Describe(typed) + "\n" + ShownText(plan.refusal().text));

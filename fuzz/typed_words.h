@@ -144,6 +144,15 @@ inline support::CivilDate CivilOfCount(std::int64_t day_number) {
   return support::CivilFromDays(day_number - kFirstDay + support::DaysFromCivil(1753, 1, 1));
 }
 
+// The same as MM/DD/YYYY, the year in full.
+inline std::string MonthFirstText(std::int64_t day_number) {
+  const support::CivilDate date = CivilOfCount(day_number);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", static_cast<int>(date.month),
+                static_cast<int>(date.day), static_cast<int>(date.year));
+  return text;
+}
+
 // The same as YYYY-MM-DD (a fifth digit from the year 10000).
 inline std::string IsoDateText(std::int64_t day_number) {
   const support::CivilDate date = CivilOfCount(day_number);
@@ -256,6 +265,7 @@ inline std::string NoteOf(std::string_view what, std::string_view given,
 struct ReadDay {
   std::int64_t count = 0;
   std::string note;
+  bool month_first = false;  // typed as the dialog's month/day/year
 };
 
 // A date given as `what` ("date of birth 1"), read as the commands read
@@ -269,7 +279,7 @@ inline std::optional<ReadDay> ReadDate(std::string_view what, std::string_view t
                                      read->day};
     const std::optional<std::int64_t> count = Counted(counted);
     if (!count) return std::nullopt;
-    return ReadDay{*count, NoteOf(what, typed, *read)};
+    return ReadDay{*count, NoteOf(what, typed, *read), true};
   }
   if (const std::optional<support::CivilDate> read = IsoDay(*date)) {
     const std::optional<std::int64_t> count = Counted(*read);
@@ -336,15 +346,23 @@ inline std::string RefusedWord(std::string_view what, std::string_view given) {
   return std::string(what) + " " + Quoted(given) + ": ";
 }
 
+// A day as a refusal names it: in the form its date was typed, an ISO date
+// where it was not typed in the dialog's (today, today+N).
+inline std::string DayAsTyped(const ReadDay& day) {
+  return day.month_first ? MonthFirstText(day.count) : IsoDateText(day.count);
+}
+
 // The refusal of a first day before a birth.
-inline std::string BeforeBirth(std::int64_t first, std::string_view whose, std::int64_t birth) {
-  return "the first day, " + IsoDateText(first) + ", is before " + std::string(whose) + ", " +
-         IsoDateText(birth) + ": the cycles start on the day of birth";
+inline std::string BeforeBirth(const ReadDay& first, std::string_view whose, const ReadDay& birth) {
+  return "the first day, " + DayAsTyped(first) + ", is before " + std::string(whose) + ", " +
+         DayAsTyped(birth) + ": the cycles start on the day of birth";
 }
 
 // The refusal of days that would run past the calendar's last.
-inline std::string PastTheEnd(int days) {
-  return std::to_string(days) + " days from ";
+inline std::string PastTheEnd(int days, const ReadDay& first) {
+  const ReadDay last{kLastDay, "", first.month_first};
+  return std::to_string(days) + " days from " + DayAsTyped(first) + " run past " +
+         DayAsTyped(last) + ", the latest day this system counts";
 }
 
 // The notes a plan gives, the same as those worked out here, in order.
