@@ -7,10 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
 root=$(pwd)
-# A file takes seconds, the longest about a minute on a loaded machine;
-# clang-tidy 16 was once seen spinning on a file it checks in 7 s, so a file
-# gets this long and then one more try.
-seconds_per_file=600
+# A file takes seconds; clang-tidy 16 was once seen spinning on a file it
+# checks in 7 s, so a file gets this long and then one more try.
+seconds_per_file=240
 
 tidy=
 for candidate in clang-tidy-16 clang-tidy-17 clang-tidy-18; do
