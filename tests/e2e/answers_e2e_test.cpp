@@ -295,6 +295,25 @@ TEST(TerminalE2eTest, BatchOnATerminalSaysHowItEnds) {
   EXPECT_EQ(tty.Row(4), "");
 }
 
+// A group typed at a terminal says so too, and ranks the people once
+// Ctrl+D has ended them.
+TEST(TerminalE2eTest, GroupOnATerminalSaysHowItEnds) {
+  TmuxSession tty(ProgramUnderTest() + " group");
+  ASSERT_TRUE(tty.WaitForRow(
+      1, "velquora: people from the terminal, one a line, divided by a tab; Ctrl+D to end"));
+  tty.Type("Ann");
+  tty.Keys({"Tab"});
+  tty.TypeLine("9/15/1943");
+  tty.Type("Bob");
+  tty.Keys({"Tab"});
+  tty.TypeLine("12/31/1999");
+  ASSERT_TRUE(tty.WaitForRow(3, "Bob     12/31/1999"));
+  tty.Keys({"C-d"});
+  ASSERT_TRUE(tty.WaitForRow(4, "Ann     Bob     91      35      87      71"));
+  EXPECT_EQ(tty.WaitForExit(), 0);
+  EXPECT_EQ(tty.Row(5), "");
+}
+
 // Without --days a text chart on a terminal has as many days as fit below
 // its heading with a row for the prompt, at least 7.
 TEST(TerminalE2eTest, ChartFitsTheTerminalsRows) {

@@ -51,8 +51,11 @@ class CommandIo : public TextStream {
   // `take` says no more; a line of more than `longest` bytes comes cut to
   // `longest` + 1, the rest of it dropped. A last line without its line
   // feed counts as one. A file that cannot be opened or read is said on
-  // standard error and passed over: then false.
+  // standard error and passed over: then false. `typing` is said once on
+  // standard error first where standard input is read and is a terminal:
+  // what a line holds and how to end, which someone typing would not know.
   virtual bool ReadLines(const std::vector<std::string_view>& files, std::size_t longest,
+                         std::string_view typing,
                          const std::function<bool(const InputLine&)>& take) = 0;
   // compare --batch: the pairs of the command's files (or standard input),
   // each compared and written; returns the exit status.

@@ -91,7 +91,10 @@ void NoteLines(std::string_view lines, CommandIo& io) {
 
 ReadPeople Read(const GroupCommand& command, CommandIo& io, GroupPeople& people) {
   ReadPeople read;
-  read.complete = io.ReadLines(command.files, BatchCompare::kMaxLineBytes,
+  const std::string_view typing =
+      command.csv ? "people from the terminal, one a line, as CSV; Ctrl+D to end"
+                  : "people from the terminal, one a line, divided by a tab; Ctrl+D to end";
+  read.complete = io.ReadLines(command.files, BatchCompare::kMaxLineBytes, typing,
                                [&](const InputLine& line) {
                                  if (const MaybeRefusal why = people.Take(line)) {
                                    io.Refuse(*why);

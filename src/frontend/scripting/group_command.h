@@ -20,7 +20,7 @@ inline constexpr std::size_t kMostMatrixPeople = 2000;
 
 struct GroupCommand {
   bool csv = false;     // the people as CSV, and (unless json) the output
-  bool header = false;  // the input's first line is a header
+  bool header = false;  // each input's first line that holds something is a header
   bool json = false;
   std::optional<int> top;   // the first K pairs of the ranking (with `with`: of its ranking)
   std::optional<int> best;  // each person's K best matches

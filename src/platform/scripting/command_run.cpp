@@ -56,7 +56,9 @@ class ProcessIo final : public CommandIo {
   }
 
   bool ReadLines(const std::vector<std::string_view>& files, std::size_t longest,
+                 std::string_view typing,
                  const std::function<bool(const InputLine&)>& take) override {
+    if (ReadsStandardInput(files) && isatty(STDIN_FILENO) == 1) WriteErrorLine(typing);
     return ReadInputLines(files, longest, take);
   }
 

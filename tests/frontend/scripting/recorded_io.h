@@ -41,7 +41,7 @@ class RecordedIo final : public CommandIo {
   // The text of `files` by name, "-" standing for `input`; a name it lacks
   // cannot be opened. A last line without its line feed counts; no line
   // here is cut.
-  bool ReadLines(const std::vector<std::string_view>& names, std::size_t,
+  bool ReadLines(const std::vector<std::string_view>& names, std::size_t, std::string_view,
                  const std::function<bool(const InputLine&)>& take) override {
     static constexpr std::string_view kStandardInput = "-";
     bool all_read = true;
