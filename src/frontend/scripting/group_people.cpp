@@ -74,7 +74,15 @@ MaybeRefusal GroupPeople::Take(const InputLine& line) {
         ++count;
     }
   }
-  if (count != fields.size()) return refuse(FieldCountError(count, kPersonFields, csv_));
+  if (count != fields.size()) {
+    std::string why = FieldCountError(count, kPersonFields, csv_);
+    // A CSV file read without --csv: said once, at the first such line.
+    if (count == 1 && !comma_hinted_ && record->find(',') != std::string_view::npos) {
+      comma_hinted_ = true;
+      why += kCommaHint;
+    }
+    return refuse(why);
+  }
   if (MaybeRefusal why = Keep(line, fields[0], fields[1])) return refuse(why->text);
   return std::nullopt;
 }

@@ -67,6 +67,7 @@ class GroupPeople {
 
   bool csv_;
   bool header_;
+  bool comma_hinted_ = false;
   // Where the last header stood: an input's lines count up from 1, so a
   // line of another source or numbered no later begins the next input.
   std::string_view header_source_;

@@ -69,6 +69,15 @@ TEST(GroupPeople, ReadLinesAsTheBatchDoes) {
       EXPECT_EQ(std::string(people.name(0)) + "|" + std::string(people.date(0)), c.kept);
     }
   }
+  // A comma-separated line read without --csv is hinted at, once.
+  {
+    GroupPeople commas(false, false);
+    EXPECT_EQ(commas.Take({{}, 1, "Ann,9/15/43"})->text,
+              "line 1: 1 field, expected 2 divided by tabs: NAME, DATE (comma-separated? use "
+              "--csv)");
+    EXPECT_EQ(commas.Take({{}, 2, "Bob,12/31/1999"})->text,
+              "line 2: 1 field, expected 2 divided by tabs: NAME, DATE");
+  }
   // The header is each input's first line that is neither empty nor a
   // comment, whatever it holds; standard input's lines are "line N".
   GroupPeople people(false, /*header=*/true);
