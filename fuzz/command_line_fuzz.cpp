@@ -26,7 +26,7 @@
 
 #include "common/shown_text.h"
 #include "frontend/scripting/chart_command.h"
-#include "frontend/scripting/command_spec.h"
+#include "frontend/scripting/command_table.h"
 #include "frontend/scripting/compare_command.h"
 #include "frontend/scripting/cycle_chart.h"
 #include "frontend/scripting/group_command.h"
@@ -325,7 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckReading(ReadOptions(words, kMainTable), main_model, words);
   CheckProgram(words, main_model);
 
-  for (const CommandSpec& command : ScriptingCommands()) {
+  for (const CommandEntry& command : ScriptingCommands()) {
     const Result<OptionWords> read = ReadOptions(words, command.options);
     CheckReading(read, Model(words, command.options), words);
     if (!read || read->answer) continue;

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   // SIGCHLD would otherwise have the printer command reaped unseen, and its
   // failure taken for success when it is waited for at the very end.
   std::signal(SIGCHLD, SIG_DFL);
-  if (const velquora::CommandSpec* command = velquora::ScriptingCommandOf(argc, argv)) {
+  if (const velquora::CommandEntry* command = velquora::ScriptingCommandOf(argc, argv)) {
     return velquora::RunScriptingCommand(*command, argc, argv);
   }
   const velquora::Result<velquora::CommandLineRequest> request =

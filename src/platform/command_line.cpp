@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/shown_text.h"
-#include "frontend/scripting/command_spec.h"
+#include "frontend/scripting/command_table.h"
 #include "platform/option_reader.h"
 #include "platform/script_output.h"
 #include "platform/stderr_lines.h"

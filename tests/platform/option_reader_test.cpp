@@ -9,7 +9,7 @@
 
 #include "common/shown_text.h"
 #include "frontend/scripting/chart_command.h"
-#include "frontend/scripting/command_spec.h"
+#include "frontend/scripting/command_table.h"
 #include "frontend/scripting/compare_command.h"
 #include "frontend/scripting/cycles_command.h"
 #include "frontend/scripting/group_command.h"

@@ -82,7 +82,7 @@ class ProcessIo final : public CommandIo {
   ScriptOutput output_;
 };
 
-int CommandUsageError(const CommandSpec& command, std::string_view error) {
+int CommandUsageError(const CommandEntry& command, std::string_view error) {
   std::string message(command.name);
   message += ": ";
   message += error;
@@ -91,12 +91,12 @@ int CommandUsageError(const CommandSpec& command, std::string_view error) {
 
 }  // namespace
 
-const CommandSpec* ScriptingCommandOf(int argc, char** argv) {
+const CommandEntry* ScriptingCommandOf(int argc, char** argv) {
   if (argc < 2 || argv == nullptr || argv[1] == nullptr) return nullptr;
   return FindCommand(argv[1]);
 }
 
-int RunScriptingCommand(const CommandSpec& command, int argc, char** argv) {
+int RunScriptingCommand(const CommandEntry& command, int argc, char** argv) {
   const std::vector<std::string_view> words(argv + 2, argv + argc);
   try {
     const Result<OptionWords> read = ReadOptions(words, command.options);

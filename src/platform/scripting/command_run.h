@@ -3,16 +3,16 @@
 // else stays with the interactive program.
 #pragma once
 
-#include "frontend/scripting/command_spec.h"
+#include "frontend/scripting/command_table.h"
 
 namespace velquora {
 
 // The scripting command the command line names, or nothing.
-const CommandSpec* ScriptingCommandOf(int argc, char** argv);
+const CommandEntry* ScriptingCommandOf(int argc, char** argv);
 
 // Runs it on the words after its name and returns the exit status: 0 done,
 // 1 a name or date that cannot be taken (or a batch line skipped, or output
 // that cannot be written), 2 a usage error, 70 an internal error.
-int RunScriptingCommand(const CommandSpec& command, int argc, char** argv);
+int RunScriptingCommand(const CommandEntry& command, int argc, char** argv);
 
 }  // namespace velquora

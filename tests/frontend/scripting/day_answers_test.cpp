@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/scripting/command_spec.h"
+#include "frontend/scripting/command_table.h"
 #include "frontend/scripting/cycles_command.h"
 #include "frontend/scripting/day_command.h"
 #include "frontend/scripting/recorded_io.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frontend/scripting/batch_compare.h"
-#include "frontend/scripting/command_spec.h"
+#include "frontend/scripting/command_table.h"
 #include "frontend/scripting/group_people.h"
 #include "frontend/scripting/recorded_io.h"
 

@@ -1,4 +1,4 @@
-// The scripting commands, one spec each: the name, the options, the usage
+// The scripting commands, one entry each: the name, the options, the usage
 // forms, the lines of the program's own help and the command's help, and
 // the function that reads what the words ask for and runs it. The dispatch,
 // `velquora --help`'s synopsis and command list, and each `velquora COMMAND
@@ -16,7 +16,7 @@
 
 namespace velquora {
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   // kHelpOption first, then the command's own.
   std::span<const OptionEntry> options;
@@ -37,10 +37,10 @@ struct CommandSpec {
 };
 
 // Every scripting command, in the order the program's help lists them.
-std::span<const CommandSpec> ScriptingCommands();
+std::span<const CommandEntry> ScriptingCommands();
 
 // The command named `name`, or nothing.
-const CommandSpec* FindCommand(std::string_view name);
+const CommandEntry* FindCommand(std::string_view name);
 
 // Why `word` is not a command: it names the commands, in alphabetical
 // order, and the one (or those) a word one edit away was likely meant as:
@@ -48,7 +48,7 @@ const CommandSpec* FindCommand(std::string_view name);
 std::string UnknownCommand(std::string_view word);
 
 // `velquora NAME --help`: its usage forms, then its help.
-std::string CommandHelp(const CommandSpec& command);
+std::string CommandHelp(const CommandEntry& command);
 
 // For the program's own help: every command's usage forms, each line
 // starting "  or:  velquora ...", and every command's summary under its

@@ -2,7 +2,7 @@
 // named; the help is made from it, and every other place that must spell
 // them again (the shell completions, the manual, the README, the package's
 // description, the fuzz dictionary) is held to it here.
-#include "frontend/scripting/command_spec.h"
+#include "frontend/scripting/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -178,13 +178,13 @@ const Place kPlaces[] = {
      [](std::string_view option) { return "\"--" + std::string(option) + "\""; }},
 };
 
-TEST(CommandSpec, EveryPlaceNamesEveryCommandAndSpellsEveryOption) {
+TEST(CommandEntry, EveryPlaceNamesEveryCommandAndSpellsEveryOption) {
   for (const Place& place : kPlaces) {
     SCOPED_TRACE(place.file);
     const std::string source = ReadSource(place.file);
     ASSERT_FALSE(source.empty()) << "cannot read " << place.file;
     const std::string text = place.roff ? Unescaped(source) : source;
-    for (const CommandSpec& command : ScriptingCommands()) {
+    for (const CommandEntry& command : ScriptingCommands()) {
       if (place.commands) {
         EXPECT_TRUE(HoldsWord(place.commands(text), place.naming(command.name)))
             << place.file << " does not name the command: " << place.naming(command.name);
@@ -203,10 +203,10 @@ TEST(CommandSpec, EveryPlaceNamesEveryCommandAndSpellsEveryOption) {
 
 // The help of each command, and the program's own, are made from the
 // table: every form and option the table holds is in them.
-TEST(CommandSpec, HelpShowsEveryFormAndOption) {
+TEST(CommandEntry, HelpShowsEveryFormAndOption) {
   const std::string forms = UsageFormsOfCommands();
   const std::string summaries = SummariesOfCommands();
-  for (const CommandSpec& command : ScriptingCommands()) {
+  for (const CommandEntry& command : ScriptingCommands()) {
     SCOPED_TRACE(command.name);
     EXPECT_EQ(FindCommand(command.name), &command);
     const std::string help = CommandHelp(command);
@@ -226,7 +226,7 @@ TEST(CommandSpec, HelpShowsEveryFormAndOption) {
 
 // A word that is no command: every command named, and those one slip away
 // (a letter added, dropped or changed, two neighbours swapped) suggested.
-TEST(CommandSpec, UnknownCommandNamesTheNearestAndEveryCommand) {
+TEST(CommandEntry, UnknownCommandNamesTheNearestAndEveryCommand) {
   const std::string all = " (commands: chart, compare, cycles, day, group)";
   struct Case {
     std::string word, meant;
@@ -256,8 +256,8 @@ TEST(CommandSpec, UnknownCommandNamesTheNearestAndEveryCommand) {
 // The forms and summaries as the program's help lays them out: a form too
 // long for a line goes on under its first word, a summary's lines under
 // its first.
-TEST(CommandSpec, LaysOutFormsAndSummaries) {
-  const CommandSpec& chart = *FindCommand("chart");
+TEST(CommandEntry, LaysOutFormsAndSummaries) {
+  const CommandEntry& chart = *FindCommand("chart");
   EXPECT_TRUE(CommandHelp(chart).starts_with(
       "Usage: velquora chart [--from DATE] [--days N] [--width W | --svg | --html]\n"
       "                      NAME DATE [NAME DATE]\n"
@@ -287,7 +287,7 @@ OptionUse Use(Option option, std::string_view value = {}, std::string_view secon
 // against its options), its exit status, the lines it wrote (their start)
 // or what it refused, and the usage error of words it cannot take. Today
 // is 2026-06-15, the README's example day.
-TEST(CommandSpec, RunsEachCommandOnItsPort) {
+TEST(CommandEntry, RunsEachCommandOnItsPort) {
   struct Case {
     std::string_view command;
     OptionWords words;
@@ -424,7 +424,7 @@ TEST(CommandSpec, RunsEachCommandOnItsPort) {
 // day's date the day after the one before's: every line is the day's as
 // written alone, across the end of a block and of a year, at both ends of
 // the calendar and where the year takes a fifth digit.
-TEST(CommandSpec, CyclesDaysAreEachDaysLine) {
+TEST(CommandEntry, CyclesDaysAreEachDaysLine) {
   const struct {
     const char* birth;
     const char* from;

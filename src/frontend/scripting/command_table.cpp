@@ -1,4 +1,4 @@
-#include "frontend/scripting/command_spec.h"
+#include "frontend/scripting/command_table.h"
 
 #include <algorithm>
 #include <utility>
@@ -86,7 +86,7 @@ constexpr std::string_view kGroupForms[] = {
     "--matrix [--csv] [--header] [FILE]...",
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {
         .name = "compare",
         .options = kCompareOptions,
@@ -232,7 +232,7 @@ constexpr std::size_t kSummaryIndent = 13;
 
 // The lines of `form` after "LEAD velquora NAME ", its further lines
 // indented to stand under its first word.
-void AppendForm(std::string& out, std::string_view lead, const CommandSpec& command,
+void AppendForm(std::string& out, std::string_view lead, const CommandEntry& command,
                 std::string_view form) {
   const std::size_t indent = kUsageLead + kProgramName.size() + 1 + command.name.size() + 1;
   out.append(lead).append(kProgramName).append(" ").append(command.name).append(" ");
@@ -262,7 +262,7 @@ bool OneEditApart(std::string_view a, std::string_view b) {
 
 std::string UnknownCommand(std::string_view word) {
   std::vector<std::string_view> names;
-  for (const CommandSpec& command : kCommands)
+  for (const CommandEntry& command : kCommands)
     names.push_back(command.name);
   std::ranges::sort(names);
   std::string text = "unknown command " + QuotedText(word);
@@ -279,16 +279,16 @@ std::string UnknownCommand(std::string_view word) {
   return text + ")";
 }
 
-std::span<const CommandSpec> ScriptingCommands() {
+std::span<const CommandEntry> ScriptingCommands() {
   return kCommands;
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
-  const auto found = std::ranges::find(kCommands, name, &CommandSpec::name);
+const CommandEntry* FindCommand(std::string_view name) {
+  const auto found = std::ranges::find(kCommands, name, &CommandEntry::name);
   return found == std::end(kCommands) ? nullptr : found;
 }
 
-std::string CommandHelp(const CommandSpec& command) {
+std::string CommandHelp(const CommandEntry& command) {
   std::string help;
   for (const std::string_view form : command.forms)
     AppendForm(help, help.empty() ? "Usage: " : "       ", command, form);
@@ -299,7 +299,7 @@ std::string CommandHelp(const CommandSpec& command) {
 
 std::string UsageFormsOfCommands() {
   std::string forms;
-  for (const CommandSpec& command : kCommands) {
+  for (const CommandEntry& command : kCommands) {
     for (const std::string_view form : command.forms)
       AppendForm(forms, "  or:  ", command, form);
   }
@@ -308,7 +308,7 @@ std::string UsageFormsOfCommands() {
 
 std::string SummariesOfCommands() {
   std::string summaries;
-  for (const CommandSpec& command : kCommands) {
+  for (const CommandEntry& command : kCommands) {
     std::string_view summary = command.summary;
     summaries.append("  ").append(command.name);
     summaries.append(kSummaryIndent - 2 - command.name.size(), ' ');
