@@ -89,7 +89,10 @@ TEST(GroupPeople, ReadLinesAsTheBatchDoes) {
   EXPECT_FALSE(people.Take({{}, 5, "Ann\t9/15/43"}).has_value());
   EXPECT_FALSE(people.Take({"b.tsv", 1, "NAME\tDATE"}).has_value());
   EXPECT_FALSE(people.Take({"b.tsv", 2, "Bob\t12/31/1999"}).has_value());
-  ASSERT_EQ(people.size(), 2u);
+  // The same file named again is another input, its numbers from 1 again.
+  EXPECT_FALSE(people.Take({"b.tsv", 1, "NAME\tDATE"}).has_value());
+  EXPECT_FALSE(people.Take({"b.tsv", 2, "Cy\t1/1/1950"}).has_value());
+  ASSERT_EQ(people.size(), 3u);
   EXPECT_EQ(people.days()[0], 69763);
 }
 
