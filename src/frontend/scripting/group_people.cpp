@@ -66,13 +66,7 @@ MaybeRefusal GroupPeople::Take(const InputLine& line) {
     if (!split) return refuse(split.refusal().text);
     count = *split;
   } else {
-    const std::size_t tab = record->find('\t');
-    count = tab == std::string_view::npos ? 1 : 2;
-    if (count == 2) {
-      fields = {record->substr(0, tab), record->substr(tab + 1)};
-      for (std::size_t at = tab + 1; (at = record->find('\t', at)) != std::string_view::npos; ++at)
-        ++count;
-    }
+    count = SplitTabFields(*record, fields);
   }
   if (count != fields.size()) {
     std::string why = FieldCountError(count, kPersonFields, csv_);

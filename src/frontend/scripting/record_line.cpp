@@ -30,13 +30,7 @@ bool ReadsAsRecord(std::string_view line, RecordShape shape) {
     if (!split) return false;
     count = *split;
   } else {
-    for (std::size_t start = 0;; ++count) {
-      const std::size_t tab = line.find('\t', start);
-      if (count < wanted) fields[count] = line.substr(start, tab - start);
-      if (tab == std::string_view::npos) break;
-      start = tab + 1;
-    }
-    ++count;
+    count = SplitTabFields(line, std::span(fields).first(wanted));
   }
   if (count != wanted) return false;
   for (std::size_t date = 1; date < wanted; date += 2) {
@@ -46,6 +40,16 @@ bool ReadsAsRecord(std::string_view line, RecordShape shape) {
 }
 
 }  // namespace
+
+std::size_t SplitTabFields(std::string_view line, std::span<std::string_view> fields) {
+  std::size_t count = 0;
+  for (std::size_t start = 0;; ++count) {
+    const std::size_t tab = line.find('\t', start);
+    if (count < fields.size()) fields[count] = line.substr(start, tab - start);
+    if (tab == std::string_view::npos) return count + 1;
+    start = tab + 1;
+  }
+}
 
 bool IsCommentLine(std::string_view line, RecordShape shape) {
   return !line.empty() && line.front() == '#' && !ReadsAsRecord(line, shape);

@@ -42,6 +42,10 @@ std::optional<std::string_view> RecordOfLine(std::string_view line, RecordShape 
 Result<std::size_t> SplitCsvFields(std::string_view line, std::span<std::string_view> fields,
                                    std::span<std::string> copies);
 
+// The fields of a record divided by tabs: the first `fields.size()` go to
+// `fields`; gives the count of fields in all.
+std::size_t SplitTabFields(std::string_view line, std::span<std::string_view> fields);
+
 // Why a record of `count` fields is not one of `names`, divided by tabs or
 // (csv) commas: "3 fields, expected 4 divided by tabs: NAME1, DATE1, ...".
 std::string FieldCountError(std::size_t count, std::span<const std::string_view> names, bool csv);
